@@ -1,0 +1,124 @@
+#include "Codecs.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+QDate DayZero() { return QDate(1899, 12, 30); }
+int ToDayNumber(const QDate& date) { return date.isValid() ? int(DayZero().daysTo(date)) : 0; }
+QDate FromDayNumber(int dayNumber) { return DayZero().addDays(dayNumber); }
+QString FormatDayNumber(int dayNumber)
+{
+    return FromDayNumber(dayNumber).toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+int ToTimeOfDay(const QTime& time) { return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0; }
+QTime FromTimeOfDay(int seconds) { return QTime(0, 0).addSecs(seconds); }
+QString FormatTimeOfDay(int seconds)
+{
+    return FromTimeOfDay(seconds).toString(QStringLiteral("hh:mm"));
+}
+
+int SessionTimeOfDay(const QTime& time)
+{
+    const int s = ToTimeOfDay(time);
+    return s < 60 ? 60 : s;
+}
+
+QString FormatMoney(double amount) { return QString::number(amount, 'f', 2); }
+
+double RoundToCent(double amount)
+{
+    const double cents = amount * 100.0;
+    return std::nearbyint(cents) / 100.0; // the default rounding mode sends halves to even
+}
+
+namespace {
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!c.isDigit() || c.unicode() > 127)
+            return false;
+    return true;
+}
+} // namespace
+
+QString JoinICNo(const QString& p1, const QString& p2, const QString& p3)
+{
+    return p1 + QLatin1Char('-') + p2 + QLatin1Char('-') + p3;
+}
+
+bool SplitICNo(const QString& icNo, QString& p1, QString& p2, QString& p3)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{6})-(\\d{2})-(\\d{4})$"));
+    const auto m = re.match(icNo);
+    if (!m.hasMatch())
+        return false;
+    p1 = m.captured(1);
+    p2 = m.captured(2);
+    p3 = m.captured(3);
+    return true;
+}
+
+QString JoinPhoneNo(const QString& area, const QString& number)
+{
+    if (number.isEmpty())
+        return {};
+    return area + QLatin1Char('-') + number;
+}
+
+void SplitPhoneNo(const QString& phone, QString& area, QString& number)
+{
+    const int dash = phone.indexOf(QLatin1Char('-'));
+    if (dash < 0) {
+        area.clear();
+        number = phone;
+        return;
+    }
+    area = phone.left(dash);
+    number = phone.mid(dash + 1);
+}
+
+int DateFromParts(const QString& day, const QString& month, const QString& year)
+{
+    const QString d = day.trimmed(), m = month.trimmed(), y = year.trimmed();
+    if (!allDigits(d) || d.size() > 2 || !allDigits(m) || m.size() > 2 || !allDigits(y) ||
+        y.size() != 4)
+        return 0;
+    const QDate date(y.toInt(), m.toInt(), d.toInt());
+    return date.isValid() ? ToDayNumber(date) : 0;
+}
+
+void SplitDate(int dayNumber, QString& day, QString& month, QString& year)
+{
+    const QDate date = FromDayNumber(dayNumber);
+    if (date.isValid()) {
+        day = QString::number(date.day());
+        month = QString::number(date.month());
+        year = QString::number(date.year());
+    }
+    auto pad = [](QString& s) {
+        s = s.trimmed();
+        if (s.isEmpty())
+            s = QStringLiteral("01");
+        else if (s.size() == 1)
+            s.prepend(QLatin1Char('0'));
+    };
+    pad(day);
+    pad(month);
+    if (year.size() < 4)
+        year = QStringLiteral("1899");
+}
+
+std::optional<int> ToMinutes(int dayNumber, int timeOfDaySeconds)
+{
+    if (timeOfDaySeconds < 0 || timeOfDaySeconds >= 86400)
+        return std::nullopt;
+    const qint64 minutes = qint64(dayNumber) * 1440 + timeOfDaySeconds / 60;
+    if (minutes < std::numeric_limits<int>::min() || minutes > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(minutes);
+}

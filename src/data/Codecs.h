@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+// Dates are whole days counted from 30-12-1899 (day 0).
+QDate DayZero();
+int ToDayNumber(const QDate& date);
+QDate FromDayNumber(int dayNumber);
+QString FormatDayNumber(int dayNumber); // "dd-mm-yyyy"
+
+// Times of day are seconds since midnight; 0 (00:00) means not set.
+int ToTimeOfDay(const QTime& time);
+QTime FromTimeOfDay(int seconds);
+QString FormatTimeOfDay(int seconds); // "hh:mm"
+// The station server's clock time: 00:00:00 to 00:00:59 is taken as 00:01:00, so that a
+// session that starts at midnight never reads as not started.
+int SessionTimeOfDay(const QTime& time);
+
+// Money with two decimals ("0.00").
+QString FormatMoney(double amount);
+// Rounds to the cent, half to even as the program rounds money in hundredths.
+double RoundToCent(double amount);
+
+// Identity card text "999999-99-9999" from its three boxes and back.
+inline const QString kNoCustomerIC = QStringLiteral("000000-00-0000");
+QString JoinICNo(const QString& part1, const QString& part2, const QString& part3);
+bool SplitICNo(const QString& icNo, QString& part1, QString& part2, QString& part3);
+// Phone text "area-number", "" when the number is empty.
+QString JoinPhoneNo(const QString& area, const QString& number);
+void SplitPhoneNo(const QString& phone, QString& area, QString& number);
+
+// The typed day, month and year as a day number; 0 when there is no such date (also for
+// an empty or non-digit part, or a year not of four digits).
+int DateFromParts(const QString& day, const QString& month, const QString& year);
+void SplitDate(int dayNumber, QString& day, QString& month, QString& year);
+// day number x 1440 + hours x 60 + minutes (seconds dropped); nothing on failure.
+std::optional<int> ToMinutes(int dayNumber, int timeOfDaySeconds);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <unordered_map>
+
+struct sqlite3;
+class Statement;
+
+// One keyed connection to the database file. Opening it derives the key, which costs
+// tens of milliseconds: hot paths keep a connection and reuse it.
+class Connection
+{
+public:
+    enum class Mode { ReadWrite, Create };
+
+    Connection(const QString& path, const QByteArray& key, Mode mode = Mode::ReadWrite);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // A prepared statement kept for the life of the connection, reset and unbound.
+    Statement& cached(const QString& sql);
+    // Runs SQL without parameters (possibly several statements).
+    void exec(const QString& sql);
+    // Runs one statement with bound parameters; the number of rows changed.
+    int execute(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    QString lastErrorText() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
+};

@@ -1,0 +1,63 @@
+#include "Database.h"
+
+#include "Connection.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+
+namespace {
+QString folderFromSetting(const QString& valueName)
+{
+    const QString blank = QStringLiteral(" ");
+    QString folder = GetRegValue(kRegDatabase, valueName, blank).toString();
+    // A missing value and an empty one both mean: not chosen yet.
+    if (folder == blank || folder.trimmed().isEmpty()) {
+        folder = GetDataPath();
+        SetRegValue(kRegDatabase, valueName, folder, REG_SZ);
+        return folder;
+    }
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+std::unique_ptr<Connection>& shared()
+{
+    static std::unique_ptr<Connection> connection;
+    return connection;
+}
+} // namespace
+
+QString GetDBFolder(int index) { return folderFromSetting(QStringLiteral("DBPath%1").arg(index)); }
+
+QString GetBackupFolder(int index)
+{
+    return folderFromSetting(QStringLiteral("BackupPath%1").arg(index));
+}
+
+QString DatabaseFile() { return GetDBFolder(1) + kDatabaseFileName; }
+
+QByteArray DatabaseKey()
+{
+    return GetRegValue(kRegDatabase, QStringLiteral("DBPassword"),
+                       QStringLiteral("QPT482QPT284QPT"))
+        .toString()
+        .toUtf8();
+}
+
+std::unique_ptr<Connection> OpenDatabase()
+{
+    return std::make_unique<Connection>(DatabaseFile(), DatabaseKey());
+}
+
+Connection& SharedConnection()
+{
+    auto& c = shared();
+    const QString file = DatabaseFile();
+    if (!c || c->path() != file) {
+        c.reset();
+        c = std::make_unique<Connection>(file, DatabaseKey());
+    }
+    return *c;
+}
+
+void CloseSharedConnection() { shared().reset(); }

@@ -1,0 +1,49 @@
+#include "Schema.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "PasswordHash.h"
+#include "Transaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+QStringList DatabaseTables()
+{
+    return {QStringLiteral("Booking"),  QStringLiteral("Member"),   QStringLiteral("Operator"),
+            QStringLiteral("Computer"), QStringLiteral("Hardware"), QStringLiteral("Software"),
+            QStringLiteral("Vendor"),   QStringLiteral("CompHard"), QStringLiteral("CompSoft"),
+            QStringLiteral("OpLog"),    QStringLiteral("IP"),       QStringLiteral("Options"),
+            QStringLiteral("HwCat"),    QStringLiteral("SwCat"),    QStringLiteral("SoftLic")};
+}
+
+void CreateDatabaseFile(const QString& path, const QByteArray& key,
+                        const QString& supervisorPassword)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("%1 already exists; it is left as it is.").arg(path));
+    if (supervisorPassword.isEmpty())
+        throw DbError(QStringLiteral("The supervisor's password cannot be empty."));
+    QFile schemaFile(QStringLiteral(":/kov/schema.sql"));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("The schema is missing from the program."));
+    const QString schema = QString::fromUtf8(schemaFile.readAll());
+    const QString hash = HashPassword(supervisorPassword);
+    if (hash.isEmpty())
+        throw DbError(QStringLiteral("The password could not be hashed."));
+    try {
+        Connection db(path, key, Connection::Mode::Create);
+        Transaction t(db);
+        db.exec(schema);
+        db.execute(QStringLiteral(
+                       "INSERT INTO Options (SuperName, SuperPass, SuperIdlePass, IdlePeriod, "
+                       "CurSym, PayUnit, OPayUnit, BonusUnit, BookDur, MEPeriod, HWEPeriod, "
+                       "MaPeriod, MaxUsg, ListenPort) VALUES "
+                       "(?, ?, ?, 5, 'RM', 1.5, 2, 1.5, 60, 365, 365, 30, 10, 10000)"),
+                   {QStringLiteral("Admin"), hash, hash});
+        t.commit();
+    } catch (const DbError&) {
+        QFile::remove(path);
+        throw;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The fifteen tables of the database.
+QStringList DatabaseTables();
+// Makes a new database file for an installation: schema, indexes and seed rows, the
+// supervisor "Admin" with the given password (stored as a hash). Refuses an existing
+// file. Throws DbError.
+void CreateDatabaseFile(const QString& path, const QByteArray& key,
+                        const QString& supervisorPassword);

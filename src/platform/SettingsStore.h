@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+// The machine's own settings, kept apart from the business settings of the database.
+// Values are typed as the program wrote them: text or a 32-bit number.
+class SettingsStore
+{
+public:
+    enum class Type { Text = 1, Number = 4 };
+
+    virtual ~SettingsStore() = default;
+    // Missing values give an invalid QVariant; text comes back as QString, numbers as int.
+    virtual QVariant read(const QString& group, const QString& name) const = 0;
+    virtual bool write(const QString& group, const QString& name, const QVariant& value,
+                       Type type) = 0;
+
+    // The store every part of the program uses; tests put their own in place.
+    static SettingsStore& instance();
+    static void setInstance(SettingsStore* store);
+};
+
+// The INI file $XDG_CONFIG_HOME/KOV/KOV.ini, groups Database, Option and Screen.
+class IniSettingsStore : public SettingsStore
+{
+public:
+    IniSettingsStore();
+    explicit IniSettingsStore(const QString& fileName);
+    ~IniSettingsStore() override;
+    QVariant read(const QString& group, const QString& name) const override;
+    bool write(const QString& group, const QString& name, const QVariant& value,
+               Type type) override;
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+class MemorySettingsStore : public SettingsStore
+{
+public:
+    QVariant read(const QString& group, const QString& name) const override;
+    bool write(const QString& group, const QString& name, const QVariant& value,
+               Type type) override;
+    bool m_readOnly = false;
+
+private:
+    QHash<QString, QVariant> m_values;
+};

@@ -1,0 +1,122 @@
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/PasswordHash.h"
+#include "data/Schema.h"
+#include "data/Statement.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The installation tool, run as a user runs it.
+class TestNewDb : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+    int runTool(const QStringList& args, const QByteArray& input, QString* output = nullptr)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_home.path() + "/config");
+        env.insert("XDG_DATA_HOME", m_home.path() + "/data");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/kov-newdb", args);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The key comes from the settings store, as the program takes it.
+        QDir().mkpath(m_home.path() + "/config/KOV");
+        QFile ini(m_home.path() + "/config/KOV/KOV.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Database]\nDBPassword=site-key\n");
+    }
+
+    void makesAnEncryptedFileWithEveryTable()
+    {
+        const QString file = m_home.path() + "/new.mdb";
+        QCOMPARE(runTool({file}, "s3cret\n"), 0);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, Connection(file, "QPT482QPT284QPT"));
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.read(16).startsWith("SQLite format"));
+
+        Connection db(file, "site-key");
+        QStringList tables;
+        Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        while (st.step())
+            tables << st.value(0).toString();
+        QStringList expected = DatabaseTables();
+        expected.sort();
+        QCOMPARE(tables, expected);
+
+        // Storage types fixed for every table.
+        auto typeOf = [&](const QString& table, const QString& column) {
+            Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            while (info.step())
+                if (info.value(1).toString() == column)
+                    return info.value(2).toString();
+            return QString();
+        };
+        QCOMPARE(typeOf("Booking", "BDate"), QStringLiteral("INTEGER"));
+        QCOMPARE(typeOf("Booking", "BStart"), QStringLiteral("INTEGER"));
+        QCOMPARE(typeOf("Booking", "Pay"), QStringLiteral("REAL"));
+        QCOMPARE(typeOf("Booking", "BDone"), QStringLiteral("INTEGER"));
+        QCOMPARE(typeOf("Member", "MemIC"), QStringLiteral("TEXT"));
+        QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name='Booking'").toString().contains("AUTOINCREMENT"));
+
+        QCOMPARE(db.scalar("SELECT count(*) FROM Options").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT SuperName FROM Options").toString(), QStringLiteral("Admin"));
+        const QString hash = db.scalar("SELECT SuperPass FROM Options").toString();
+        QVERIFY(hash != "s3cret");
+        QVERIFY(VerifyPassword("s3cret", hash));
+        QCOMPARE(db.scalar("SELECT count(*) FROM HwCat WHERE CName='Other'").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT count(*) FROM SwCat WHERE CName='Other'").toInt(), 1);
+        QVERIFY(db.scalar("SELECT count(*) FROM SoftLic").toInt() > 3);
+    }
+
+    void emptyLineKeepsTheDefaultPassword()
+    {
+        const QString file = m_home.path() + "/default.mdb";
+        QCOMPARE(runTool({file}, "\n"), 0);
+        Connection db(file, "site-key");
+        QVERIFY(VerifyPassword("Wendrix", db.scalar("SELECT SuperPass FROM Options").toString()));
+    }
+
+    void refusesToOverwrite()
+    {
+        const QString file = m_home.path() + "/taken.mdb";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+        f.close();
+        QString out;
+        QCOMPARE(runTool({file}, "\n", &out), 1);
+        QVERIFY2(out.contains("already exists"), qPrintable(out));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+
+    void loginNamesUniqueInAnyCase()
+    {
+        const QString file = m_home.path() + "/names.mdb";
+        CreateDatabaseFile(file, "k", "pw");
+        Connection db(file, "k");
+        db.execute("INSERT INTO Operator (LoginName) VALUES ('Ali')");
+        QVERIFY_THROWS_EXCEPTION(DbError, db.execute("INSERT INTO Operator (LoginName) VALUES ('ALI')"));
+        db.execute("INSERT INTO Operator (LoginName) VALUES ('')");
+        db.execute("INSERT INTO Operator (LoginName) VALUES ('')");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNewDb)
+#include "tst_newdb.moc"

@@ -1,0 +1,207 @@
+#include "TestDatabase.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "data/RecordsetModel.h"
+
+#include <QtTest>
+
+class TestRecordset : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+
+    Connection& db() { return m_fx->db(); }
+    void addVendors(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            db().execute(QStringLiteral("INSERT INTO Vendor (VName, VPhone1) VALUES (?, ?)"),
+                         {QStringLiteral("V%1").arg(i), QStringLiteral("03-%1").arg(i)});
+    }
+    static QString vendorSql() { return QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor ORDER BY VenNo"); }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<TestDatabase>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void positionsOnEmptyAndFilled()
+    {
+        Recordset empty(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        empty.open();
+        QVERIFY(empty.bof() && empty.eof());
+        QCOMPARE(empty.absolutePosition(), 0);
+        empty.moveNext();
+        QVERIFY(empty.eof());
+
+        addVendors(3);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        QCOMPARE(rs.recordCount(), 3);
+        QCOMPARE(rs.absolutePosition(), 1);
+        rs.moveLast();
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V3"));
+        rs.moveNext();
+        QVERIFY(rs.eof());
+        QCOMPARE(rs.absolutePosition(), 0);
+        rs.moveNext();
+        QVERIFY(rs.eof()); // stays past the end
+        rs.moveFirst();
+        rs.movePrevious();
+        QVERIFY(rs.bof());
+        QVERIFY(rs.setAbsolutePosition(2));
+        QCOMPARE(rs.value(1).toString(), QStringLiteral("V2"));
+        QVERIFY(!rs.setAbsolutePosition(4));
+    }
+
+    void snapshotSeesOthersOnlyAfterRequery()
+    {
+        addVendors(2);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        rs.moveLast();
+        addVendors(1);
+        QCOMPARE(rs.recordCount(), 2);
+        rs.requery();
+        QCOMPARE(rs.recordCount(), 3);
+        QCOMPARE(rs.absolutePosition(), 2); // back on the row it was on
+    }
+
+    void findForwardAndBackward()
+    {
+        addVendors(5);
+        Recordset rs(db(), vendorSql());
+        rs.open();
+        auto isV = [](const QString& s) { return [s](const QVariant& v) { return v.toString() == s; }; };
+        QVERIFY(rs.find(QStringLiteral("VName"), isV("V4"), 1));
+        QCOMPARE(rs.absolutePosition(), 4);
+        QVERIFY(!rs.find(QStringLiteral("VName"), isV("V2"), 5));
+        QVERIFY(rs.eof());
+        QVERIFY(rs.find(QStringLiteral("VName"), isV("V2"), 5, false));
+        QCOMPARE(rs.absolutePosition(), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.find(QStringLiteral("Nope"), isV("x"), 1));
+    }
+
+    void addEditDeleteWriteBack()
+    {
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        rs.addNew();
+        QCOMPARE(rs.editMode(), Recordset::EditMode::Add);
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("Acme"));
+        rs.update();
+        const int key = rs.value("VenNo").toInt();
+        QVERIFY(key > 0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT VName FROM Vendor WHERE VenNo=?"), {key}).toString(),
+                 QStringLiteral("Acme"));
+
+        // Only the changed column is written: another writer's phone survives.
+        db().execute(QStringLiteral("UPDATE Vendor SET VPhone1='03-9' WHERE VenNo=?"), {key});
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("Acme Sdn Bhd"));
+        rs.update();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT VName || '/' || VPhone1 FROM Vendor WHERE VenNo=?"), {key}).toString(),
+                 QStringLiteral("Acme Sdn Bhd/03-9"));
+
+        rs.deleteCurrent();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(), 0);
+        QVERIFY(rs.eof() && rs.bof());
+    }
+
+    void conflictingEditIsAnErrorAndKeepsTypedValues()
+    {
+        addVendors(1);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        db().execute(QStringLiteral("UPDATE Vendor SET VName='Changed'"));
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("Mine"));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.update());
+        QCOMPARE(rs.editMode(), Recordset::EditMode::Edit);
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("Mine"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(), QStringLiteral("Changed"));
+    }
+
+    void deletedMeanwhileIsAnError()
+    {
+        addVendors(2);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        db().execute(QStringLiteral("DELETE FROM Vendor WHERE VName='V1'"));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.deleteCurrent());
+        QCOMPARE(rs.recordCount(), 2);
+    }
+
+    void keylessTableByRowid()
+    {
+        db().execute(QStringLiteral("INSERT INTO CompHard (ComNo, HardNo, IDate, OLog) VALUES (1, 7, 100, 0), (1, 7, 100, 0)"));
+        Recordset rs(db(), QStringLiteral("SELECT rowid, ComNo, HardNo, IDate FROM CompHard ORDER BY rowid"), {},
+                     QStringLiteral("CompHard"), QStringLiteral("rowid"));
+        rs.open();
+        rs.moveLast();
+        rs.setValue(QStringLiteral("IDate"), 200);
+        rs.update();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(IDate) FROM (SELECT IDate FROM CompHard ORDER BY rowid)")).toString(),
+                 QStringLiteral("100,200"));
+        rs.moveFirst();
+        rs.deleteCurrent();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM CompHard")).toInt(), 1);
+    }
+
+    void readOnlyAndErrors()
+    {
+        addVendors(1);
+        Recordset ro(db(), vendorSql());
+        ro.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, ro.setValue(QStringLiteral("VName"), QStringLiteral("x")));
+        Recordset rs(db(), QStringLiteral("SELECT VenNo, upper(VName) AS U FROM Vendor"), {},
+                     QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.setValue(QStringLiteral("U"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.setValue(QStringLiteral("VenNo"), 5));
+        rs.moveNext();
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.deleteCurrent());
+        Recordset bad(db(), QStringLiteral("SELECT Nope FROM Vendor"));
+        QVERIFY_THROWS_EXCEPTION(DbError, bad.open());
+    }
+
+    void deleteAllInOneTransaction()
+    {
+        addVendors(10);
+        Recordset rs(db(), QStringLiteral("SELECT VenNo, VName FROM Vendor WHERE VenNo <= 4"), {},
+                     QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        QList<int> steps;
+        rs.deleteAll([&](int p) { steps << p; });
+        QCOMPARE(steps.last(), 100);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(), 6);
+
+        Recordset again(db(), QStringLiteral("SELECT VenNo, VName FROM Vendor"), {},
+                        QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        again.open();
+        db().execute(QStringLiteral("DELETE FROM Vendor WHERE VenNo = 10"));
+        QVERIFY_THROWS_EXCEPTION(DbError, again.deleteAll());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(), 5); // rolled back
+    }
+
+    void modelFollowsRecordset()
+    {
+        addVendors(2);
+        Recordset rs(db(), QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor"), {},
+                     QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.open();
+        RecordsetModel model(&rs);
+        model.hideColumn(QStringLiteral("VenNo"));
+        model.setCaption(QStringLiteral("VName"), QStringLiteral("Name"));
+        model.setKind(QStringLiteral("VPhone1"), RecordsetModel::Kind::Masked);
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("********"));
+        rs.addNew();
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("V3"));
+        rs.update();
+        QCOMPARE(model.rowCount(), 3);
+        rs.deleteCurrent();
+        QCOMPARE(model.rowCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "tst_recordset.moc"

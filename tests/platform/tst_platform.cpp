@@ -1,0 +1,161 @@
+#include "ScriptedPrompter.h"
+#include "platform/HelpAgent.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/ResourceStrings.h"
+#include "platform/SettingsStore.h"
+#include "platform/WindowRegistry.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void iniStoreKeepsTextAndNumbersApart()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/KOV.ini";
+        {
+            IniSettingsStore store(file);
+            SettingsStore::setInstance(&store);
+            QVERIFY(SetRegValue(kRegDatabase, "PromptDel", 1, REG_DWORD));
+            QVERIFY(SetRegValue(kRegDatabase, "DBPath1", "/data/", REG_SZ));
+            QVERIFY(SetRegValue(kRegScreen, "Left1", 6499.6, REG_DWORD));
+            QVERIFY(SetRegValue(kRegOption, "AgentName", "dword:7", REG_SZ));
+            QVERIFY(SetRegValue(kRegOption, "Empty", "", REG_SZ));
+            QVERIFY(SetRegValue(kRegOption, "Other", "x", 2)); // another type writes nothing
+            QVERIFY(!SetRegValue(kRegScreen, "Top1", "abc", REG_DWORD));
+        }
+        IniSettingsStore again(file);
+        SettingsStore::setInstance(&again);
+        QCOMPARE(GetRegValue(kRegDatabase, "PromptDel", 0).typeId(), QMetaType::Int);
+        QCOMPARE(GetRegValue(kRegDatabase, "PromptDel", 0).toInt(), 1);
+        QCOMPARE(GetRegValue(kRegDatabase, "DBPath1", " ").typeId(), QMetaType::QString);
+        QCOMPARE(GetRegValue(kRegDatabase, "DBPath1", " ").toString(), QStringLiteral("/data/"));
+        QCOMPARE(GetRegNumber(kRegScreen, "Left1", 1000), 6500);
+        QCOMPARE(GetRegText(kRegOption, "AgentName", "Merlin"), QStringLiteral("dword:7"));
+        QCOMPARE(GetRegValue(kRegOption, "Empty", "def").toString(), QString());
+        QCOMPARE(GetRegValue(kRegOption, "Other", "def").toString(), QStringLiteral("def"));
+        QCOMPARE(GetRegNumber(kRegScreen, "Top1", 1000), 1000);
+        QCOMPARE(GetRegNumber(kRegScreen, "Missing", 77), 77);
+        SettingsStore::setInstance(nullptr);
+    }
+
+    void readingNeedsNoWriteAccess()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/KOV.ini";
+        {
+            IniSettingsStore store(file);
+            QVERIFY(store.write("Database", "AutoBackup", 1, SettingsStore::Type::Number));
+        }
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser);
+        IniSettingsStore ro(file);
+        SettingsStore::setInstance(&ro);
+        QCOMPARE(GetRegNumber(kRegDatabase, "AutoBackup", 0), 1);
+        SettingsStore::setInstance(nullptr);
+    }
+
+    void textStopsAtNul()
+    {
+        MemorySettingsStore store;
+        SettingsStore::setInstance(&store);
+        store.write("Option", "AgentName", QString(QString("Mer") + QChar(0) + "lin"), SettingsStore::Type::Text);
+        QCOMPARE(GetRegText(kRegOption, "AgentName", ""), QStringLiteral("Mer"));
+        SettingsStore::setInstance(nullptr);
+    }
+
+    void pathParts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("windows path") << "C:\\Data\\KOV.mdb" << "KOV.mdb" << "C:\\Data\\";
+        QTest::newRow("posix path") << "/srv/kov/KOV.mdb" << "KOV.mdb" << "/srv/kov/";
+        QTest::newRow("no separator") << "KOV.mdb" << "" << "KOV.mdb";
+        QTest::newRow("ends in separator") << "C:\\Data\\" << "" << "C:\\Data\\";
+    }
+    void pathParts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QCOMPARE(ExtractFileName(path), name);
+        QCOMPARE(ExtractFolder(path), folder);
+    }
+
+    void tempFilesAndShortPaths()
+    {
+        QTemporaryDir dir;
+        SetDataPathOverride(dir.path());
+        for (const char* n : {"a.tmp", "b.tmp", "KOV.mdb"}) {
+            QFile f(dir.path() + "/" + n);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        DeleteTempFiles();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"KOV.mdb"});
+        DeleteTempFiles(); // nothing to do, nothing said
+        QCOMPARE(GetShortPath(dir.path() + "/missing"), QString());
+        QCOMPARE(GetShortPath(dir.path() + "/KOV.mdb"), dir.path() + "/KOV.mdb");
+        QVERIFY(GetDataPath().endsWith('/'));
+        SetDataPathOverride(QString());
+        QCOMPARE(ShellErrorText(2), QStringLiteral("The specified file was not found."));
+        QCOMPARE(ShellErrorText(1), QString());
+        QCOMPARE(ShellErrorText(33), QString());
+    }
+
+    void stringTable()
+    {
+        QCOMPARE(LoadResString(1000).value(), QStringLiteral("&File"));
+        QCOMPARE(LoadResString(1024).value(), QStringLiteral("&About "));
+        QCOMPARE(LoadResString(1072).value(), QStringLiteral("&Online && Offline List"));
+        QCOMPARE(LoadResString(1098).value(), QStringLiteral("Stay"));
+        QVERIFY(!LoadResString(1023));
+        QVERIFY(!LoadResString(20));
+    }
+
+    void messagesWithTheAgentOff()
+    {
+        ScriptedPrompter p;
+        QVERIFY(Agent().agentOff);
+        QVERIFY(!AgentSay("silent", "T", "Alert", false, true, true, false));
+        QVERIFY(p.shown().isEmpty());
+        QVERIFY(!AgentSay("shown", "Some Error", "Alert", false, true, true, true));
+        QCOMPARE(p.titles(), QStringList{"Some Error"});
+        QCOMPARE(AgentAsk("q", "t", 4, "Pleased", false, true), 0);
+        p.answer(Prompter::Yes);
+        QCOMPARE(AskYesNo("Quit the program now?", "Confirm on Exit"), 6);
+        QCOMPARE(AskYesNo("Quit the program now?", "Confirm on Exit"), 7); // script ran out: No
+        p.clear();
+        {
+            NonBlockingMessages guard;
+            ShowErrorResult("socket failure");
+        }
+        QCOMPARE(p.shown().size(), 1);
+        QVERIFY(!p.shown().first().blocking);
+        QCOMPARE(p.shown().first().title, QStringLiteral("Error Result"));
+        p.clear();
+        ShowSilentErrorResult("quiet");
+        QVERIFY(p.shown().isEmpty());
+        LoadAgent(QRect(0, 0, 100, 100)); // no character available here
+        QCOMPARE(p.titles(), QStringList{"Agent Error"});
+        QVERIFY(Agent().agentOff);
+    }
+
+    void formsByName()
+    {
+        QObject a, b;
+        a.setObjectName("frmComList");
+        WindowRegistry::add(&a);
+        WindowRegistry::add(&b);
+        QVERIFY(IsFormLoaded("  FRMCOMLIST "));
+        QVERIFY(!IsFormLoaded("frmBook"));
+        WindowRegistry::remove(&a);
+        QVERIFY(!IsFormLoaded("frmComList"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

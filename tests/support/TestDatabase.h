@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/SettingsStore.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class Connection;
+
+// A fresh database in a temporary folder, with a test key, and a settings store in memory
+// pointing the program at it. The supervisor is "Admin" with the password "Wendrix".
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    QString file() const;
+    MemorySettingsStore& settings() { return m_settings; }
+    // A connection of the test's own, to set up and check rows.
+    Connection& db();
+
+private:
+    QTemporaryDir m_dir;
+    MemorySettingsStore m_settings;
+    std::unique_ptr<Connection> m_db;
+};
