@@ -1,0 +1,103 @@
+#include "MainServices.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+MainWindowParts g_parts;
+QPointer<QWidget> g_findPane;
+std::function<void(const QString&, int)> g_progress;
+
+QList<QAction*> buttons(QToolBar* toolbar) { return toolbar ? toolbar->actions() : QList<QAction*>(); }
+} // namespace
+
+void RegisterMainWindow(const MainWindowParts& parts) { g_parts = parts; }
+const MainWindowParts& MainWindow() { return g_parts; }
+
+void ShowChildWindow(QWidget* child)
+{
+    if (!child)
+        return;
+    if (g_parts.mdiArea) {
+        QMdiSubWindow* sub = g_parts.mdiArea->addSubWindow(child);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(child->windowIcon());
+        sub->show();
+        child->show();
+        return;
+    }
+    child->show();
+}
+
+void SetFindPane(QWidget* pane) { g_findPane = pane; }
+QWidget* FindPaneWidget() { return g_findPane; }
+
+void ShowFindRec()
+{
+    QWidget* pane = g_parts.leftPane;
+    if (!pane || !g_findPane)
+        return;
+    pane->setFixedWidth(g_findPane->width() > 0 ? g_findPane->width() : pane->width());
+    g_findPane->setParent(pane);
+    g_findPane->move(0, 0);
+    g_findPane->resize(pane->width(), pane->height());
+    pane->show();
+    g_findPane->show();
+}
+
+void EnableToolbarButtons(QToolBar* toolbar, int first, int last, bool enabled)
+{
+    const QList<QAction*> b = buttons(toolbar);
+    const int n = int(b.size());
+    if (first <= 0 || first > n)
+        first = 1;
+    if (last <= 0 || last > n)
+        last = n;
+    for (int i = first; i <= last; ++i) {
+        QAction* a = b[i - 1];
+        if (a->isSeparator())
+            continue;
+        a->setEnabled(enabled);
+    }
+}
+
+void SetPrintMenu(QToolBar* toolbar, int index, bool value, bool resetAll)
+{
+    const QList<QAction*> b = buttons(toolbar);
+    if (b.size() < 7 || !b[6]->menu())
+        return;
+    const QList<QAction*> entries = b[6]->menu()->actions();
+    index = std::clamp(index, 1, 5);
+    if (resetAll)
+        for (int i = 0; i < std::min<qsizetype>(5, entries.size()); ++i)
+            entries[i]->setVisible(false);
+    if (index <= entries.size())
+        entries[index - 1]->setVisible(value);
+}
+
+void EnableMainToolbarButtons(int first, int last, bool enabled)
+{
+    EnableToolbarButtons(g_parts.toolbar, first, last, enabled);
+}
+
+void SetMainPrintMenu(int index, bool value, bool resetAll)
+{
+    SetPrintMenu(g_parts.toolbar, index, value, resetAll);
+}
+
+void ShowProgress(const QString& caption, int percent)
+{
+    if (g_progress)
+        g_progress(caption, percent);
+}
+
+// The main window hands in its progress bar and its docking of the search pane.
+void SetProgressHandler(std::function<void(const QString&, int)> handler)
+{
+    g_progress = std::move(handler);
+}
