@@ -33,7 +33,10 @@ std::optional<QString> leadingNumberText(const QString& s)
     return n > 0 ? LoadResString(n) : std::nullopt;
 }
 
-QString tagOf(const QObject* o) { return o->property("tag").toString(); }
+QString tagOf(const QObject* o)
+{
+    return o->property("tag").toString();
+}
 
 void localizeAction(QAction* a)
 {

@@ -5,16 +5,31 @@
 #include <limits>
 #include <optional>
 
-QDate DayZero() { return QDate(1899, 12, 30); }
-int ToDayNumber(const QDate& date) { return date.isValid() ? int(DayZero().daysTo(date)) : 0; }
-QDate FromDayNumber(int dayNumber) { return DayZero().addDays(dayNumber); }
+QDate DayZero()
+{
+    return QDate(1899, 12, 30);
+}
+int ToDayNumber(const QDate& date)
+{
+    return date.isValid() ? int(DayZero().daysTo(date)) : 0;
+}
+QDate FromDayNumber(int dayNumber)
+{
+    return DayZero().addDays(dayNumber);
+}
 QString FormatDayNumber(int dayNumber)
 {
     return FromDayNumber(dayNumber).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
-int ToTimeOfDay(const QTime& time) { return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0; }
-QTime FromTimeOfDay(int seconds) { return QTime(0, 0).addSecs(seconds); }
+int ToTimeOfDay(const QTime& time)
+{
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
+}
+QTime FromTimeOfDay(int seconds)
+{
+    return QTime(0, 0).addSecs(seconds);
+}
 QString FormatTimeOfDay(int seconds)
 {
     return FromTimeOfDay(seconds).toString(QStringLiteral("hh:mm"));
@@ -26,7 +41,10 @@ int SessionTimeOfDay(const QTime& time)
     return s < 60 ? 60 : s;
 }
 
-QString FormatMoney(double amount) { return QString::number(amount, 'f', 2); }
+QString FormatMoney(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
 
 double RoundToCent(double amount)
 {

@@ -7,7 +7,10 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-QString errorOf(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString errorOf(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 } // namespace
 
 Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
@@ -90,9 +93,18 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     return v;
 }
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-int Connection::changes() const { return sqlite3_changes(m_db); }
-QString Connection::lastErrorText() const { return errorOf(m_db); }
+qint64 Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+int Connection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+QString Connection::lastErrorText() const
+{
+    return errorOf(m_db);
+}
 
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection), m_sql(sql)
@@ -103,7 +115,10 @@ Statement::Statement(Connection& connection, const QString& sql)
         throw DbError(errorOf(connection.handle()));
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
 
 Statement& Statement::bind(int index, const QVariant& value)
 {
@@ -169,7 +184,10 @@ void Statement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
 
 QString Statement::columnName(int column) const
 {
@@ -200,9 +218,9 @@ QVariant Statement::value(int column) const
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(m_stmt, column));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
-            sqlite3_column_bytes(m_stmt, column)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                              sqlite3_column_bytes(m_stmt, column)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
                                    sqlite3_column_bytes(m_stmt, column)));

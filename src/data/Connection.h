@@ -14,7 +14,11 @@ class Statement;
 class Connection
 {
 public:
-    enum class Mode { ReadWrite, Create };
+    enum class Mode
+    {
+        ReadWrite,
+        Create
+    };
 
     Connection(const QString& path, const QByteArray& key, Mode mode = Mode::ReadWrite);
     ~Connection();

@@ -27,14 +27,20 @@ std::unique_ptr<Connection>& shared()
 }
 } // namespace
 
-QString GetDBFolder(int index) { return folderFromSetting(QStringLiteral("DBPath%1").arg(index)); }
+QString GetDBFolder(int index)
+{
+    return folderFromSetting(QStringLiteral("DBPath%1").arg(index));
+}
 
 QString GetBackupFolder(int index)
 {
     return folderFromSetting(QStringLiteral("BackupPath%1").arg(index));
 }
 
-QString DatabaseFile() { return GetDBFolder(1) + kDatabaseFileName; }
+QString DatabaseFile()
+{
+    return GetDBFolder(1) + kDatabaseFileName;
+}
 
 QByteArray DatabaseKey()
 {
@@ -60,4 +66,7 @@ Connection& SharedConnection()
     return *c;
 }
 
-void CloseSharedConnection() { shared().reset(); }
+void CloseSharedConnection()
+{
+    shared().reset();
+}

@@ -2,15 +2,20 @@
 
 #include "Connection.h"
 #include "Database.h"
-#include "Statement.h"
 #include "DbError.h"
+#include "Statement.h"
 #include "platform/HelpAgent.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-enum class ColumnType { Integer, Real, Text };
+enum class ColumnType
+{
+    Integer,
+    Real,
+    Text
+};
 
 struct Column
 {
@@ -70,8 +75,8 @@ QVariant fitted(const Column& c, const QVariant& value)
     switch (c.type) {
     case ColumnType::Integer: {
         bool ok = false;
-        const double d = value.typeId() == QMetaType::QString ? text.toDouble(&ok)
-                                                              : value.toDouble(&ok);
+        const double d =
+            value.typeId() == QMetaType::QString ? text.toDouble(&ok) : value.toDouble(&ok);
         if (!ok || !std::isfinite(d) || d != std::floor(d) ||
             d < std::numeric_limits<qint32>::min() || d > std::numeric_limits<qint32>::max())
             throw refuse();
@@ -79,8 +84,8 @@ QVariant fitted(const Column& c, const QVariant& value)
     }
     case ColumnType::Real: {
         bool ok = false;
-        const double d = value.typeId() == QMetaType::QString ? text.toDouble(&ok)
-                                                              : value.toDouble(&ok);
+        const double d =
+            value.typeId() == QMetaType::QString ? text.toDouble(&ok) : value.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             throw refuse();
         return d;
@@ -105,8 +110,8 @@ QVariant GetOption(const QString& column, const QVariant& defaultValue)
     try {
         const Column& c = requireColumn(column);
         Connection& db = SharedConnection();
-        Statement& st = db.cached(QStringLiteral("SELECT %1 FROM Options LIMIT 1")
-                                      .arg(QLatin1String(c.name)));
+        Statement& st =
+            db.cached(QStringLiteral("SELECT %1 FROM Options LIMIT 1").arg(QLatin1String(c.name)));
         if (!st.step())
             throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has "
                                          "been deleted: the settings row is missing."));
@@ -142,7 +147,10 @@ bool SetOption(const QString& column, const QVariant& value)
     }
 }
 
-int GetOptionInt(const QString& column) { return GetOption(column, OptionDefault(column)).toInt(); }
+int GetOptionInt(const QString& column)
+{
+    return GetOption(column, OptionDefault(column)).toInt();
+}
 double GetOptionDouble(const QString& column)
 {
     return GetOption(column, OptionDefault(column)).toDouble();

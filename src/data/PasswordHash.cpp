@@ -22,7 +22,10 @@ QString HashPassword(const QString& password)
     return QString::fromLatin1(out);
 }
 
-bool IsPasswordHash(const QString& stored) { return stored.startsWith(QLatin1String("$argon2")); }
+bool IsPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2"));
+}
 
 bool VerifyPassword(const QString& password, const QString& storedHash)
 {

@@ -27,8 +27,8 @@ void Recordset::open()
     QStringList names, origins;
     for (int c = 0; c < n; ++c) {
         names << st.columnName(c);
-        const bool fromTable = !m_table.isEmpty() &&
-                               st.originTable(c).compare(m_table, Qt::CaseInsensitive) == 0;
+        const bool fromTable =
+            !m_table.isEmpty() && st.originTable(c).compare(m_table, Qt::CaseInsensitive) == 0;
         origins << (fromTable ? st.originName(c) : QString());
     }
     while (st.step()) {
@@ -95,8 +95,14 @@ bool Recordset::setAbsolutePosition(int position)
     return true;
 }
 
-void Recordset::moveFirst() { setPos(m_rows.isEmpty() ? -1 : 0); }
-void Recordset::moveLast() { setPos(m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1); }
+void Recordset::moveFirst()
+{
+    setPos(m_rows.isEmpty() ? -1 : 0);
+}
+void Recordset::moveLast()
+{
+    setPos(m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1);
+}
 
 void Recordset::moveNext()
 {
@@ -121,7 +127,10 @@ QVariant Recordset::value(int column) const
     return m_rows[m_pos][column];
 }
 
-QVariant Recordset::value(const QString& name) const { return value(fieldIndex(name)); }
+QVariant Recordset::value(const QString& name) const
+{
+    return value(fieldIndex(name));
+}
 
 QVariant Recordset::valueAt(int row, int column) const
 {
@@ -241,7 +250,10 @@ void Recordset::setValue(const QString& name, const QVariant& value)
     m_changed.insert(c);
 }
 
-bool Recordset::isChanged(const QString& name) const { return m_changed.contains(fieldIndex(name)); }
+bool Recordset::isChanged(const QString& name) const
+{
+    return m_changed.contains(fieldIndex(name));
+}
 
 void Recordset::update()
 {

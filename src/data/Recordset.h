@@ -21,7 +21,12 @@ class Recordset : public QObject
 {
     Q_OBJECT
 public:
-    enum class EditMode { None, Edit, Add };
+    enum class EditMode
+    {
+        None,
+        Edit,
+        Add
+    };
 
     Recordset(Connection& connection, const QString& sql, const QVariantList& params = {},
               const QString& table = {}, const QString& key = {}, QObject* parent = nullptr);
@@ -64,8 +69,8 @@ public:
 
     // Moves to the next row at or after (or before, backwards) the 1-based start whose
     // column matches; not found leaves the position at EOF (or BOF).
-    bool find(const QString& column, const std::function<bool(const QVariant&)>& match,
-              int start, bool forward = true);
+    bool find(const QString& column, const std::function<bool(const QVariant&)>& match, int start,
+              bool forward = true);
 
     EditMode editMode() const { return m_mode; }
     void addNew();

@@ -51,7 +51,10 @@ void RecordsetModel::setCaption(const QString& column, const QString& caption)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
-void RecordsetModel::setKind(const QString& column, Kind kind) { m_kinds.insert(column.toLower(), kind); }
+void RecordsetModel::setKind(const QString& column, Kind kind)
+{
+    m_kinds.insert(column.toLower(), kind);
+}
 
 void RecordsetModel::hideColumn(const QString& column)
 {
@@ -61,7 +64,10 @@ void RecordsetModel::hideColumn(const QString& column)
     endResetModel();
 }
 
-int RecordsetModel::sourceColumn(int visibleColumn) const { return m_visible.value(visibleColumn, -1); }
+int RecordsetModel::sourceColumn(int visibleColumn) const
+{
+    return m_visible.value(visibleColumn, -1);
+}
 
 int RecordsetModel::rowCount(const QModelIndex& parent) const
 {
@@ -82,12 +88,18 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const
     if (role == Qt::EditRole)
         return v;
     switch (m_kinds.value(m_rs->fieldName(c).toLower(), Kind::Plain)) {
-    case Kind::Date: return v.isNull() ? QString() : FormatDayNumber(v.toInt());
-    case Kind::Time: return FormatTimeOfDay(v.toInt());
-    case Kind::Money: return FormatMoney(v.toDouble());
-    case Kind::YesNo: return v.toInt() ? QStringLiteral("Yes") : QStringLiteral("No");
-    case Kind::Masked: return v.toString().isEmpty() ? QString() : QStringLiteral("********");
-    case Kind::Plain: break;
+    case Kind::Date:
+        return v.isNull() ? QString() : FormatDayNumber(v.toInt());
+    case Kind::Time:
+        return FormatTimeOfDay(v.toInt());
+    case Kind::Money:
+        return FormatMoney(v.toDouble());
+    case Kind::YesNo:
+        return v.toInt() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case Kind::Masked:
+        return v.toString().isEmpty() ? QString() : QStringLiteral("********");
+    case Kind::Plain:
+        break;
     }
     return v;
 }

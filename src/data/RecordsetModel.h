@@ -14,7 +14,15 @@ class RecordsetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum class Kind { Plain, Date, Time, Money, YesNo, Masked };
+    enum class Kind
+    {
+        Plain,
+        Date,
+        Time,
+        Money,
+        YesNo,
+        Masked
+    };
 
     explicit RecordsetModel(Recordset* recordset = nullptr, QObject* parent = nullptr);
     void setRecordset(Recordset* recordset);

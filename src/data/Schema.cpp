@@ -35,12 +35,12 @@ void CreateDatabaseFile(const QString& path, const QByteArray& key,
         Connection db(path, key, Connection::Mode::Create);
         Transaction t(db);
         db.exec(schema);
-        db.execute(QStringLiteral(
-                       "INSERT INTO Options (SuperName, SuperPass, SuperIdlePass, IdlePeriod, "
-                       "CurSym, PayUnit, OPayUnit, BonusUnit, BookDur, MEPeriod, HWEPeriod, "
-                       "MaPeriod, MaxUsg, ListenPort) VALUES "
-                       "(?, ?, ?, 5, 'RM', 1.5, 2, 1.5, 60, 365, 365, 30, 10, 10000)"),
-                   {QStringLiteral("Admin"), hash, hash});
+        db.execute(
+            QStringLiteral("INSERT INTO Options (SuperName, SuperPass, SuperIdlePass, IdlePeriod, "
+                           "CurSym, PayUnit, OPayUnit, BonusUnit, BookDur, MEPeriod, HWEPeriod, "
+                           "MaPeriod, MaxUsg, ListenPort) VALUES "
+                           "(?, ?, ?, 5, 'RM', 1.5, 2, 1.5, 60, 365, 365, 30, 10, 10000)"),
+            {QStringLiteral("Admin"), hash, hash});
         t.commit();
     } catch (const DbError&) {
         QFile::remove(path);

@@ -13,4 +13,7 @@ Clock& Clock::instance()
     return *g_clock;
 }
 
-void Clock::setInstance(Clock* clock) { g_clock = clock; }
+void Clock::setInstance(Clock* clock)
+{
+    g_clock = clock;
+}

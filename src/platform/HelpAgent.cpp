@@ -130,9 +130,18 @@ void AgentGoodbye()
     a->unload();
 }
 
-NonBlockingMessages::NonBlockingMessages() { ++g_nonBlocking; }
-NonBlockingMessages::~NonBlockingMessages() { --g_nonBlocking; }
-bool NonBlockingMessages::active() { return g_nonBlocking > 0; }
+NonBlockingMessages::NonBlockingMessages()
+{
+    ++g_nonBlocking;
+}
+NonBlockingMessages::~NonBlockingMessages()
+{
+    --g_nonBlocking;
+}
+bool NonBlockingMessages::active()
+{
+    return g_nonBlocking > 0;
+}
 
 int AskYesNo(const QString& prompt, const QString& title)
 {

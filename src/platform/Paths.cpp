@@ -22,8 +22,14 @@ int lastSeparator(const QString& path)
 }
 } // namespace
 
-void SetAppPathOverride(const QString& folder) { g_appOverride = withSlash(folder); }
-void SetDataPathOverride(const QString& folder) { g_dataOverride = withSlash(folder); }
+void SetAppPathOverride(const QString& folder)
+{
+    g_appOverride = withSlash(folder);
+}
+void SetDataPathOverride(const QString& folder)
+{
+    g_dataOverride = withSlash(folder);
+}
 
 QString GetAppPath()
 {
@@ -46,7 +52,10 @@ QString GetDataPath()
     return folder;
 }
 
-QString GetCharacterDir() { return GetAppPath() + QStringLiteral("Chars/"); }
+QString GetCharacterDir()
+{
+    return GetAppPath() + QStringLiteral("Chars/");
+}
 
 QString GetShortPath(const QString& path)
 {
@@ -83,19 +92,28 @@ void DeleteTempFiles()
 QString ShellErrorText(int code)
 {
     switch (code) {
-    case 0: return QStringLiteral("The operating system is out of memory or resources.");
-    case 2: return QStringLiteral("The specified file was not found.");
-    case 3: return QStringLiteral("The specified path was not found.");
-    case 5: return QStringLiteral("The operating system denied access to the specified file.");
-    case 8: return QStringLiteral("There was not enough memory to complete the operation.");
+    case 0:
+        return QStringLiteral("The operating system is out of memory or resources.");
+    case 2:
+        return QStringLiteral("The specified file was not found.");
+    case 3:
+        return QStringLiteral("The specified path was not found.");
+    case 5:
+        return QStringLiteral("The operating system denied access to the specified file.");
+    case 8:
+        return QStringLiteral("There was not enough memory to complete the operation.");
     case 11:
-        return QStringLiteral("The .exe file is invalid (non-Win32\u00AE .exe or error in .exe image).");
-    case 26: return QStringLiteral("A sharing violation occurred.");
-    case 27: return QStringLiteral("The file name association is incomplete or invalid.");
+        return QStringLiteral(
+            "The .exe file is invalid (non-Win32\u00AE .exe or error in .exe image).");
+    case 26:
+        return QStringLiteral("A sharing violation occurred.");
+    case 27:
+        return QStringLiteral("The file name association is incomplete or invalid.");
     case 28:
         return QStringLiteral(
             "The DDE transaction could not be completed because the request timed out.");
-    case 29: return QStringLiteral("The DDE transaction failed.");
+    case 29:
+        return QStringLiteral("The DDE transaction failed.");
     case 30:
         return QStringLiteral("The DDE transaction could not be completed because other DDE "
                               "transactions were being processed.");
@@ -103,7 +121,9 @@ QString ShellErrorText(int code)
         return QStringLiteral("There is no application associated with the given file name "
                               "extension. This error will also be returned if you attempt to "
                               "print a file that is not printable.");
-    case 32: return QStringLiteral("The specified dynamic-link library was not found.");
-    default: return {};
+    case 32:
+        return QStringLiteral("The specified dynamic-link library was not found.");
+    default:
+        return {};
     }
 }

@@ -15,7 +15,10 @@ Prompter& Prompter::instance()
     return *g_prompter;
 }
 
-void Prompter::setInstance(Prompter* prompter) { g_prompter = prompter; }
+void Prompter::setInstance(Prompter* prompter)
+{
+    g_prompter = prompter;
+}
 
 void LogPrompter::message(const QString& text, const QString& title, Icon)
 {

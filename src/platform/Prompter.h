@@ -7,7 +7,13 @@
 class Prompter
 {
 public:
-    enum class Icon { None, Exclamation, Information, Critical };
+    enum class Icon
+    {
+        None,
+        Exclamation,
+        Information,
+        Critical
+    };
     static constexpr int Yes = 6;
     static constexpr int No = 7;
 

@@ -13,7 +13,10 @@ SettingsStore* g_store = nullptr;
 const QString kNumberPrefix = QStringLiteral("dword:");
 const QString kTextPrefix = QStringLiteral("sz:");
 
-QString key(const QString& group, const QString& name) { return group + QLatin1Char('/') + name; }
+QString key(const QString& group, const QString& name)
+{
+    return group + QLatin1Char('/') + name;
+}
 
 // A value as a 32-bit number, rounded to the nearest whole number; nothing when it is
 // not a number or does not fit.
@@ -39,7 +42,10 @@ SettingsStore& SettingsStore::instance()
     return *g_store;
 }
 
-void SettingsStore::setInstance(SettingsStore* store) { g_store = store; }
+void SettingsStore::setInstance(SettingsStore* store)
+{
+    g_store = store;
+}
 
 IniSettingsStore::IniSettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -54,7 +60,10 @@ IniSettingsStore::IniSettingsStore(const QString& fileName)
 
 IniSettingsStore::~IniSettingsStore() = default;
 
-QString IniSettingsStore::fileName() const { return m_settings->fileName(); }
+QString IniSettingsStore::fileName() const
+{
+    return m_settings->fileName();
+}
 
 QVariant IniSettingsStore::read(const QString& group, const QString& name) const
 {

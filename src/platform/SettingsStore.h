@@ -12,7 +12,11 @@ class QSettings;
 class SettingsStore
 {
 public:
-    enum class Type { Text = 1, Number = 4 };
+    enum class Type
+    {
+        Text = 1,
+        Number = 4
+    };
 
     virtual ~SettingsStore() = default;
     // Missing values give an invalid QVariant; text comes back as QString, numbers as int.

@@ -14,7 +14,10 @@ void WindowRegistry::add(QObject* window)
         loaded().append(window);
 }
 
-void WindowRegistry::remove(QObject* window) { loaded().removeAll(window); }
+void WindowRegistry::remove(QObject* window)
+{
+    loaded().removeAll(window);
+}
 
 QList<QObject*> WindowRegistry::windows()
 {

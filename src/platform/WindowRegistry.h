@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QList>
 
 // The loaded windows of the program, by name, in the order they were loaded.
 class WindowRegistry

@@ -30,16 +30,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("m");
         QTest::addColumn<QString>("y");
         QTest::addColumn<int>("day");
-        QTest::newRow("typed") << "5" << "7" << "2003" << 37807;
-        QTest::newRow("padded") << "05" << "07" << "2003" << 37807;
-        QTest::newRow("31 February") << "31" << "02" << "2003" << 0;
-        QTest::newRow("29 February leap") << "29" << "02" << "2004" << 38046;
-        QTest::newRow("all empty") << "" << "" << "" << 0;
-        QTest::newRow("two-digit year") << "1" << "1" << "03" << 0;
-        QTest::newRow("letters") << "a1" << "01" << "2003" << 0;
-        QTest::newRow("month 13") << "01" << "13" << "2003" << 0;
-        QTest::newRow("day too long") << "001" << "01" << "2003" << 0;
-        QTest::newRow("day 0") << "0" << "01" << "2003" << 0;
+        QTest::newRow("typed") << "5"
+                               << "7"
+                               << "2003" << 37807;
+        QTest::newRow("padded") << "05"
+                                << "07"
+                                << "2003" << 37807;
+        QTest::newRow("31 February") << "31"
+                                     << "02"
+                                     << "2003" << 0;
+        QTest::newRow("29 February leap") << "29"
+                                          << "02"
+                                          << "2004" << 38046;
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << 0;
+        QTest::newRow("two-digit year") << "1"
+                                        << "1"
+                                        << "03" << 0;
+        QTest::newRow("letters") << "a1"
+                                 << "01"
+                                 << "2003" << 0;
+        QTest::newRow("month 13") << "01"
+                                  << "13"
+                                  << "2003" << 0;
+        QTest::newRow("day too long") << "001"
+                                      << "01"
+                                      << "2003" << 0;
+        QTest::newRow("day 0") << "0"
+                               << "01"
+                               << "2003" << 0;
     }
     void dateFromParts()
     {

@@ -52,7 +52,8 @@ private Q_SLOTS:
 
         Connection db(file, "site-key");
         QStringList tables;
-        Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        Statement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                         "'sqlite_%' ORDER BY name");
         while (st.step())
             tables << st.value(0).toString();
         QStringList expected = DatabaseTables();
@@ -72,7 +73,9 @@ private Q_SLOTS:
         QCOMPARE(typeOf("Booking", "Pay"), QStringLiteral("REAL"));
         QCOMPARE(typeOf("Booking", "BDone"), QStringLiteral("INTEGER"));
         QCOMPARE(typeOf("Member", "MemIC"), QStringLiteral("TEXT"));
-        QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name='Booking'").toString().contains("AUTOINCREMENT"));
+        QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name='Booking'")
+                    .toString()
+                    .contains("AUTOINCREMENT"));
 
         QCOMPARE(db.scalar("SELECT count(*) FROM Options").toInt(), 1);
         QCOMPARE(db.scalar("SELECT SuperName FROM Options").toString(), QStringLiteral("Admin"));
@@ -112,7 +115,8 @@ private Q_SLOTS:
         CreateDatabaseFile(file, "k", "pw");
         Connection db(file, "k");
         db.execute("INSERT INTO Operator (LoginName) VALUES ('Ali')");
-        QVERIFY_THROWS_EXCEPTION(DbError, db.execute("INSERT INTO Operator (LoginName) VALUES ('ALI')"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 db.execute("INSERT INTO Operator (LoginName) VALUES ('ALI')"));
         db.execute("INSERT INTO Operator (LoginName) VALUES ('')");
         db.execute("INSERT INTO Operator (LoginName) VALUES ('')");
     }

@@ -29,9 +29,11 @@ private Q_SLOTS:
     void readsStoredValuesAndDefaults()
     {
         QCOMPARE(GetOption(QStringLiteral("ListenPort"), 10000).toInt(), 10000);
-        QCOMPARE(GetOption(QStringLiteral("CurSym"), QStringLiteral("RM")).toString(), QStringLiteral("RM"));
+        QCOMPARE(GetOption(QStringLiteral("CurSym"), QStringLiteral("RM")).toString(),
+                 QStringLiteral("RM"));
         m_fx->db().execute(QStringLiteral("UPDATE Options SET CurSym = NULL, IdlePeriod = 0"));
-        QCOMPARE(GetOption(QStringLiteral("CurSym"), QStringLiteral("$$")).toString(), QStringLiteral("$$"));
+        QCOMPARE(GetOption(QStringLiteral("CurSym"), QStringLiteral("$$")).toString(),
+                 QStringLiteral("$$"));
         QCOMPARE(GetOption(QStringLiteral("IdlePeriod"), 5).toInt(), 0);
         m_fx->db().execute(QStringLiteral("UPDATE Options SET CurSym = ''"));
         QCOMPARE(GetOption(QStringLiteral("CurSym"), QStringLiteral("RM")).toString(), QString());
@@ -43,7 +45,9 @@ private Q_SLOTS:
         QVERIFY(SetOption(QStringLiteral("PayUnit"), QStringLiteral("2.25")));
         QCOMPARE(GetOptionDouble(QStringLiteral("PayUnit")), 2.25);
         QVERIFY(SetOption(QStringLiteral("ListenPort"), 12000));
-        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT typeof(ListenPort) || ListenPort FROM Options")).toString(),
+        QCOMPARE(m_fx->db()
+                     .scalar(QStringLiteral("SELECT typeof(ListenPort) || ListenPort FROM Options"))
+                     .toString(),
                  QStringLiteral("integer12000"));
         // Another connection's change is read at once.
         m_fx->db().execute(QStringLiteral("UPDATE Options SET BookDur = 90"));
@@ -65,10 +69,17 @@ private Q_SLOTS:
     {
         QFETCH(QString, column);
         QFETCH(QVariant, value);
-        const QString before = m_fx->db().scalar(QStringLiteral("SELECT IdlePeriod||CurSym||BookDur||PayUnit FROM Options")).toString();
+        const QString before =
+            m_fx->db()
+                .scalar(QStringLiteral("SELECT IdlePeriod||CurSym||BookDur||PayUnit FROM Options"))
+                .toString();
         QVERIFY(!SetOption(column, value));
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Error Result")});
-        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT IdlePeriod||CurSym||BookDur||PayUnit FROM Options")).toString(), before);
+        QCOMPARE(
+            m_fx->db()
+                .scalar(QStringLiteral("SELECT IdlePeriod||CurSym||BookDur||PayUnit FROM Options"))
+                .toString(),
+            before);
     }
 
     void nullValueIsRefusedSilently()
@@ -96,7 +107,8 @@ private Q_SLOTS:
         auto& s = m_fx->settings();
         s.write("Database", "DBPath1", "/srv/cafe", SettingsStore::Type::Text);
         QCOMPARE(GetDBFolder(1), QStringLiteral("/srv/cafe/"));
-        QCOMPARE(s.read("Database", "DBPath1").toString(), QStringLiteral("/srv/cafe")); // unchanged
+        QCOMPARE(s.read("Database", "DBPath1").toString(),
+                 QStringLiteral("/srv/cafe")); // unchanged
 
         for (const QString& unset : {QStringLiteral(" "), QString()}) {
             s.write("Database", "DBPath1", unset, SettingsStore::Type::Text);

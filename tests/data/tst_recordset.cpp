@@ -18,7 +18,10 @@ class TestRecordset : public QObject
             db().execute(QStringLiteral("INSERT INTO Vendor (VName, VPhone1) VALUES (?, ?)"),
                          {QStringLiteral("V%1").arg(i), QStringLiteral("03-%1").arg(i)});
     }
-    static QString vendorSql() { return QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor ORDER BY VenNo"); }
+    static QString vendorSql()
+    {
+        return QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor ORDER BY VenNo");
+    }
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<TestDatabase>(); }
@@ -71,7 +74,9 @@ private Q_SLOTS:
         addVendors(5);
         Recordset rs(db(), vendorSql());
         rs.open();
-        auto isV = [](const QString& s) { return [s](const QVariant& v) { return v.toString() == s; }; };
+        auto isV = [](const QString& s) {
+            return [s](const QVariant& v) { return v.toString() == s; };
+        };
         QVERIFY(rs.find(QStringLiteral("VName"), isV("V4"), 1));
         QCOMPARE(rs.absolutePosition(), 4);
         QVERIFY(!rs.find(QStringLiteral("VName"), isV("V2"), 5));
@@ -91,15 +96,19 @@ private Q_SLOTS:
         rs.update();
         const int key = rs.value("VenNo").toInt();
         QVERIFY(key > 0);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT VName FROM Vendor WHERE VenNo=?"), {key}).toString(),
-                 QStringLiteral("Acme"));
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT VName FROM Vendor WHERE VenNo=?"), {key}).toString(),
+            QStringLiteral("Acme"));
 
         // Only the changed column is written: another writer's phone survives.
         db().execute(QStringLiteral("UPDATE Vendor SET VPhone1='03-9' WHERE VenNo=?"), {key});
         rs.setValue(QStringLiteral("VName"), QStringLiteral("Acme Sdn Bhd"));
         rs.update();
-        QCOMPARE(db().scalar(QStringLiteral("SELECT VName || '/' || VPhone1 FROM Vendor WHERE VenNo=?"), {key}).toString(),
-                 QStringLiteral("Acme Sdn Bhd/03-9"));
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT VName || '/' || VPhone1 FROM Vendor WHERE VenNo=?"),
+                        {key})
+                .toString(),
+            QStringLiteral("Acme Sdn Bhd/03-9"));
 
         rs.deleteCurrent();
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(), 0);
@@ -116,7 +125,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, rs.update());
         QCOMPARE(rs.editMode(), Recordset::EditMode::Edit);
         QCOMPARE(rs.value("VName").toString(), QStringLiteral("Mine"));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(), QStringLiteral("Changed"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
+                 QStringLiteral("Changed"));
     }
 
     void deletedMeanwhileIsAnError()
@@ -131,15 +141,21 @@ private Q_SLOTS:
 
     void keylessTableByRowid()
     {
-        db().execute(QStringLiteral("INSERT INTO CompHard (ComNo, HardNo, IDate, OLog) VALUES (1, 7, 100, 0), (1, 7, 100, 0)"));
-        Recordset rs(db(), QStringLiteral("SELECT rowid, ComNo, HardNo, IDate FROM CompHard ORDER BY rowid"), {},
-                     QStringLiteral("CompHard"), QStringLiteral("rowid"));
+        db().execute(QStringLiteral("INSERT INTO CompHard (ComNo, HardNo, IDate, OLog) VALUES (1, "
+                                    "7, 100, 0), (1, 7, 100, 0)"));
+        Recordset rs(
+            db(), QStringLiteral("SELECT rowid, ComNo, HardNo, IDate FROM CompHard ORDER BY rowid"),
+            {}, QStringLiteral("CompHard"), QStringLiteral("rowid"));
         rs.open();
         rs.moveLast();
         rs.setValue(QStringLiteral("IDate"), 200);
         rs.update();
-        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(IDate) FROM (SELECT IDate FROM CompHard ORDER BY rowid)")).toString(),
-                 QStringLiteral("100,200"));
+        QCOMPARE(
+            db()
+                .scalar(QStringLiteral(
+                    "SELECT group_concat(IDate) FROM (SELECT IDate FROM CompHard ORDER BY rowid)"))
+                .toString(),
+            QStringLiteral("100,200"));
         rs.moveFirst();
         rs.deleteCurrent();
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM CompHard")).toInt(), 1);
@@ -150,7 +166,8 @@ private Q_SLOTS:
         addVendors(1);
         Recordset ro(db(), vendorSql());
         ro.open();
-        QVERIFY_THROWS_EXCEPTION(DbError, ro.setValue(QStringLiteral("VName"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 ro.setValue(QStringLiteral("VName"), QStringLiteral("x")));
         Recordset rs(db(), QStringLiteral("SELECT VenNo, upper(VName) AS U FROM Vendor"), {},
                      QStringLiteral("Vendor"), QStringLiteral("VenNo"));
         rs.open();
@@ -178,7 +195,8 @@ private Q_SLOTS:
         again.open();
         db().execute(QStringLiteral("DELETE FROM Vendor WHERE VenNo = 10"));
         QVERIFY_THROWS_EXCEPTION(DbError, again.deleteAll());
-        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(), 5); // rolled back
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(),
+                 5); // rolled back
     }
 
     void modelFollowsRecordset()

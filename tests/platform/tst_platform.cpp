@@ -62,7 +62,8 @@ private Q_SLOTS:
     {
         MemorySettingsStore store;
         SettingsStore::setInstance(&store);
-        store.write("Option", "AgentName", QString(QString("Mer") + QChar(0) + "lin"), SettingsStore::Type::Text);
+        store.write("Option", "AgentName", QString(QString("Mer") + QChar(0) + "lin"),
+                    SettingsStore::Type::Text);
         QCOMPARE(GetRegText(kRegOption, "AgentName", ""), QStringLiteral("Mer"));
         SettingsStore::setInstance(nullptr);
     }
@@ -72,10 +73,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("windows path") << "C:\\Data\\KOV.mdb" << "KOV.mdb" << "C:\\Data\\";
-        QTest::newRow("posix path") << "/srv/kov/KOV.mdb" << "KOV.mdb" << "/srv/kov/";
-        QTest::newRow("no separator") << "KOV.mdb" << "" << "KOV.mdb";
-        QTest::newRow("ends in separator") << "C:\\Data\\" << "" << "C:\\Data\\";
+        QTest::newRow("windows path") << "C:\\Data\\KOV.mdb"
+                                      << "KOV.mdb"
+                                      << "C:\\Data\\";
+        QTest::newRow("posix path") << "/srv/kov/KOV.mdb"
+                                    << "KOV.mdb"
+                                    << "/srv/kov/";
+        QTest::newRow("no separator") << "KOV.mdb"
+                                      << ""
+                                      << "KOV.mdb";
+        QTest::newRow("ends in separator") << "C:\\Data\\"
+                                           << ""
+                                           << "C:\\Data\\";
     }
     void pathParts()
     {

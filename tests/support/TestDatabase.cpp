@@ -26,7 +26,10 @@ TestDatabase::~TestDatabase()
     SetDataPathOverride(QString());
 }
 
-QString TestDatabase::file() const { return folder() + QStringLiteral("KOV.mdb"); }
+QString TestDatabase::file() const
+{
+    return folder() + QStringLiteral("KOV.mdb");
+}
 
 Connection& TestDatabase::db()
 {

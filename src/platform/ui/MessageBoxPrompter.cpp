@@ -7,10 +7,14 @@ namespace {
 QMessageBox::Icon boxIcon(Prompter::Icon icon)
 {
     switch (icon) {
-    case Prompter::Icon::Exclamation: return QMessageBox::Warning;
-    case Prompter::Icon::Information: return QMessageBox::Information;
-    case Prompter::Icon::Critical: return QMessageBox::Critical;
-    case Prompter::Icon::None: break;
+    case Prompter::Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Prompter::Icon::Information:
+        return QMessageBox::Information;
+    case Prompter::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompter::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
