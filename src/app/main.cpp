@@ -1,15 +1,18 @@
+#include "app/AppGlobals.h"
+#include "app/frmMain.h"
 #include "platform/ui/MessageBoxPrompter.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     MessageBoxPrompter prompter;
     Prompter::setInstance(&prompter);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("KOV"));
-    w.show();
+    MainForm = new frmMain;
+    MainForm->Load();
+    if (QuitFlag)
+        return 0;
+    MainForm->show();
     return app.exec();
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class frmMain;
+class frmServer;
+class frmIdleTimer;
+
+// Program-wide state of the shell, set up at start-up.
+extern bool QuitFlag; // the program is shutting down
+extern QPointer<frmMain> MainForm;
+extern QPointer<frmServer> ServerForm;       // hidden station server window
+extern QPointer<frmIdleTimer> IdleTimerForm; // hidden idle-lock window
+extern QPointer<QWidget> BalloonForm;        // hidden host of the agent's question balloon
+extern int TipOfDayFlag;                     // 1 = show the tip of the day at start-up
+extern QString WindowsDir;                   // where the agent's character files are found
+
+// Ends the program at once (a refused login, nobody logged in, a second copy): sets
+// QuitFlag and stops every event loop. Start-up checks QuitFlag and returns. Tests put a
+// handler of their own in place.
+void EndProgram();
+void SetEndProgramHandler(std::function<void()> handler);

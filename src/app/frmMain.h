@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+
+// The program's one main window: the multiple-document area with its menus, the 16-button
+// toolbar, the four docking panes, the status bar with its progress bar, the menu rights,
+// the greeting and the orderly shut-down.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load sequence: placement, toolbar, agent, backup check, login, rights, greeting,
+    // tip, idle lock, timers. May end the program (refused login).
+    void Load();
+
+    // "Quit the program now?": 6 (Yes) or 7 (No).
+    int ConfirmQuit();
+    // Menu rights of the logged-in operator; closes windows the operator may not open.
+    void ControlAccess();
+    void GreetUser();
+    void ShowFindRec();
+    void ShowRunBatchForm();
+    void ResizeProgressBar();
+    // The status bar's progress display (ShowProgress routes here).
+    void showProgress(const QString& caption, int percent);
+    // The print dispatcher: by the active child window's caption. cardType: 1 membership
+    // card, 0 prepaid card, anything else 0.
+    void PrintActiveRecord(int cardType = -1);
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QToolBar* toolBar() const { return m_toolbar; }
+    QStatusBar* statusBarWidget() const { return m_status; }
+    QWidget* pane(int number) const; // Picture1..Picture5
+    QAction* menuItem(const QString& name) const;
+    // The toolbar button with this key ("New" .. "Network"), or nullptr.
+    QAction* toolButton(const QString& key) const;
+
+    // The station list (frmComList) that the Network button and Extra > Computer List show.
+    void setStationList(QWidget* list);
+    // The batch-run strip docked into the bottom pane.
+    void setRunBatchForm(QWidget* strip);
+
+    // Timers, for the shut-down order and tests.
+    QTimer FormMoveTimer;
+    QTimer ProgressTimer;
+
+    // Set while the orderly shut-down runs (no second question).
+    bool isQuitting() const { return m_quitting; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildPanes();
+    void buildStatusBar();
+    void wireCommands();
+
+    QMenu* addMenu(QMenu* parent, const QString& name, int caption);
+    QAction* addItem(QMenu* menu, const QString& name, int caption, const QKeySequence& key = {});
+
+    void onToolButton(QAction* button);
+    void onDropDownEntry(QAction* entry);
+    void onFormMoveTimer();
+    void onProgressTimer();
+    void onUpdateClock();
+
+    void LogOff();
+    void ShowComList();
+    void HideComList();
+    void setComListOn(bool on);
+    void switchWizard(bool pressed);
+    void helpContents();
+    void setPrinter();
+    void switchDayTip();
+    void openBlankForm(const QString& relativePath);
+    bool closeChildWindows();
+    void savePlacement();
+    void restorePlacement();
+    void dispatchRecord(const QString& key);
+    bool supervisorOnly() const;
+
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QStatusBar* m_status = nullptr;
+    QWidget* m_pictures[6] = {};
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_panels[7] = {}; // 1..6
+    QTimer m_clock;
+    QPointer<QWidget> m_comList;
+    QPointer<QWidget> m_runBatch;
+    int m_lastLeft = 0;
+    int m_lastTop = 0;
+    bool m_busyCursor = false;
+    bool m_quitting = false;
+    bool m_loaded = false;
+};

@@ -1,0 +1,3 @@
+#include "CurrentOperator.h"
+
+int CurrentOpCode = kNobodyLoggedIn;
