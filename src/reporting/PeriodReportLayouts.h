@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ReportLayout.h"
+
+// The three period report layouts: bookings by finished state, hardware and software
+// purchases by category.
+ReportLayout drBookDet();
+ReportLayout drHardDet();
+ReportLayout drSoftDet();

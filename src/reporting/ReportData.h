@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class Connection;
+
+// The rows of a grouped report: one group row per distinct value of the grouping column
+// (the value and the sums of its rows) over the detail rows of that group, in the
+// query's order. The detail rows are kept in one flat block.
+class ReportData
+{
+public:
+    struct Sum
+    {
+        QString name;   // the group column it fills, e.g. "TotalPay"
+        QString column; // the detail column it adds up
+    };
+    struct Group
+    {
+        QVector<QVariant> values; // the grouping value, then each sum
+        int firstRow = 0;
+        int rowCount = 0;
+    };
+
+    // Reads the detail query (already ordered by the grouping column first) and forms the
+    // groups. Sums skip Null values and are Null for a group without values, as SQL's SUM.
+    // progress gets 0..100 while rows arrive, when the total is known beforehand.
+    void load(Connection& connection, const QString& countSql, const QString& detailSql,
+              const QVariantList& params, const QString& groupColumn, const QVector<Sum>& sums,
+              const std::function<void(int)>& progress = {});
+
+    const QStringList& detailFields() const { return m_detailFields; }
+    const QStringList& groupFields() const { return m_groupFields; }
+    const QVector<Group>& groups() const { return m_groups; }
+    int rowCount() const { return m_rowCount; }
+    int detailColumn(const QString& name) const;
+    int groupColumn(const QString& name) const;
+    QVariant detail(int row, int column) const;
+    QVariant groupValue(int group, int column) const;
+
+private:
+    QStringList m_detailFields;
+    QStringList m_groupFields;
+    QVector<Group> m_groups;
+    QVector<QVariant> m_cells;
+    int m_rowCount = 0;
+};
