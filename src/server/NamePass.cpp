@@ -1,0 +1,116 @@
+#include "Rates.h"
+#include "ServerErrors.h"
+#include "Sessions.h"
+#include "StationFrame.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Options.h"
+#include "data/PasswordHash.h"
+#include "data/Statement.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+namespace {
+// The supervisor's station password when the settings row holds none.
+QString defaultSuperPass()
+{
+    return GetRegText(kRegOption, QStringLiteral("DefaultSuperPass"), QStringLiteral("Wendrix"));
+}
+
+bool supervisorMatches(const QString& name, const QString& password)
+{
+    const QString superName =
+        GetOption(QStringLiteral("SuperName"), QStringLiteral("Admin")).toString();
+    if (name != superName)
+        return false;
+    const QVariant stored = GetOption(QStringLiteral("SuperPass"), QVariant());
+    if (!stored.isValid() || stored.isNull())
+        return password == defaultSuperPass();
+    return VerifyPassword(password, stored.toString());
+}
+
+// The booked minutes of the customer's first open booking, if any.
+std::optional<int> customerBookedMinutes(const QString& custIC, int day)
+{
+    Statement& st = SharedConnection().cached(QStringLiteral(
+        "SELECT BDur FROM Booking WHERE CustIC=? AND BDate<=? AND BDur>0 AND BEnd=0 AND "
+        "Pay=0 AND BDone=0 AND (MemNo IS NULL OR MemNo='') ORDER BY CustIC, BookNo LIMIT 1"));
+    st.bind(1, custIC).bind(2, day);
+    std::optional<int> minutes;
+    if (st.step())
+        minutes = st.value(0).toInt();
+    st.reset();
+    return minutes;
+}
+} // namespace
+
+bool CheckNamePass(const QString& ip, QString& msg)
+{
+    QString userType, userID, password, dayText;
+    SplitFields(msg, userType, userID, password, dayText);
+    if (userType.isEmpty() || userID.isEmpty() || !IsNumericText(dayText))
+        return false;
+    try {
+        const auto day = RoundedDay(dayText);
+        if (!day)
+            throw DbError(QStringLiteral("Overflow"));
+        QString time = kNoTimeLeft;
+        bool matched = false;
+        if (userType == QLatin1String("Admin")) {
+            if (supervisorMatches(userID, password)) {
+                time = kAdminTimeLeft;
+                matched = true;
+            }
+        } else if (userType == QLatin1String("Cust")) {
+            if (const auto booked = customerBookedMinutes(userID, *day)) {
+                const double money = (double(*booked) / 60.0) * double(GetPayRate(ip));
+                time = MoneyToTime(ip, money, 0);
+                matched = true;
+            }
+        } else if (userType == QLatin1String("Mem")) {
+            if (const auto memNo = ParseWholeNumber(userID)) {
+                time = GetMemberTime(ip, *memNo, password);
+                matched = true;
+            }
+        }
+        if (matched && time != kNoTimeLeft) {
+            msg = userType + QLatin1Char('%') + userID + QLatin1Char('%') + password +
+                  QLatin1Char('%') + time;
+            return true;
+        }
+        return false;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
+        return false;
+    }
+}
+
+QString GetMemberTime(const QString& ip, int memNo, const QString& password)
+{
+    try {
+        const int today = ToDayNumber(Clock::instance().now().date());
+        // The station password compares without regard to letter case, as stations and
+        // members have always had it.
+        Statement& st = SharedConnection().cached(
+            QStringLiteral("SELECT CurUsage, MaxUsage, Discount FROM Member WHERE MemNo=? AND "
+                           "MPass=? COLLATE NOCASE AND MaxUsage>CurUsage AND MEDate>? LIMIT 1"));
+        st.bind(1, memNo).bind(2, password).bind(3, today);
+        if (!st.step()) {
+            st.reset();
+            return kNoTimeLeft;
+        }
+        const double cur = st.value(0).toDouble(), max = st.value(1).toDouble();
+        const QVariant discount = st.value(2);
+        st.reset();
+        if (discount.isNull())
+            throw DbError(QStringLiteral("Invalid use of Null"));
+        if (max <= cur)
+            return kNoTimeLeft;
+        return MoneyToTime(ip, max - cur, float(discount.toDouble()));
+    } catch (const DbError& e) {
+        ReportServerError(e.text(), false);
+        return kNoTimeLeft;
+    }
+}

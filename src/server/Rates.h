@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The billing arithmetic: rates per hour (single precision, as the columns are read),
+// money to time, minutes to time and the minutes a member's credit buys.
+
+// (100 - discount) / 100 for a discount above 0 and below 100, otherwise 1.
+float DiscountFactor(float discount);
+// The station's normal and overtime rates; the settings row's rates for an unknown station.
+float GetPayRate(const QString& ip);
+float GetOPayRate(const QString& ip);
+// The member's discount in percent; 0 when there is no such member.
+float GetMemberDiscount(int memNo);
+// The time that money buys at the station's rate ("00:00:00" when nothing or on failure;
+// "10:00:00" for a discount of 100 or more).
+QString MoneyToTime(const QString& ip, double money, float discount);
+// Pure arithmetic of MoneyToTime, given the station's rate.
+QString MoneyToTimeAtRate(float rate, double money, float discount);
+// Days, hours and minutes of a number of minutes as "DD:HH:MM".
+QString MinutesToTime(double minutes);
+// The minutes the member's remaining credit buys at the station; 0 when none.
+int GetMemberMinutes(const QString& ip, int memNo);
+// Pure arithmetic of GetMemberMinutes; nothing when the price rounds to zero.
+bool MemberMinutesAtRate(float rate, double maxUsage, double curUsage, float discount,
+                         int& minutes);

@@ -1,0 +1,62 @@
+#include "RunningBooking.h"
+
+#include "StationFrame.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+
+std::optional<RunningBooking::Key> RunningBooking::parseKey(const QString& sessionKey)
+{
+    Key k;
+    QString bookText;
+    SplitFields(sessionKey, bookText, k.userType, k.userID, k.dayText);
+    if (k.userType.isEmpty() || k.userID.isEmpty() || !IsNumericText(k.dayText))
+        return std::nullopt;
+    const auto bookNo = ParseWholeNumber(bookText);
+    if (!bookNo)
+        return std::nullopt;
+    const auto day = RoundedDay(k.dayText);
+    if (!day)
+        throw DbError(QStringLiteral("Overflow"));
+    k.bookNo = *bookNo;
+    k.day = *day;
+    return k;
+}
+
+std::optional<RunningBooking> RunningBooking::find(int bookNo, const QString& userType,
+                                                   const QString& userID)
+{
+    Connection& db = SharedConnection();
+    Statement* st = nullptr;
+    if (userType == QLatin1String("Cust")) {
+        st = &db.cached(QStringLiteral(
+            "SELECT BookNo, ComNo, MemNo, BDate, BDur, BStart FROM Booking WHERE BookNo=? AND "
+            "CustIC=? AND BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0"));
+        st->bind(1, bookNo).bind(2, userID);
+    } else if (userType == QLatin1String("Mem")) {
+        const auto memNo = ParseWholeNumber(userID);
+        if (!memNo)
+            return std::nullopt;
+        st = &db.cached(QStringLiteral(
+            "SELECT BookNo, ComNo, MemNo, BDate, BDur, BStart FROM Booking WHERE BookNo=? AND "
+            "MemNo=? AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0"));
+        st->bind(1, bookNo).bind(2, *memNo);
+    } else {
+        return std::nullopt;
+    }
+    std::optional<RunningBooking> row;
+    if (st->step()) {
+        RunningBooking b;
+        b.bookNo = st->value(0).toInt();
+        b.comNo = st->value(1).toInt();
+        const QVariant mem = st->value(2);
+        b.hasMember = !mem.isNull() && !mem.toString().isEmpty();
+        b.bookingDate = st->value(3).toInt();
+        b.booked = st->value(4).toInt();
+        b.start = st->value(5).toInt();
+        row = b;
+    }
+    st->reset();
+    return row;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// A running session's booking as the session routines read it.
+struct RunningBooking
+{
+    int bookNo = 0;
+    int comNo = 0; // 0 when not set
+    bool hasMember = false;
+    int bookingDate = 0;
+    int booked = 0; // minutes
+    int start = 0;  // seconds since midnight
+
+    // The keys the station sends back: BookNo, user type, user id and day.
+    struct Key
+    {
+        int bookNo = 0;
+        QString userType;
+        QString userID;
+        QString dayText;
+        int day = 0;
+    };
+    // Splits a session key; nothing when a field is missing or not a number. A day that
+    // does not fit 32 bits throws DbError.
+    static std::optional<Key> parseKey(const QString& sessionKey);
+
+    // The running booking the key names for a customer ("Cust") or a member ("Mem"), without
+    // regard to its date; nothing when there is none.
+    static std::optional<RunningBooking> find(int bookNo, const QString& userType,
+                                              const QString& userID);
+    // True when a station with this number may act on the booking: it is the booking's
+    // station, or the booking has none yet.
+    bool belongsTo(int stationComNo) const { return comNo == 0 || comNo == stationComNo; }
+};

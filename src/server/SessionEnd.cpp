@@ -1,0 +1,157 @@
+#include "Rates.h"
+#include "RunningBooking.h"
+#include "ServerErrors.h"
+#include "SessionStartDays.h"
+#include "Sessions.h"
+#include "StationFrame.h"
+#include "StationStatus.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/CurrentOperator.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Options.h"
+#include "data/Statement.h"
+#include "data/Transaction.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Throws on failure, so that a charge inside a session's end is undone with it.
+QString chargeMember(const QString& ip, int memNo, double amount)
+{
+    QString result = kNoTimeLeft;
+    const float unit = float(GetOption(QStringLiteral("BonusUnit"), 1.5).toDouble());
+    Connection& db = SharedConnection();
+    Statement& st =
+        db.cached(QStringLiteral("SELECT CurUsage, MaxUsage, Discount FROM Member WHERE MemNo=?"));
+    st.bind(1, memNo);
+    if (!st.step()) {
+        st.reset();
+        return result;
+    }
+    const QVariant cur = st.value(0), max = st.value(1), discount = st.value(2);
+    st.reset();
+    if (cur.isNull() || max.isNull())
+        return result;
+    const double newCur = cur.toDouble() + amount;
+    if (max.toDouble() > newCur) {
+        db.execute(QStringLiteral("UPDATE Member SET CurUsage=? WHERE MemNo=?"), {newCur, memNo});
+        if (discount.isNull())
+            throw DbError(QStringLiteral("Invalid use of Null"));
+        result = MoneyToTime(ip, max.toDouble() - newCur, float(discount.toDouble()));
+    } else {
+        // The part of a charge beyond the credit stays on the booking row only.
+        db.execute(QStringLiteral("UPDATE Member SET CurUsage=MaxUsage WHERE MemNo=?"), {memNo});
+    }
+    if (std::trunc(amount) > 0) {
+        if (unit <= 0) {
+            // A bonus unit of 0 awards nothing; the charge itself stands.
+            ReportServerError(QStringLiteral("Division by zero"), false);
+        } else {
+            const double points = std::trunc(amount / double(unit));
+            db.execute(QStringLiteral("UPDATE Member SET BonusPoint=BonusPoint+? WHERE MemNo=?"),
+                       {qint64(points), memNo});
+        }
+    }
+    return result;
+}
+} // namespace
+
+QString ChargeMember(const QString& ip, int memNo, double amount)
+{
+    try {
+        return chargeMember(ip, memNo, amount);
+    } catch (const DbError& e) {
+        ReportServerError(e.text(), false);
+        return kNoTimeLeft;
+    }
+}
+
+bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by)
+{
+    try {
+        const auto key = RunningBooking::parseKey(sessionKey);
+        if (!key)
+            return false;
+        if (key->userType == QLatin1String("Admin"))
+            return true;
+        if (key->userType != QLatin1String("Cust") && key->userType != QLatin1String("Mem"))
+            return false;
+        const bool member = key->userType == QLatin1String("Mem");
+        const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
+        if (!row || (!member && row->hasMember))
+            return false;
+        const int stationComNo = GetComNoByIP(ip);
+        if (by == LogoutBy::Station && !row->belongsTo(stationComNo))
+            return false;
+
+        const QDateTime now = Clock::instance().now();
+        const int today = ToDayNumber(now.date());
+        const int endTime = SessionTimeOfDay(now.time());
+        const int startDay =
+            SessionStartDays::startDay(row->bookNo, key->day, row->bookingDate, today);
+        const auto endMinutes = ToMinutes(std::max(today, startDay), endTime);
+        const auto startMinutes = ToMinutes(startDay, row->start);
+        if (!endMinutes || !startMinutes)
+            throw DbError(QStringLiteral("Overflow"));
+        const int used = std::max(0, *endMinutes - *startMinutes);
+        const int booked = row->booked;
+
+        const float rate = GetPayRate(ip);
+        const float oRate = GetOPayRate(ip);
+        Connection& db = SharedConnection();
+        Transaction t(db);
+        double pay = 0, oPay = 0;
+        if (used > 0) {
+            if (!member) {
+                if (used <= booked) {
+                    pay = double(rate) * (used / 60.0);
+                } else {
+                    pay = double(rate) * (booked / 60.0);
+                    oPay = double(oRate) * ((used - booked) / 60.0);
+                }
+            } else {
+                const int memNo = *ParseWholeNumber(key->userID);
+                const int left = GetMemberMinutes(ip, memNo);
+                const float f = DiscountFactor(GetMemberDiscount(memNo));
+                const float rateF = rate * f;
+                const float oRateF = oRate * f;
+                if (used <= left) {
+                    pay = double(rateF) * (used / 60.0);
+                } else {
+                    pay = double(rateF) * (left / 60.0);
+                    oPay = double(oRateF) * ((used - left) / 60.0);
+                }
+                chargeMember(ip, memNo, pay + oPay);
+            }
+        }
+        const QVariant comNo = row->comNo != 0     ? QVariant(row->comNo)
+                               : stationComNo >= 0 ? QVariant(stationComNo)
+                                                   : QVariant();
+        const bool remainder = !member && (used == 0 || booked > used);
+        if (used == 0) {
+            db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo=?"), {row->bookNo});
+        } else {
+            const int n = db.execute(
+                QStringLiteral("UPDATE Booking SET ComNo=?, BEnd=?, BDur=?, Pay=?, OPay=?, "
+                               "BDone=1 WHERE BookNo=? AND BEnd=0 AND Pay=0 AND BDone=0"),
+                {comNo, endTime, used, pay, oPay, row->bookNo});
+            if (n != 1)
+                throw DbError(QStringLiteral("The booking was changed meanwhile."));
+        }
+        if (remainder) {
+            db.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, BDur, BStart, BEnd, "
+                                      "Pay, OPay, BDone, OLog) VALUES (?, ?, ?, 0, 0, 0, 0, 0, ?)"),
+                       {key->userID, today, booked - used, CurrentOpCode});
+        }
+        t.commit();
+        SessionStartDays::forget(row->bookNo);
+        return true;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
+        return false;
+    }
+}

@@ -1,0 +1,172 @@
+#include "RunningBooking.h"
+#include "ServerErrors.h"
+#include "SessionStartDays.h"
+#include "Sessions.h"
+#include "StationFrame.h"
+#include "StationStatus.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/CurrentOperator.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+#include "platform/Clock.h"
+
+#include <QList>
+
+namespace {
+struct OpenBooking
+{
+    int bookNo = 0;
+    int comNo = 0;
+    int start = 0;
+};
+
+std::optional<OpenBooking> firstOpenBooking(Statement& st)
+{
+    std::optional<OpenBooking> row;
+    if (st.step())
+        row = OpenBooking{st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt()};
+    st.reset();
+    return row;
+}
+} // namespace
+
+int CloseOpenSessions(const QString& ip)
+{
+    int count = 0;
+    try {
+        const int comNo = GetComNoByIP(ip);
+        if (comNo < 0)
+            return 0;
+        const int today = ToDayNumber(Clock::instance().now().date());
+        struct Row
+        {
+            int bookNo;
+            QVariant memNo;
+            QString custIC;
+            int bookingDate;
+        };
+        QList<Row> rows;
+        Statement& st = SharedConnection().cached(QStringLiteral(
+            "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND BDate<=? AND "
+            "BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY BookNo"));
+        st.bind(1, comNo).bind(2, today);
+        while (st.step())
+            rows.append(
+                {st.value(0).toInt(), st.value(1), st.value(2).toString(), st.value(3).toInt()});
+        st.reset();
+        for (const Row& r : rows) {
+            ++count;
+            QString key;
+            if (!r.memNo.isNull() && !r.memNo.toString().isEmpty())
+                key = QString::number(r.bookNo) + QStringLiteral("%Mem%") +
+                      r.memNo.toString().trimmed() + QLatin1Char('%') +
+                      QString::number(r.bookingDate);
+            else if (!r.custIC.isEmpty() && r.custIC != kNoCustomerIC)
+                key = QString::number(r.bookNo) + QStringLiteral("%Cust%") + r.custIC.trimmed() +
+                      QLatin1Char('%') + QString::number(r.bookingDate);
+            else
+                continue;
+            LogoutStation(ip, key, LogoutBy::Station);
+        }
+        return rows.size();
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
+        return count;
+    }
+}
+
+bool LoginStation(const QString& ip, int connection, QString& msg, QString& sessionKey,
+                  StationUsers* users)
+{
+    QString userType, userID, dayText, rest;
+    SplitFields(msg, userType, userID, dayText, rest);
+    if (userType.isEmpty() || userID.isEmpty() || !IsNumericText(dayText))
+        return false;
+    const QString userName = userType + QLatin1Char('_') + userID;
+    if (userType != QLatin1String("Admin") && users && users->ChkExistUser(userName, ip))
+        return false;
+    if (users)
+        users->SetUserName(userName, connection);
+    try {
+        const auto loginDay = RoundedDay(dayText);
+        if (!loginDay)
+            throw DbError(QStringLiteral("Overflow"));
+        const QDateTime now = Clock::instance().now();
+        const int start = SessionTimeOfDay(now.time());
+        const int today = ToDayNumber(now.date());
+        Connection& db = SharedConnection();
+
+        if (userType == QLatin1String("Admin")) {
+            msg = QStringLiteral("0");
+            sessionKey = QStringLiteral("0");
+            return true;
+        }
+        const bool member = userType == QLatin1String("Mem");
+        if (!member && userType != QLatin1String("Cust"))
+            return false;
+
+        std::optional<OpenBooking> row;
+        std::optional<int> memNo;
+        if (member) {
+            memNo = ParseWholeNumber(userID);
+            if (!memNo)
+                return false;
+            Statement& st = db.cached(QStringLiteral(
+                "SELECT BookNo, ComNo, BStart FROM Booking WHERE MemNo=? AND CustIC=? AND "
+                "BDate<=? AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY MemNo, BookNo LIMIT 1"));
+            st.bind(1, *memNo).bind(2, kNoCustomerIC).bind(3, *loginDay);
+            row = firstOpenBooking(st);
+        } else {
+            Statement& st = db.cached(QStringLiteral(
+                "SELECT BookNo, ComNo, BStart FROM Booking WHERE CustIC=? AND BDate<=? AND "
+                "BDur>0 AND BEnd=0 AND Pay=0 AND BDone=0 AND (MemNo IS NULL OR MemNo='') "
+                "ORDER BY CustIC, BookNo LIMIT 1"));
+            st.bind(1, userID).bind(2, *loginDay);
+            row = firstOpenBooking(st);
+        }
+        const int stationComNo = GetComNoByIP(ip);
+        if (!row) {
+            if (!member)
+                return false;
+            db.execute(QStringLiteral("INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BDur, "
+                                      "BStart, BEnd, Pay, OPay, OLog, BDone) VALUES (?, ?, ?, ?, "
+                                      "0, ?, 0, 0, 0, ?, 0)"),
+                       {stationComNo >= 0 ? QVariant(stationComNo) : QVariant(), *memNo,
+                        kNoCustomerIC, today, start, CurrentOpCode});
+            const int bookNo = int(db.lastInsertRowId());
+            SessionStartDays::record(bookNo, today);
+            msg = QString::number(bookNo);
+            sessionKey = msg + QLatin1Char('%') + userType + QLatin1Char('%') + userID +
+                         QLatin1Char('%') + dayText;
+            return true;
+        }
+        const QString key = QString::number(row->bookNo) + QLatin1Char('%') + userType +
+                            QLatin1Char('%') + userID + QLatin1Char('%') + dayText;
+        if (row->start == 0) {
+            const int n = db.execute(
+                QStringLiteral("UPDATE Booking SET ComNo=?, BStart=? WHERE BookNo=? AND "
+                               "BStart=0 AND BEnd=0 AND Pay=0 AND BDone=0"),
+                {stationComNo >= 0 ? QVariant(stationComNo)
+                                   : (row->comNo != 0 ? QVariant(row->comNo) : QVariant()),
+                 start, row->bookNo});
+            if (n != 1)
+                throw DbError(QStringLiteral("The booking was changed meanwhile."));
+            SessionStartDays::record(row->bookNo, today);
+            msg = QString::number(row->bookNo);
+            sessionKey = key;
+            return true;
+        }
+        // Already running: a station ends only a session of its own.
+        if (row->comNo != 0 && row->comNo != stationComNo)
+            return false;
+        msg = QString::number(row->bookNo);
+        sessionKey = key;
+        LogoutStation(ip, key, LogoutBy::Station);
+        return false;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
+        return false;
+    }
+}

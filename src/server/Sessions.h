@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+// The database side of the station commands: the name and password check, session start,
+// time left, session end and charging, and the member's password and bonus queries. Each
+// routine reports its own failures (never blocking) and returns its failure answer.
+
+// What the session start needs of the server's connection table.
+class StationUsers
+{
+public:
+    virtual ~StationUsers() = default;
+    // True when another connected station (another address) carries this user name.
+    virtual bool ChkExistUser(const QString& user, const QString& exceptIP) const = 0;
+    virtual void SetUserName(const QString& user, int connection) = 0;
+};
+
+// NAMEPASS: true with msg rewritten to the reply when the user may log in.
+bool CheckNamePass(const QString& ip, QString& msg);
+// The time the member's remaining credit buys, "00:00:00" when the member does not qualify.
+QString GetMemberTime(const QString& ip, int memNo, const QString& password);
+// Adds a charge to the member's used credit (capped at the credit bought) and awards bonus
+// points; the time the credit left buys afterwards.
+QString ChargeMember(const QString& ip, int memNo, double amount);
+
+// Ends the station's running sessions with booked minutes; the number selected.
+int CloseOpenSessions(const QString& ip);
+// LOGIN: true with msg = the booking number and sessionKey = the session's key.
+bool LoginStation(const QString& ip, int connection, QString& msg, QString& sessionKey,
+                  StationUsers* users);
+
+// Who ends a session: a station may end only a session of its own station; the counter
+// (forced completion, recovery) may end any.
+enum class LogoutBy
+{
+    Counter,
+    Station
+};
+// Ends and charges the session named by the key; true when it was ended (or names the
+// supervisor).
+bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by = LogoutBy::Counter);
+
+// USAGE: 1 with msg = the time left, -1 time used up or no running booking, 0 nothing of
+// the key's kind.
+int CheckUsage(const QString& ip, QString& msg);
+
+// GETPASS, SETPASS and GETBONUS.
+QString GetMemberPass(const QString& msg);
+bool SetMemberPass(const QString& msg);
+int GetBonusPoint(const QString& msg);

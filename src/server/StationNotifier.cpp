@@ -1,0 +1,7 @@
+#include "StationNotifier.h"
+
+StationNotifier& StationNotifier::instance()
+{
+    static StationNotifier notifier;
+    return notifier;
+}

@@ -1,0 +1,558 @@
+#include "StationServer.h"
+
+#include "ServerSettings.h"
+#include "StationFrame.h"
+#include "StationStatus.h"
+#include "data/Codecs.h"
+#include "data/Options.h"
+#include "platform/Clock.h"
+#include "platform/HelpAgent.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+const QString kUnknown = QStringLiteral("Unknown");
+constexpr int kLogCap = 31000;
+const char* kSlotProperty = "kovSlot";
+
+// Stations are addressed as plain dotted IPv4 text, also when the socket reports the
+// mapped form.
+QString dottedAddress(const QHostAddress& address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+void addLine(QString& log, const QString& text)
+{
+    if (log.size() > kLogCap)
+        log = text;
+    else
+        log = text + QStringLiteral("\r\n") + log;
+}
+} // namespace
+
+StationServer::StationServer(QObject* parent) : QObject(parent)
+{
+    Slot listener;
+    listener.remoteIP = QStringLiteral("127.0.0.1");
+    listener.userName = listener.remoteIP;
+    m_slots.append(listener);
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, &StationServer::onTick);
+}
+
+StationServer::~StationServer()
+{
+    stop();
+}
+
+bool StationServer::start(int port)
+{
+    m_activeCount = 0;
+    if (m_listener) {
+        m_listener->close();
+        delete m_listener;
+        m_listener = nullptr;
+    }
+    m_slots.resize(1);
+    const QString own = GetLocalIP();
+    m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
+    m_slots[0].userName = m_slots[0].remoteIP;
+
+    bool listening = false;
+    QString why;
+    if (!IsValidPort(port)) {
+        why = QStringLiteral("the port must be a number from 1 to 65535");
+    } else {
+        m_listener = new QTcpServer(this);
+        m_listener->setMaxPendingConnections(1000);
+        connect(m_listener, &QTcpServer::newConnection, this, &StationServer::onNewConnection);
+        connect(m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+            AddInfoLog(QStringLiteral("Socket #0 error on ") + ownAddress() + QStringLiteral(" [") +
+                       m_listener->errorString() + QLatin1Char(']'));
+        });
+        listening = m_listener->listen(QHostAddress::AnyIPv4, quint16(port));
+        if (!listening)
+            why = m_listener->errorString();
+    }
+    if (listening)
+        AddInfoLog(QStringLiteral("Server is listening on port %1...").arg(port));
+    else
+        AddInfoLog(QStringLiteral("Server cannot listen on port %1 [%2]").arg(port).arg(why));
+    m_timer.start();
+    return listening;
+}
+
+void StationServer::stop()
+{
+    m_timer.stop();
+    for (int i = 1; i < m_slots.size(); ++i)
+        releaseSocket(i);
+    if (m_listener) {
+        m_listener->close();
+        delete m_listener;
+        m_listener = nullptr;
+    }
+}
+
+bool StationServer::isListening() const
+{
+    return m_listener && m_listener->isListening();
+}
+
+int StationServer::port() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+QString StationServer::remoteIP(int index) const
+{
+    return index >= 0 && index < m_slots.size() ? m_slots[index].remoteIP : QString();
+}
+
+QString StationServer::userName(int index) const
+{
+    return index >= 0 && index < m_slots.size() ? m_slots[index].userName : QString();
+}
+
+QString StationServer::sessionKey(int index) const
+{
+    return index >= 0 && index < m_slots.size() ? m_slots[index].sessionKey : QString();
+}
+
+bool StationServer::isConnected(int index) const
+{
+    if (index < 1 || index >= m_slots.size())
+        return false;
+    const QTcpSocket* s = m_slots[index].socket;
+    return s && s->state() == QAbstractSocket::ConnectedState;
+}
+
+bool StationServer::slotFree(int index) const
+{
+    return m_slots[index].remoteIP == kUnknown && m_slots[index].userName == kNoUserName;
+}
+
+int StationServer::indexOf(QTcpSocket* socket) const
+{
+    const QVariant v = socket->property(kSlotProperty);
+    const int i = v.isValid() ? v.toInt() : -1;
+    return i >= 1 && i < m_slots.size() && m_slots[i].socket == socket ? i : -1;
+}
+
+void StationServer::AddSessionLog(const QString& text)
+{
+    addLine(m_sessionLog, text);
+}
+
+void StationServer::AddInfoLog(const QString& text)
+{
+    addLine(m_infoLog, text);
+}
+
+void StationServer::onNewConnection()
+{
+    NonBlockingMessages guard;
+    while (m_listener && m_listener->hasPendingConnections()) {
+        QTcpSocket* socket = m_listener->nextPendingConnection();
+        if (!socket)
+            break;
+        int i = -1;
+        for (int k = 1; k < m_slots.size(); ++k)
+            if (!m_slots[k].socket) {
+                i = k;
+                break;
+            }
+        const bool grown = i < 0;
+        if (grown) {
+            m_slots.append(Slot());
+            i = int(m_slots.size()) - 1;
+        }
+        // A slot taken by a new connection starts afresh: no key, user or reply of the
+        // connection that had it before.
+        Slot& slot = m_slots[i];
+        slot = Slot();
+        slot.socket = socket;
+        slot.remoteIP = dottedAddress(socket->peerAddress());
+        slot.userName = kNoUserName;
+        socket->setProperty(kSlotProperty, i);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+        if (!IsAllowedIP(slot.remoteIP)) {
+            SetComStatus(slot.remoteIP, kStatusDisconnect);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+            slot = Slot();
+            slot.remoteIP = kUnknown;
+            slot.userName = kNoUserName;
+            if (grown)
+                m_slots.removeLast();
+            continue;
+        }
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this,
+                [this, socket] { onDisconnected(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
+        SetComStatus(slot.remoteIP, kStatusFree);
+        ++m_activeCount;
+        AddSessionLog(slot.remoteIP + QStringLiteral(" just joined in the server."));
+        emit connectionsChanged();
+        // Data that came with the connection is read at once.
+        if (socket->bytesAvailable() > 0)
+            readFrom(i);
+    }
+}
+
+void StationServer::onReadyRead(QTcpSocket* socket)
+{
+    const int i = indexOf(socket);
+    if (i < 0)
+        return;
+    NonBlockingMessages guard;
+    readFrom(i);
+}
+
+void StationServer::readFrom(int i)
+{
+    // During a login or logout the data waits; it is read as soon as the busy flag clears.
+    if (m_busy)
+        return;
+    if (!IsAllowedIP(m_slots[i].remoteIP)) {
+        kick(i);
+        return;
+    }
+    QTcpSocket* socket = m_slots[i].socket;
+    if (!socket)
+        return;
+    const QByteArray data = socket->readAll();
+    if (data.isEmpty())
+        return;
+    if (data.size() > kMaxFrameLength) {
+        AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
+                       .arg(i)
+                       .arg(m_slots[i].remoteIP)
+                       .arg(data.size()));
+        kick(i);
+        return;
+    }
+    const QString frame = QString::fromLatin1(data);
+    AddSessionLog(m_slots[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
+    HandleMessage(frame, i);
+}
+
+void StationServer::readUnreadData()
+{
+    m_drainQueued = false;
+    NonBlockingMessages guard;
+    for (int i = 1; i < m_slots.size() && !m_busy; ++i)
+        if (m_slots[i].socket && m_slots[i].socket->bytesAvailable() > 0)
+            readFrom(i);
+}
+
+void StationServer::kick(int i)
+{
+    if (!isConnected(i) || slotFree(i))
+        return;
+    const QString ip = m_slots[i].remoteIP;
+    SetComStatus(ip, kStatusDisconnect);
+    AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
+    freeSlot(i);
+    --m_activeCount;
+    releaseSocket(i);
+    emit connectionsChanged();
+}
+
+void StationServer::onDisconnected(QTcpSocket* socket)
+{
+    const int i = indexOf(socket);
+    if (i < 0)
+        return;
+    NonBlockingMessages guard;
+    endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+}
+
+void StationServer::onSocketError(QTcpSocket* socket, int error)
+{
+    const int i = indexOf(socket);
+    if (i < 0)
+        return;
+    NonBlockingMessages guard;
+    AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3]")
+                   .arg(i)
+                   .arg(m_slots[i].remoteIP, socket->errorString()));
+    switch (QAbstractSocket::SocketError(error)) {
+    case QAbstractSocket::RemoteHostClosedError:
+        // The close that follows ends the connection.
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            return;
+        endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+        return;
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::TemporaryError:
+        endConnection(i, m_slots[i].remoteIP +
+                             QStringLiteral(" just left due to Error #%1.").arg(error));
+        return;
+    default:
+        if (!slotFree(i))
+            SetComStatus(m_slots[i].remoteIP, kStatusProblem);
+        return;
+    }
+}
+
+void StationServer::endConnection(int i, const QString& line)
+{
+    if (slotFree(i))
+        return;
+    const QString ip = m_slots[i].remoteIP;
+    // A station that drops during its session is logged out and charged.
+    if (GetComStatus(ip).trimmed() == kStatusOccupied)
+        LogoutStation(ip, m_slots[i].sessionKey, LogoutBy::Station);
+    SetComStatus(ip, kStatusDisconnect);
+    AddSessionLog(line);
+    freeSlot(i);
+    --m_activeCount;
+    releaseSocket(i);
+    emit connectionsChanged();
+}
+
+void StationServer::freeSlot(int i)
+{
+    Slot& slot = m_slots[i];
+    slot.remoteIP = kUnknown;
+    slot.userName = kNoUserName;
+    slot.checkedUser.clear();
+    slot.member.reset();
+}
+
+void StationServer::releaseSocket(int i)
+{
+    QTcpSocket* s = m_slots[i].socket;
+    if (!s)
+        return;
+    m_slots[i].socket = nullptr;
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
+void StationServer::queueReply(int i, const QString& action, const QString& msg)
+{
+    m_slots[i].replyAction = action;
+    m_slots[i].replyMsg = msg;
+    m_slots[i].replySent = false;
+}
+
+bool StationServer::memberMayAsk(int i, const QString& memNoText) const
+{
+    const auto memNo = ParseWholeNumber(memNoText);
+    return memNo && m_slots[i].member && *m_slots[i].member == *memNo;
+}
+
+void StationServer::HandleMessage(const QString& frame, int i)
+{
+    if (i < 1 || i >= m_slots.size())
+        return;
+    NonBlockingMessages guard;
+    QString action, stationIP, msg;
+    ParseMessage(frame, action, stationIP, msg);
+    if (!action.isEmpty() && !stationIP.isEmpty()) {
+        // Every action works on the connection's own address, never the one in the frame.
+        const QString ip = m_slots[i].remoteIP;
+        if (action == QLatin1String("COMSTATE")) {
+            SetComStatus(ip, msg);
+            queueReply(i, QStringLiteral("DONE"), kDoneComState);
+        } else if (action == QLatin1String("NAMEPASS")) {
+            QString reply = msg;
+            QString f1, f2, f3, f4;
+            SplitFields(msg, f1, f2, f3, f4);
+            if (CheckNamePass(ip, reply)) {
+                m_slots[i].checkedUser = f1 + QLatin1Char('_') + f2;
+                queueReply(i, QStringLiteral("NAMEPASS"), reply);
+            } else {
+                queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
+            }
+        } else if (action == QLatin1String("LOGIN")) {
+            m_busy = true;
+            QString f1, f2, f3, f4;
+            SplitFields(msg, f1, f2, f3, f4);
+            // The supervisor and members log in only after their password was checked on
+            // this connection; the supervisor only under the settings row's name.
+            const QString user = f1 + QLatin1Char('_') + f2;
+            bool allowed = true;
+            if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
+                allowed = !f2.isEmpty() && m_slots[i].checkedUser == user;
+            if (allowed && f1 == QLatin1String("Admin"))
+                allowed =
+                    f2 ==
+                    GetOption(QStringLiteral("SuperName"), QStringLiteral("Admin")).toString();
+            m_slots[i].checkedUser.clear();
+            m_slots[i].member.reset();
+            bool ok = false;
+            QString reply = msg;
+            if (allowed) {
+                CloseOpenSessions(ip);
+                QString key = m_slots[i].sessionKey;
+                ok = LoginStation(ip, i, reply, key, this);
+                m_slots[i].sessionKey = key;
+            }
+            if (ok) {
+                SetComStatus(ip, kStatusOccupied);
+                AddSessionLog(m_slots[i].userName +
+                              QStringLiteral(" just logged into the server using computer %1.")
+                                  .arg(GetComNoByIP(ip)));
+                if (f1 == QLatin1String("Mem"))
+                    m_slots[i].member = ParseWholeNumber(f2);
+                queueReply(i, QStringLiteral("LOGIN"), reply);
+            } else {
+                queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
+            }
+        } else if (action == QLatin1String("LOGOUT")) {
+            m_busy = true;
+            m_slots[i].checkedUser.clear();
+            if (LogoutStation(ip, msg, LogoutBy::Station)) {
+                SetComStatus(ip, kStatusFree);
+                AddSessionLog(m_slots[i].userName +
+                              QStringLiteral(" just logged out from the server using computer %1.")
+                                  .arg(GetComNoByIP(ip)));
+                m_slots[i].userName = kNoUserName;
+                m_slots[i].member.reset();
+                queueReply(i, QStringLiteral("DONE"), kDoneLogout);
+            }
+        } else if (action == QLatin1String("DATETIME")) {
+            SetComStatus(ip, kStatusFree);
+            const QDateTime now = Clock::instance().now();
+            queueReply(i, QStringLiteral("DATETIME"),
+                       QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
+                           now.time().toString(QStringLiteral("HH:mm")));
+        } else if (action == QLatin1String("USAGE")) {
+            SetComStatus(ip, kStatusOccupied);
+            QString reply = msg;
+            const int r = CheckUsage(ip, reply);
+            if (r == 1)
+                queueReply(i, QStringLiteral("USAGE"), reply);
+            else if (r == -1)
+                queueReply(i, QStringLiteral("LOCK"), QString());
+            else
+                queueReply(i, QStringLiteral("DONE"), kDoneNoSession);
+        } else if (action == QLatin1String("SETPASS")) {
+            QString f1, f2, f3, f4;
+            SplitFields(msg, f1, f2, f3, f4);
+            if (memberMayAsk(i, f1))
+                SetMemberPass(msg);
+            queueReply(i, QStringLiteral("DONE"), kDoneSetPass);
+        } else if (action == QLatin1String("GETPASS")) {
+            QString f1, f2, f3, f4;
+            SplitFields(msg, f1, f2, f3, f4);
+            queueReply(i, QStringLiteral("GETPASS"),
+                       memberMayAsk(i, f1) ? GetMemberPass(msg) : QStringLiteral("?%"));
+        } else if (action == QLatin1String("GETBONUS")) {
+            queueReply(i, QStringLiteral("GETBONUS"),
+                       QString::number(memberMayAsk(i, msg) ? GetBonusPoint(msg) : 0));
+        }
+    }
+    m_busy = false;
+    if (!m_drainQueued) {
+        bool unread = false;
+        for (int k = 1; k < m_slots.size() && !unread; ++k)
+            unread = m_slots[k].socket && m_slots[k].socket->bytesAvailable() > 0;
+        if (unread) {
+            m_drainQueued = true;
+            QMetaObject::invokeMethod(this, &StationServer::readUnreadData, Qt::QueuedConnection);
+        }
+    }
+}
+
+void StationServer::onTick()
+{
+    NonBlockingMessages guard;
+    SendPending();
+    emit ticked();
+}
+
+void StationServer::SendPending()
+{
+    const int count = connectionCount();
+    for (int i = 1; i <= count && i < m_slots.size(); ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.replySent || !isConnected(i))
+            continue;
+        const QString frame =
+            slot.replyAction + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') + slot.replyMsg;
+        if (slot.socket->write(frame.toLatin1()) < 0) {
+            // The frame stays queued for the next tick.
+            AddInfoLog(QStringLiteral("Socket error [") + slot.socket->errorString() +
+                       QLatin1Char(']'));
+            return;
+        }
+        AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
+        slot.replyAction.clear();
+        slot.replyMsg.clear();
+        slot.replySent = true;
+    }
+}
+
+void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)
+{
+    const bool all = ip.toUpper() == QLatin1String("ALL");
+    for (int i = 1; i < m_slots.size(); ++i) {
+        if (!isConnected(i) || (!all && m_slots[i].remoteIP != ip))
+            continue;
+        m_slots[i].replyAction = action;
+        m_slots[i].replySent = false;
+        m_slots[i].replyMsg = msg;
+        if (!all)
+            return;
+    }
+}
+
+bool StationServer::ChkExistIP(const QString& ip) const
+{
+    for (int i = 1; i < m_slots.size(); ++i)
+        if (isConnected(i) && m_slots[i].remoteIP == ip)
+            return true;
+    return false;
+}
+
+bool StationServer::ChkExistUser(const QString& user, const QString& exceptIP) const
+{
+    const QString u = user.trimmed(), ex = exceptIP.trimmed();
+    for (int i = 1; i < m_slots.size(); ++i)
+        if (isConnected(i) && m_slots[i].userName.trimmed() == u &&
+            m_slots[i].remoteIP.trimmed() != ex)
+            return true;
+    return false;
+}
+
+void StationServer::SetUserName(const QString& user, int connection)
+{
+    if (connection >= 0 && connection < m_slots.size())
+        m_slots[connection].userName = user;
+}
+
+void StationServer::DebugSend(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    // Like a station frame, but "ALL" is accepted as the address.
+    QString action, ip, msg;
+    const int p = int(text.indexOf(QLatin1Char('?')));
+    const int q = p > 0 ? int(text.indexOf(QLatin1Char('?'), p + 1)) : -1;
+    if (q > 0 && text.mid(p + 1, q - p - 1).toUpper() == QLatin1String("ALL")) {
+        action = text.left(p).toUpper();
+        ip = QStringLiteral("ALL");
+        msg = text.mid(q + 1);
+    } else {
+        ParseMessage(text, action, ip, msg);
+    }
+    if (action.isEmpty() || ip.isEmpty())
+        return;
+    AskRemote(ip, action, msg);
+}

@@ -1,0 +1,87 @@
+#include "StationStatus.h"
+
+#include "ServerErrors.h"
+#include "StationNotifier.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+
+namespace {
+// The first row the address finds, as every lookup of a station takes it.
+const QString kFirstByIP =
+    QStringLiteral("SELECT rowid FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo LIMIT 1");
+} // namespace
+
+QString GetComStatus(const QString& ip)
+{
+    try {
+        const QVariant v = SharedConnection().scalar(
+            QStringLiteral("SELECT ComStatus FROM Computer WHERE rowid=(") + kFirstByIP +
+                QLatin1Char(')'),
+            {ip});
+        if (!v.isValid())
+            return kStatusProblem;
+        if (v.isNull())
+            throw DbError(QStringLiteral("Invalid use of Null"));
+        const QString status = v.toString();
+        return status.isEmpty() ? kStatusProblem : status;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
+        return kStatusProblem;
+    }
+}
+
+bool SetComStatus(const QString& ip, const QString& status)
+{
+    bool written = false;
+    try {
+        Connection& db = SharedConnection();
+        const QVariant row = db.scalar(kFirstByIP, {ip});
+        if (row.isValid()) {
+            // Rewriting the same text costs a commit on every USAGE; the row is left as it is.
+            db.execute(QStringLiteral("UPDATE Computer SET ComStatus=? WHERE rowid=? AND "
+                                      "ComStatus IS NOT ?"),
+                       {status, row, status});
+            written = true;
+        }
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), false);
+        return false;
+    }
+    emit StationNotifier::instance().statusChanged(ip, status);
+    return written;
+}
+
+int GetComNoByIP(const QString& ip)
+{
+    try {
+        const QVariant v =
+            SharedConnection().scalar(QStringLiteral("SELECT ComNo FROM Computer WHERE rowid=(") +
+                                          kFirstByIP + QLatin1Char(')'),
+                                      {ip});
+        return v.isValid() ? v.toInt() : -1;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
+        return -1;
+    }
+}
+
+QVariant GetComIP(int comNo)
+{
+    try {
+        Statement& st = SharedConnection().cached(
+            QStringLiteral("SELECT IPAddr FROM Computer WHERE ComNo=? ORDER BY IPAddr LIMIT 1"));
+        st.bind(1, comNo);
+        if (!st.step()) {
+            st.reset();
+            return QStringLiteral("127.0.0.1");
+        }
+        const QVariant v = st.value(0);
+        st.reset();
+        return v.isNull() ? QVariant() : v;
+    } catch (const DbError& e) {
+        ReportServerError(e.text(), true);
+        return QStringLiteral("127.0.0.1");
+    }
+}

@@ -1,0 +1,57 @@
+#include "Rates.h"
+#include "RunningBooking.h"
+#include "ServerErrors.h"
+#include "SessionStartDays.h"
+#include "Sessions.h"
+#include "StationFrame.h"
+#include "StationStatus.h"
+#include "data/Codecs.h"
+#include "data/DbError.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+int CheckUsage(const QString& ip, QString& msg)
+{
+    const QString sessionKey = msg;
+    msg = kNoTimeLeft;
+    try {
+        const auto key = RunningBooking::parseKey(sessionKey);
+        if (!key)
+            return 0;
+        if (key->userType == QLatin1String("Admin")) {
+            msg = kAdminTimeLeft;
+            return 1;
+        }
+        const bool member = key->userType == QLatin1String("Mem");
+        if (!member && key->userType != QLatin1String("Cust"))
+            return 0;
+        if (member && !ParseWholeNumber(key->userID))
+            return 0;
+        const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
+        if (!row || !row->belongsTo(GetComNoByIP(ip)))
+            return -1;
+        if (!member && row->hasMember)
+            return 0;
+        const QDateTime now = Clock::instance().now();
+        const int today = ToDayNumber(now.date());
+        const int startDay =
+            SessionStartDays::startDay(row->bookNo, key->day, row->bookingDate, today);
+        const auto nowMinutes = ToMinutes(std::max(today, startDay), SessionTimeOfDay(now.time()));
+        const auto startMinutes = ToMinutes(startDay, row->start);
+        if (!nowMinutes || !startMinutes)
+            throw DbError(QStringLiteral("Overflow"));
+        const int used = std::max(0, *nowMinutes - *startMinutes);
+        const int limit =
+            member ? GetMemberMinutes(ip, *ParseWholeNumber(key->userID)) : row->booked;
+        if (limit > used) {
+            msg = MinutesToTime(limit - used);
+            return 1;
+        }
+        return -1;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), false);
+        msg = kNoTimeLeft;
+        return 0;
+    }
+}
