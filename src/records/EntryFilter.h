@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+class QComboBox;
+
+// The entry rules of the table windows' boxes: which keys a box takes, what entering it
+// selects, and what leaving it does. Only typed characters are filtered; moving keys,
+// Delete and shortcuts pass.
+class EntryFilter : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Keys
+    {
+        Any,
+        Digits,   // 0-9, Backspace, Tab
+        Decimal,  // digits and one "."
+        Password, // anything but the codes 128 and 166 of the Windows code page
+        PickList, // fixed items: a first letter chooses the item, every key is swallowed
+        None      // lists over lookup rows: the user picks, typing is swallowed
+    };
+    enum class Select
+    {
+        Nothing,
+        All,       // the whole text, caret at the end
+        AllFromEnd // the whole text from the end back, so its start stays in view
+    };
+    enum class Leave
+    {
+        Nothing,
+        ZeroWhenEmpty, // a number column never gets an empty box
+        PadZeros       // a part of a split number: zeros in front up to its length
+    };
+
+    // Attaches the rules to a line edit, plain text edit or combo box (maxLength 0: none).
+    static EntryFilter* apply(QWidget* box, Keys keys, Select select = Select::Nothing,
+                              Leave leave = Leave::Nothing, int maxLength = 0);
+
+    // A locked box shows its value and refuses changes; a locked list refuses picking too.
+    static void setLocked(QWidget* box, bool locked);
+    static bool isLocked(const QWidget* box);
+
+    // True when the rules let this character into the box as it stands.
+    bool accepts(QChar c) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    EntryFilter(QWidget* box, Keys keys, Select select, Leave leave, int maxLength);
+    void selectOnEntry();
+    void applyLeaveRule();
+    void pickFirstLetter(QComboBox* combo, QChar c);
+
+    QWidget* m_box;
+    Keys m_keys;
+    Select m_select;
+    Leave m_leave;
+    int m_maxLength;
+};
