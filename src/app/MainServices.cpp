@@ -1,6 +1,7 @@
 #include "MainServices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,11 +14,20 @@ MainWindowParts g_parts;
 QPointer<QWidget> g_findPane;
 std::function<void(const QString&, int)> g_progress;
 
-QList<QAction*> buttons(QToolBar* toolbar) { return toolbar ? toolbar->actions() : QList<QAction*>(); }
+QList<QAction*> buttons(QToolBar* toolbar)
+{
+    return toolbar ? toolbar->actions() : QList<QAction*>();
+}
 } // namespace
 
-void RegisterMainWindow(const MainWindowParts& parts) { g_parts = parts; }
-const MainWindowParts& MainWindow() { return g_parts; }
+void RegisterMainWindow(const MainWindowParts& parts)
+{
+    g_parts = parts;
+}
+const MainWindowParts& MainWindow()
+{
+    return g_parts;
+}
 
 void ShowChildWindow(QWidget* child)
 {
@@ -34,8 +44,14 @@ void ShowChildWindow(QWidget* child)
     child->show();
 }
 
-void SetFindPane(QWidget* pane) { g_findPane = pane; }
-QWidget* FindPaneWidget() { return g_findPane; }
+void SetFindPane(QWidget* pane)
+{
+    g_findPane = pane;
+}
+QWidget* FindPaneWidget()
+{
+    return g_findPane;
+}
 
 void ShowFindRec()
 {
@@ -100,4 +116,42 @@ void ShowProgress(const QString& caption, int percent)
 void SetProgressHandler(std::function<void(const QString&, int)> handler)
 {
     g_progress = std::move(handler);
+}
+
+ProgressScope::ProgressScope(const QString& caption) : m_caption(caption)
+{
+    ShowProgress(m_caption, 0);
+}
+
+ProgressScope::~ProgressScope()
+{
+    finish();
+}
+
+void ProgressScope::set(int percent)
+{
+    if (m_done)
+        return;
+    // 100 ends the run; the scope's own end does that.
+    ShowProgress(m_caption, std::clamp(percent, 1, 99));
+}
+
+void ProgressScope::finish()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    ShowProgress(m_caption, 100);
+}
+
+BusyCursor::BusyCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::restoreOverrideCursor();
 }

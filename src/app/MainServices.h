@@ -46,6 +46,33 @@ void SetMainPrintMenu(int index, bool value, bool resetAll);
 // cleared on the next tick of the progress timer.
 void ShowProgress(const QString& caption, int percent);
 
+// One progress run: shows the caption at 0 and always ends the display when it goes out
+// of scope, also when the work fails half-way, so the bar and the busy pointer never stay.
+class ProgressScope
+{
+public:
+    explicit ProgressScope(const QString& caption);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    void set(int percent);
+    void finish();
+
+private:
+    QString m_caption;
+    bool m_done = false;
+};
+
+// The busy pointer for the life of the guard (restored also on failure).
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // The main window's side of the progress bar.
 void SetProgressHandler(std::function<void(const QString&, int)> handler);
 QWidget* FindPaneWidget();

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -54,6 +56,18 @@ public:
     // The batch-run strip docked into the bottom pane.
     void setRunBatchForm(QWidget* strip);
 
+    // Connects a menu item to its command and enables it. Items of the supervisor's menus
+    // run their command only while the supervisor is logged in.
+    void onItem(const QString& name, std::function<void()> command);
+    bool isSupervisorOnlyItem(const QString& name) const;
+
+    // The password dialogs of the Security button and Option > Password: 0 asks which
+    // password to change, 1 the login password, 2 the idle password.
+    std::function<void(int passType)> PasswordCommand;
+    void setPasswordCommand(std::function<void(int passType)> command);
+    // Shown modally after the login when the tip of the day is on.
+    std::function<void()> TipOfDayCommand;
+
     // Timers, for the shut-down order and tests.
     QTimer FormMoveTimer;
     QTimer ProgressTimer;
@@ -62,6 +76,7 @@ public:
     bool isQuitting() const { return m_quitting; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -84,8 +99,13 @@ private:
     void onUpdateClock();
 
     void LogOff();
+    void QuitProgram();
+    void closeForbiddenWindows();
+    void refreshWindowMenu();
+    void tileSubWindows(Qt::Orientation orientation);
     void ShowComList();
     void HideComList();
+    bool isComListOn() const;
     void setComListOn(bool on);
     void switchWizard(bool pressed);
     void helpContents();
@@ -96,7 +116,6 @@ private:
     void savePlacement();
     void restorePlacement();
     void dispatchRecord(const QString& key);
-    bool supervisorOnly() const;
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
@@ -107,6 +126,8 @@ private:
     QTimer m_clock;
     QPointer<QWidget> m_comList;
     QPointer<QWidget> m_runBatch;
+    QSet<QString> m_supervisorItems;
+    QList<QAction*> m_windowListActions;
     int m_lastLeft = 0;
     int m_lastTop = 0;
     bool m_busyCursor = false;

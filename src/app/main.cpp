@@ -1,18 +1,72 @@
 #include "app/AppGlobals.h"
 #include "app/frmMain.h"
+#include "app/frmSplash.h"
+#include "operators/frmIdleTimer.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/MessageBoxPrompter.h"
+#include "server/ui/frmServer.h"
 
 #include <QApplication>
+
+namespace {
+void unloadAll()
+{
+    delete ServerForm.data();
+    delete IdleTimerForm.data();
+    delete BalloonForm.data();
+    delete MainForm.data();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KOV"));
+    QApplication::setOrganizationName(QStringLiteral("KOV"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Brellica"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // The program ends by its own shut-down, not when the splash or the login closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QuitFlag = false;
+
+    // A second copy brings the first to the front and ends without a window of its own.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        QuitFlag = true;
+        return 0;
+    }
+
     MessageBoxPrompter prompter;
     Prompter::setInstance(&prompter);
-    MainForm = new frmMain;
-    MainForm->Load();
-    if (QuitFlag)
-        return 0;
-    MainForm->show();
-    return app.exec();
+
+    try {
+        {
+            frmSplash splash;
+            splash.Load();
+            splash.show();
+            splash.RunStartup();
+        }
+        MainForm = new frmMain;
+        QObject::connect(&instance, &SingleInstance::activationRequested, MainForm, [] {
+            if (!MainForm)
+                return;
+            if (MainForm->isMinimized())
+                MainForm->showNormal();
+            MainForm->raise();
+            MainForm->activateWindow();
+        });
+        MainForm->Load();
+        if (QuitFlag) {
+            unloadAll();
+            return 0;
+        }
+        MainForm->show();
+        const int rc = app.exec();
+        unloadAll();
+        Prompter::setInstance(nullptr);
+        return rc;
+    } catch (...) {
+        // Any failure here ends the program.
+        return 1;
+    }
 }

@@ -1,0 +1,79 @@
+#include "LoginLogic.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/PasswordHash.h"
+#include "data/Statement.h"
+
+LoginLogic::LoginLogic(Connection& db) : m_db(db)
+{
+    try {
+        Statement& s = m_db.cached(QStringLiteral("SELECT SuperName, SuperPass FROM Options"));
+        if (s.step()) {
+            m_superName = s.value(0).toString();
+            m_superHash = s.value(1).toString();
+        }
+        s.reset();
+    } catch (const DbError& e) {
+        m_errorText = e.text();
+    }
+    m_supervisorReadable = !m_superName.trimmed().isEmpty() && !m_superHash.isEmpty();
+}
+
+LoginLogic::Found LoginLogic::findOperator(const QString& userName)
+{
+    Found found;
+    if (userName.isEmpty())
+        return found;
+    // The name as typed, as a value: a quote in it is just a character of the name.
+    Statement& byName = m_db.cached(QStringLiteral(
+        "SELECT OCode, coalesce(LoginPass, '') FROM Operator WHERE LoginName = ? COLLATE NOCASE "
+        "ORDER BY OCode LIMIT 1"));
+    byName.bind(1, userName);
+    if (byName.step()) {
+        found = {byName.value(0).toInt(), byName.value(1).toString()};
+        byName.reset();
+        return found;
+    }
+    byName.reset();
+    // An operator may also log in with the operator code.
+    bool numeric = false;
+    const qlonglong code = userName.trimmed().toLongLong(&numeric);
+    if (numeric) {
+        Statement& byCode = m_db.cached(
+            QStringLiteral("SELECT OCode, coalesce(LoginPass, '') FROM Operator WHERE OCode = ?"));
+        byCode.bind(1, code);
+        if (byCode.step())
+            found = {byCode.value(0).toInt(), byCode.value(1).toString()};
+        byCode.reset();
+    }
+    return found;
+}
+
+LoginLogic::Result LoginLogic::check(const QString& userName, const QString& password)
+{
+    m_errorText.clear();
+    Found found;
+    bool lookupFailed = false;
+    // The supervisor's own name (blanks aside) skips the operator look-up.
+    if (userName.trimmed() != m_superName.trimmed()) {
+        try {
+            found = findOperator(userName);
+        } catch (const DbError& e) {
+            m_errorText = e.text();
+            lookupFailed = true;
+            found = {};
+        }
+    }
+    if (!found.passwordHash.isEmpty()) {
+        if (VerifyPassword(password, found.passwordHash))
+            return {Outcome::Operator, found.opCode, false};
+        return {Outcome::Refused, -2, false};
+    }
+    // No operator, or one without a password (who can never log in): the supervisor?
+    if (!m_supervisorReadable)
+        return {Outcome::AccountUnreadable, -2, lookupFailed};
+    if (userName == m_superName && VerifyPassword(password, m_superHash))
+        return {Outcome::Supervisor, 0, lookupFailed};
+    return {Outcome::Refused, -2, lookupFailed};
+}

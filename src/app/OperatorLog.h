@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The operator log (table OpLog): one row per session at the counter, opened at login and
+// closed at log-off.
+//   mode 0: opens the row of a new session for CurrentOpCode;
+//   mode 1: closes the row this session opened (and only that one);
+//   mode 2: deletes every row but the current session's open row.
+// True when done; a failure is reported ("Log Result") and gives false.
+bool LogOperator(int mode);
+
+// The display name of CurrentOpCode: "Administrator", "Unregister User", the operator's
+// name, "Unknown User", or "" (no operators at all, or a database failure).
+QString GetCurrentUserName();
+
+// The row the current session opened: its login day and time, and its row identity.
+struct OperatorSession
+{
+    int loginDate = 0;
+    int loginTime = 0;
+    int opCode = -2;
+    qint64 rowId = 0; // 0 = no row opened yet
+};
+const OperatorSession& CurrentOperatorSession();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+
+// Small routines of the shell that windows of every area call.
+
+// A check box is ticked exactly when the value is 1.
+void SetCheck(QCheckBox* box, int value);
+// 1 when the box is ticked, else 0 (a grey box gives 0).
+int GetCheck(const QCheckBox* box);
+
+// Shows the login window modally. Returns true after a successful login; otherwise the
+// program is being ended (balloon closed, stations let go, idle lock told to quit, the
+// agent's goodbye, QuitFlag set) and the caller must stop.
+bool LoginOrQuit();
+// How the login window is run; tests script it. The runner returns the window's OK.
+void SetLoginRunner(std::function<bool()> runner);
+
+// The idle lock's re-login window, shown modally; its area puts the runner in place.
+void ShowIdleLogin();
+void SetIdleLoginRunner(std::function<void()> runner);
+
+// The idle lock's timer: 1000 ms while on and IdlePeriod is above 0, else stopped.
+void EnableIdleTimer(bool enable);
+
+// Start-up step 2: the station server reads its listening port from the settings row.
+// The server area puts its reader in place.
+void LoadServerPort();
+void SetServerPortLoader(std::function<void()> loader);
+
+// The three hidden service windows of the start-up (server, idle lock, balloon).
+void LoadServerForm();
+void LoadIdleTimerForm();
+void LoadBalloonForm();
+
+// The greeting for a time of day: its text for the name and its animation.
+struct Greeting
+{
+    QString text;
+    QString animation;
+};
+Greeting GreetingFor(int secondsSinceMidnight, const QString& name);

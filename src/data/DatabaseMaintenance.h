@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Keeps the database file small and safe: the compaction at start-up and the scheduled
+// backup.
+
+// Compacts the database file (which = 1) or the backup file (any other value) of folder
+// index `index`, in place: the file is rewritten only when it has free pages to give back,
+// and an interrupted compaction leaves the old file as it was. A Temp.mdb left in the data
+// folder by an older run is put back as the database file when that file is missing, and
+// removed only while the database file exists. False after an error, reported as
+// "Compact Result".
+bool CompactDatabaseFile(int which, int index);
+
+// The automatic backup: when AutoBackup is 1 and BackupPeriod days have passed since
+// LastBackup (or LastBackup lies in the future), writes a consistent copy of the live
+// database to Backup.mdb in the backup folder and compacts it. The first check that finds
+// the backup switched on only records the day. True unless an error occurred ("Backup
+// Error") or the backup's compaction failed.
+bool CheckAutoBackup();
+
+// A consistent copy of the live database file (the online backup, under the same key) to
+// `target`, written beside it first and moved into place once complete, so an older copy
+// is replaced only by a whole one. Throws DbError.
+void BackupDatabaseTo(const QString& target);
+
+// The work file of an older compaction, in the data folder.
+QString CompactionWorkFile();

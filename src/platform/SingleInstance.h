@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running copy per user: the first copy holds a lock file and listens on a local
+// socket that only its own user may reach; a second copy sends it the activation message
+// and ends. The channel accepts nothing but that message, and only from the same user.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // The key names the lock and the socket; tests pass their own.
+    explicit SingleInstance(const QString& key = QStringLiteral("KOV"), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this copy is the first (it now owns the lock and listens). False when
+    // another copy runs; that copy has then been asked to come to the front.
+    bool claim();
+    bool isPrimary() const { return m_primary; }
+
+    // The one message of the channel: the Shift key press of a second copy.
+    static QByteArray activationMessage() { return QByteArrayLiteral("+"); }
+    // Sends the activation message to the running copy; true when it was delivered.
+    bool activateRunning(int timeoutMs = 1000) const;
+
+    QString serverName() const;
+    QString lockPath() const;
+
+signals:
+    // A second copy of the same user asked this one to come to the front.
+    void activationRequested();
+
+private:
+    void onNewConnection();
+    void onReadable(QLocalSocket* socket);
+    bool listen();
+
+    QString m_key;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    bool m_primary = false;
+};

@@ -1,0 +1,306 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+
+#include "app/LoginLogic.h"
+#include "app/OperatorLog.h"
+#include "app/frmLogin.h"
+#include "data/Connection.h"
+#include "data/CurrentOperator.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/PasswordHash.h"
+#include "platform/Clock.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// Who may log in at the counter, and the operator log rows of the sessions.
+class TestLogin : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    FakeClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30, 15))};
+
+    int addOperator(const QString& name, const QString& loginName, const QString& password)
+    {
+        m_fx->db().execute(
+            QStringLiteral("INSERT INTO Operator (OpName, LoginName, LoginPass) VALUES (?, ?, ?)"),
+            {name, loginName, password.isEmpty() ? QVariant(QString()) : HashPassword(password)});
+        return int(m_fx->db().lastInsertRowId());
+    }
+
+    struct LogRow
+    {
+        int opCode, loginDate, loginTime, logoutDate, logoutTime;
+    };
+    QList<LogRow> logRows()
+    {
+        QList<LogRow> rows;
+        Connection& db = m_fx->db();
+        const int n = db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toInt();
+        for (int i = 0; i < n; ++i) {
+            const QString sql =
+                QStringLiteral("SELECT %1 FROM OpLog ORDER BY rowid LIMIT 1 OFFSET ?");
+            auto col = [&](const char* c) {
+                return db.scalar(sql.arg(QLatin1String(c)), {i}).toInt();
+            };
+            rows << LogRow{col("OCode"), col("LoginDate"), col("LoginTime"), col("LogoutDate"),
+                           col("LogoutTime")};
+        }
+        return rows;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 30, 15)));
+        Clock::setInstance(&m_clock);
+        CurrentOpCode = kNobodyLoggedIn;
+    }
+    void cleanup()
+    {
+        Clock::setInstance(nullptr);
+        m_prompter.reset();
+        m_fx.reset();
+        CurrentOpCode = kNobodyLoggedIn;
+    }
+
+    void decisions_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("code"); // 1 = the operator "amy", 2 = "bob", 3 = "o'neil"
+        using O = LoginLogic::Outcome;
+        QTest::newRow("supervisor") << "Admin"
+                                    << "Wendrix" << int(O::Supervisor) << 0;
+        QTest::newRow("supervisor, wrong password") << "Admin"
+                                                    << "wendrix" << int(O::Refused) << -2;
+        QTest::newRow("supervisor, other case") << "admin"
+                                                << "Wendrix" << int(O::Refused) << -2;
+        QTest::newRow("supervisor, blank in front") << " Admin"
+                                                    << "Wendrix" << int(O::Refused) << -2;
+        QTest::newRow("supervisor, empty password") << "Admin"
+                                                    << "" << int(O::Refused) << -2;
+        QTest::newRow("operator") << "amy"
+                                  << "Secret1" << int(O::Operator) << 1;
+        QTest::newRow("operator, name in capitals") << "AMY"
+                                                    << "Secret1" << int(O::Operator) << 1;
+        QTest::newRow("operator, password in capitals") << "amy"
+                                                        << "SECRET1" << int(O::Refused) << -2;
+        QTest::newRow("operator, wrong password") << "amy"
+                                                  << "nope" << int(O::Refused) << -2;
+        QTest::newRow("operator, empty password") << "amy"
+                                                  << "" << int(O::Refused) << -2;
+        QTest::newRow("operator by code") << "2"
+                                          << "pw-bob" << int(O::Operator) << 2;
+        QTest::newRow("unknown code") << "77"
+                                      << "pw-bob" << int(O::Refused) << -2;
+        QTest::newRow("quote in the name") << "o'neil"
+                                           << "q" << int(O::Operator) << 3;
+        QTest::newRow("injection is just a name") << "x' OR '1'='1"
+                                                  << "q" << int(O::Refused) << -2;
+        QTest::newRow("operator without a password") << "nopass"
+                                                     << "" << int(O::Refused) << -2;
+        QTest::newRow("unknown name") << "zed"
+                                      << "Wendrix" << int(O::Refused) << -2;
+        QTest::newRow("empty name") << ""
+                                    << "" << int(O::Refused) << -2;
+    }
+    void decisions()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, outcome);
+        QFETCH(int, code);
+        QCOMPARE(addOperator("Amy", "amy", "Secret1"), 1);
+        QCOMPARE(addOperator("Bob", "bob", "pw-bob"), 2);
+        QCOMPARE(addOperator("Neil", "o'neil", "q"), 3);
+        addOperator("Nop", "nopass", "");
+        LoginLogic logic(m_fx->db());
+        const LoginLogic::Result r = logic.check(user, password);
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.opCode, code);
+        QVERIFY(!r.lookupFailed);
+    }
+
+    void loginNamesAreUniqueInAnyCase()
+    {
+        addOperator("Amy", "amy", "a");
+        QVERIFY_THROWS_EXCEPTION(DbError, addOperator("Other", "AMY", "b"));
+    }
+
+    void unreadableSupervisorAccountLetsNobodyIn_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("no settings row") << "DELETE FROM Options";
+        QTest::newRow("empty name") << "UPDATE Options SET SuperName = ''";
+        QTest::newRow("null password") << "UPDATE Options SET SuperPass = NULL";
+        QTest::newRow("empty password") << "UPDATE Options SET SuperPass = ''";
+    }
+    void unreadableSupervisorAccountLetsNobodyIn()
+    {
+        QFETCH(QString, sql);
+        m_fx->db().execute(sql);
+        LoginLogic logic(m_fx->db());
+        QVERIFY(!logic.supervisorReadable());
+        QCOMPARE(int(logic.check(QString(), QString()).outcome),
+                 int(LoginLogic::Outcome::AccountUnreadable));
+        QCOMPARE(int(logic.check(QStringLiteral("Admin"), QStringLiteral("Wendrix")).outcome),
+                 int(LoginLogic::Outcome::AccountUnreadable));
+        // The window says so.
+        frmLogin w;
+        w.Load();
+        w.show();
+        w.txtUserName->setText(QString());
+        w.txtPassword->setText(QString());
+        w.cmdOK->click();
+        QVERIFY(!w.OK);
+        QCOMPARE(CurrentOpCode, kNobodyLoggedIn);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
+    }
+
+    void windowLogsInAndOpensTheLogRow()
+    {
+        const int amy = addOperator("Amy", "amy", "Secret1");
+        frmLogin w;
+        w.Load();
+        w.show();
+        w.txtUserName->setText(QStringLiteral("Amy"));
+        w.txtPassword->setText(QStringLiteral("bad"));
+        w.cmdOK->click();
+        QVERIFY(!w.OK);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.txtPassword->selectedText(), QStringLiteral("bad"));
+        QCOMPARE(CurrentOpCode, kNobodyLoggedIn);
+        QVERIFY(logRows().isEmpty());
+
+        w.txtPassword->setText(QStringLiteral("Secret1"));
+        w.cmdOK->click();
+        QVERIFY(w.OK);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(CurrentOpCode, amy);
+        const QList<LogRow> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].opCode, amy);
+        QCOMPARE(rows[0].loginDate, 46091);
+        QCOMPARE(rows[0].loginTime, 9 * 3600 + 30 * 60 + 15);
+        QCOMPARE(rows[0].logoutDate, 0);
+        // With the character off a refused login shows no box; only the selection tells.
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void closeAsksBeforeQuitting()
+    {
+        frmLogin w;
+        w.Load();
+        w.show();
+        m_prompter->answer(Prompter::No);
+        w.cmdCancel->click();
+        QVERIFY(w.isVisible());
+        m_prompter->answer(Prompter::Yes);
+        w.cmdCancel->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.OK);
+        QCOMPARE(m_prompter->titles(), (QStringList{QStringLiteral("Confirm on Exit"),
+                                                    QStringLiteral("Confirm on Exit")}));
+    }
+
+    void logOperatorClosesItsOwnRow()
+    {
+        CurrentOpCode = 0;
+        // Rows that look just like this session's: an earlier session killed at the same
+        // second, of the same operator.
+        m_fx->db().execute(QStringLiteral("INSERT INTO OpLog (OCode, LoginDate, LoginTime, "
+                                          "LogoutDate, LogoutTime) VALUES (0, 46091, ?, 0, 0)"),
+                           {9 * 3600 + 30 * 60 + 15});
+        QVERIFY(LogOperator(0));
+        m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(0, 0, 0)));
+        QVERIFY(LogOperator(1));
+        const QList<LogRow> rows = logRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].logoutDate, 0); // the other row stays open
+        QCOMPARE(rows[1].logoutDate, 46092);
+        QCOMPARE(rows[1].logoutTime, 0);
+        // Closing again changes nothing.
+        m_clock.advanceSecs(60);
+        QVERIFY(LogOperator(1));
+        QCOMPARE(logRows()[1].logoutTime, 0);
+    }
+
+    void logOperatorAfterTheRowWasDeleted()
+    {
+        CurrentOpCode = 0;
+        QVERIFY(LogOperator(0));
+        m_fx->db().execute(QStringLiteral("DELETE FROM OpLog"));
+        QVERIFY(LogOperator(1));
+        QVERIFY(logRows().isEmpty());
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void cleanUpKeepsOnlyTheOpenSessionRow()
+    {
+        CurrentOpCode = 2;
+        for (int i = 0; i < 1200; ++i)
+            m_fx->db().execute(
+                QStringLiteral("INSERT INTO OpLog (OCode, LoginDate, LoginTime, "
+                               "LogoutDate, LogoutTime) VALUES (?, 46000, 100, ?, 0)"),
+                {i % 3, i % 2 ? 46001 : 0});
+        QVERIFY(LogOperator(0));
+        QVERIFY(LogOperator(2));
+        const QList<LogRow> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].opCode, 2);
+        QCOMPARE(rows[0].loginDate, 46091);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Result")});
+        QCOMPARE(m_prompter->lastText(), QStringLiteral("The user logs has been cleaned up."));
+        // Only the session's row: nothing to delete, the message all the same.
+        m_prompter->clear();
+        QVERIFY(LogOperator(2));
+        QCOMPARE(logRows().size(), 1);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Result")});
+    }
+
+    void cleanUpOfAnEmptyLogSaysNothing()
+    {
+        QVERIFY(LogOperator(2));
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void logFailureIsReported()
+    {
+        m_fx->db().exec(QStringLiteral("DROP TABLE OpLog"));
+        CurrentOpCode = 0;
+        QVERIFY(!LogOperator(0));
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Log Result")});
+    }
+
+    void currentUserName_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("withOperators");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("supervisor") << 0 << true << "Administrator";
+        QTest::newRow("nobody") << -2 << true << "Unregister User";
+        QTest::newRow("operator") << 1 << true << "Amy";
+        QTest::newRow("no such operator") << 7 << true << "Unknown User";
+        QTest::newRow("no operators at all") << 7 << false << "";
+    }
+    void currentUserName()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, withOperators);
+        QFETCH(QString, name);
+        if (withOperators)
+            addOperator("Amy", "amy", "x");
+        CurrentOpCode = code;
+        QCOMPARE(GetCurrentUserName(), name);
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

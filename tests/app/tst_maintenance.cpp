@@ -1,0 +1,209 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/Transaction.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+
+// Compaction at start-up and the scheduled backup: nothing is ever lost, and a backup is a
+// whole copy of the live file.
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    FakeClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
+
+    static QByteArray fileHash(const QString& path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    void addBookings(Connection& db, int n)
+    {
+        Transaction tx(db);
+        for (int i = 0; i < n; ++i)
+            db.execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur) VALUES "
+                                      "(?, ?, ?, 60)"),
+                       {i % 20, QStringLiteral("800101-14-%1").arg(i, 4, 10, QLatin1Char('0')),
+                        46000 + i % 300});
+        tx.commit();
+    }
+
+    int today() const { return ToDayNumber(m_clock.now().date()); }
+    QString backupFile() const { return GetBackupFolder(1) + QStringLiteral("Backup.mdb"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        Clock::setInstance(&m_clock);
+    }
+    void cleanup()
+    {
+        Clock::setInstance(nullptr);
+        m_prompter.reset();
+        m_fx.reset();
+    }
+
+    void compactionGivesFreePagesBack()
+    {
+        addBookings(m_fx->db(), 3000);
+        m_fx->db().execute(QStringLiteral("DELETE FROM Booking WHERE BookNo > 100"));
+        m_fx->db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QVERIFY(m_fx->db().scalar(QStringLiteral("PRAGMA freelist_count")).toInt() > 0);
+        const qint64 before = QFileInfo(m_fx->file()).size();
+
+        QVERIFY(CompactDatabaseFile(1, 1));
+        QVERIFY(QFileInfo(m_fx->file()).size() < before);
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+        QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 100);
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void nothingToReclaimLeavesTheFileAlone()
+    {
+        addBookings(m_fx->db(), 200);
+        m_fx->db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+        const QByteArray before = fileHash(m_fx->file());
+        QVERIFY(CompactDatabaseFile(1, 1));
+        QCOMPARE(fileHash(m_fx->file()), before);
+    }
+
+    void leftoverWorkFile_data()
+    {
+        QTest::addColumn<bool>("databaseThere");
+        QTest::newRow("database there: the leftover goes") << true;
+        QTest::newRow("database missing: the leftover becomes the database") << false;
+    }
+    void leftoverWorkFile()
+    {
+        QFETCH(bool, databaseThere);
+        addBookings(m_fx->db(), 5);
+        m_fx->db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        m_fx.get()->db(); // keep the fixture's own connection out of the way
+        const QString work = CompactionWorkFile();
+        QVERIFY(QFile::copy(m_fx->file(), work));
+        if (!databaseThere) {
+            CloseSharedConnection();
+            QVERIFY(QFile::remove(m_fx->file()));
+            QFile::remove(m_fx->file() + QStringLiteral("-wal"));
+            QFile::remove(m_fx->file() + QStringLiteral("-shm"));
+        }
+
+        QVERIFY(CompactDatabaseFile(1, 1));
+        QVERIFY(!QFileInfo::exists(work));
+        QVERIFY(QFileInfo::exists(m_fx->file()));
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 5);
+    }
+
+    void workFileIsKeptWhileTheBackupIsCompactedWithoutTheDatabase()
+    {
+        // Compacting the backup never throws away data that only the work file holds.
+        BackupDatabaseTo(backupFile());
+        const QString work = CompactionWorkFile();
+        QVERIFY(QFile::copy(m_fx->file(), work));
+        CloseSharedConnection();
+        const QString moved = m_fx->file() + QStringLiteral(".away");
+        QVERIFY(QFile::rename(m_fx->file(), moved));
+        QVERIFY(CompactDatabaseFile(2, 1));
+        // The work file was put back as the database rather than deleted.
+        QVERIFY(QFileInfo::exists(m_fx->file()));
+        QVERIFY(!QFileInfo::exists(work));
+    }
+
+    void missingFileIsReported()
+    {
+        QVERIFY(!QFileInfo::exists(backupFile()));
+        QVERIFY(!CompactDatabaseFile(2, 1));
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Compact Result")});
+    }
+
+    void autoBackupSchedule_data()
+    {
+        QTest::addColumn<int>("autoBackup");
+        QTest::addColumn<int>("lastBackupDaysAgo"); // 9999 = never recorded
+        QTest::addColumn<bool>("backupMade");
+        QTest::addColumn<int>("lastBackupAfter"); // days ago
+        QTest::newRow("switched off") << 0 << 40 << false << 40;
+        QTest::newRow("first check records the day") << 1 << 9999 << false << 0;
+        QTest::newRow("29 days ago") << 1 << 29 << false << 29;
+        QTest::newRow("30 days ago") << 1 << 30 << true << 0;
+        QTest::newRow("last backup in the future") << 1 << -5 << true << 0;
+    }
+    void autoBackupSchedule()
+    {
+        QFETCH(int, autoBackup);
+        QFETCH(int, lastBackupDaysAgo);
+        QFETCH(bool, backupMade);
+        QFETCH(int, lastBackupAfter);
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), autoBackup, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("BackupPeriod"), 30, REG_DWORD);
+        if (lastBackupDaysAgo != 9999)
+            SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - lastBackupDaysAgo,
+                        REG_DWORD);
+        addBookings(m_fx->db(), 50);
+
+        QVERIFY(CheckAutoBackup());
+        QCOMPARE(QFileInfo::exists(backupFile()), backupMade);
+        if (autoBackup == 1)
+            QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0),
+                     today() - lastBackupAfter);
+        if (backupMade) {
+            Connection copy(backupFile(), DatabaseKey());
+            QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 50);
+        }
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void backupIsAConsistentCopyWhileAStationWrites()
+    {
+        addBookings(m_fx->db(), 100);
+        // Another connection is half-way through its own write.
+        Connection station(m_fx->file(), DatabaseKey());
+        station.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        station.execute(QStringLiteral("INSERT INTO Booking (ComNo, BDate) VALUES (1, 46000)"));
+
+        BackupDatabaseTo(backupFile());
+        station.exec(QStringLiteral("COMMIT"));
+
+        Connection copy(backupFile(), DatabaseKey());
+        QCOMPARE(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 100);
+        QVERIFY(!QFileInfo::exists(backupFile() + QStringLiteral(".part")));
+    }
+
+    void failedBackupKeepsTheOlderOne()
+    {
+        addBookings(m_fx->db(), 10);
+        BackupDatabaseTo(backupFile());
+        const QByteArray before = fileHash(backupFile());
+        // A database that cannot be read makes the copy fail; the old backup stays whole.
+        SetRegValue(kRegDatabase, QStringLiteral("DBPassword"), QStringLiteral("wrong"), REG_SZ);
+        CloseSharedConnection();
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
+        QVERIFY(!CheckAutoBackup());
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
+        QCOMPARE(fileHash(backupFile()), before);
+        QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today() - 100);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"

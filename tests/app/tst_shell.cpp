@@ -1,0 +1,514 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+
+#include "app/AppGlobals.h"
+#include "app/MainServices.h"
+#include "app/PrintSources.h"
+#include "app/ShellRoutines.h"
+#include "app/StartupSequence.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "app/frmSplash.h"
+#include "data/Connection.h"
+#include "data/CurrentOperator.h"
+#include "data/PasswordHash.h"
+#include "operators/frmIdleTimer.h"
+#include "platform/Clock.h"
+#include "platform/HelpAgent.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/WindowRegistry.h"
+#include "records/RecordCommands.h"
+#include "server/ui/frmServer.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QtTest>
+
+// A table window that records which record commands reached it.
+class FakeTableWindow : public QWidget, public RecordCommands
+{
+    Q_OBJECT
+    Q_INTERFACES(RecordCommands)
+public:
+    explicit FakeTableWindow(const QString& caption) { setWindowTitle(caption); }
+    QStringList calls;
+    void AddRec() override { calls << QStringLiteral("AddRec"); }
+    void FindRec() override { calls << QStringLiteral("FindRec"); }
+    void EditRec() override { calls << QStringLiteral("EditRec"); }
+    void UpdateRec() override { calls << QStringLiteral("UpdateRec"); }
+    void DeleteRec() override { calls << QStringLiteral("DeleteRec"); }
+    void RefreshRec() override { calls << QStringLiteral("RefreshRec"); }
+    void CloseRec() override { calls << QStringLiteral("CloseRec"); }
+    bool RecMoveToKey(const QVariant&) override { return false; }
+    QString RecTable() const override { return QStringLiteral("Member"); }
+};
+
+class FakeMemberWindow : public QWidget, public MemberCardSource
+{
+    Q_OBJECT
+    Q_INTERFACES(MemberCardSource)
+public:
+    QVariant id = 12;
+    FakeMemberWindow() { setWindowTitle(QStringLiteral("Membership Details")); }
+    QVariant GetMID() const override { return id; }
+    QVariant GetMName() const override { return QStringLiteral("Siti"); }
+    QVariant GetMCon() const override { return QStringLiteral("012-3456789"); }
+    QVariant GetMUsg() const override { return 25.5; }
+    QVariant GetMRec() const override { return 3; }
+};
+
+// A window with unsaved work that will not close.
+class StubbornWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuse)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    FakeClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
+    int m_ended = 0;
+
+    // The login window run as a user would: name, password, OK.
+    void scriptLogin(const QString& user, const QString& password)
+    {
+        SetLoginRunner([user, password] {
+            frmLogin w;
+            w.Load();
+            w.show();
+            w.txtUserName->setText(user);
+            w.txtPassword->setText(password);
+            w.cmdOK->click();
+            return w.OK;
+        });
+    }
+
+    std::unique_ptr<frmMain> loggedInMain(const QString& user, const QString& password)
+    {
+        scriptLogin(user, password);
+        auto m = std::make_unique<frmMain>();
+        m->Load();
+        return m;
+    }
+
+    static QMdiSubWindow* addChild(frmMain& m, QWidget* w)
+    {
+        QMdiSubWindow* sub = m.mdiArea()->addSubWindow(w);
+        sub->show();
+        m.mdiArea()->setActiveSubWindow(sub);
+        return sub;
+    }
+
+    int openLogRows()
+    {
+        return m_fx->db()
+            .scalar(QStringLiteral("SELECT count(*) FROM OpLog WHERE LogoutDate = 0"))
+            .toInt();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        Clock::setInstance(&m_clock);
+        CurrentOpCode = kNobodyLoggedIn;
+        QuitFlag = false;
+        m_ended = 0;
+        SetEndProgramHandler([this] { ++m_ended; });
+        m_fx->db().execute(QStringLiteral("INSERT INTO Operator (OpName, LoginName, LoginPass) "
+                                          "VALUES ('Amy', 'amy', ?)"),
+                           {HashPassword(QStringLiteral("Secret1"))});
+    }
+    void cleanup()
+    {
+        SetLoginRunner({});
+        SetEndProgramHandler({});
+        PrintPreviewTargets() = {};
+        delete ServerForm.data();
+        delete IdleTimerForm.data();
+        delete BalloonForm.data();
+        Clock::setInstance(nullptr);
+        m_prompter.reset();
+        m_fx.reset();
+    }
+
+    void startupGoesOnPastAFailingStep()
+    {
+        QStringList ran;
+        QList<StartupStep> steps = {
+            {QStringLiteral("one"), [&] { ran << QStringLiteral("one"); }},
+            {QStringLiteral("two"), [] { throw std::runtime_error("disk on fire"); }},
+            {QStringLiteral("three"), [&] { ran << QStringLiteral("three"); }},
+        };
+        frmSplash splash;
+        splash.Load();
+        splash.setSteps(steps);
+        splash.show();
+        splash.RunStartup();
+        QCOMPARE(splash.announced(), (QStringList{QStringLiteral("one"), QStringLiteral("two"),
+                                                  QStringLiteral("three")}));
+        QCOMPARE(ran, (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
+        QVERIFY(!splash.isVisible());
+    }
+
+    void standardStartupOnAFreshDatabase()
+    {
+        SetRegValue(kRegOption, QStringLiteral("AgentName"), QStringLiteral("Peedy"), REG_SZ);
+        QFile tmp(GetDataPath() + QStringLiteral("left.tmp"));
+        QVERIFY(tmp.open(QIODevice::WriteOnly));
+        tmp.close();
+        frmSplash splash;
+        splash.Load();
+        QCOMPARE(splash.lblWarning->text(), QStringLiteral("Loading in progress ..."));
+        QCOMPARE(frmSplash::VersionText(QStringLiteral("1.02.0003")), QStringLiteral("1.2.3"));
+        splash.show();
+        splash.RunStartup();
+        QCOMPARE(splash.announced(),
+                 (QStringList{QStringLiteral("Initialize important variables ..."),
+                              QStringLiteral("Loading server port ..."),
+                              QStringLiteral("Cleaning up previous temporary file(s) ..."),
+                              QStringLiteral("Compacting and repairing database ..."),
+                              QStringLiteral("Initialize working environment ..."),
+                              QStringLiteral("Loading completed ...")}));
+        QCOMPARE(Agent().agentCharacter, QStringLiteral("Peedy"));
+        QVERIFY(Agent().agentOff);
+        QCOMPARE(TipOfDayFlag, 1);
+        QVERIFY(!tmp.exists());
+        QVERIFY(ServerForm && IdleTimerForm && BalloonForm);
+        QVERIFY(!ServerForm->isVisible() && !IdleTimerForm->isVisible());
+        QVERIFY(IsFormLoaded(QStringLiteral(" FRMIDLETIMER ")));
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void greetingByTheClock_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("animation");
+        QTest::newRow("midnight") << QTime(0, 0) << "Good Morning, Amy."
+                                  << "Greet";
+        QTest::newRow("11:59:59") << QTime(11, 59, 59) << "Good Morning, Amy."
+                                  << "Greet";
+        QTest::newRow("12:00:00") << QTime(12, 0) << "Good Afternoon, Amy."
+                                  << "Greet";
+        QTest::newRow("17:59:59") << QTime(17, 59, 59) << "Good Afternoon, Amy."
+                                  << "Greet";
+        QTest::newRow("18:00:00") << QTime(18, 0) << "Good Evening, Amy."
+                                  << "Greet";
+        QTest::newRow("19:59:59") << QTime(19, 59, 59) << "Good Evening, Amy."
+                                  << "Greet";
+        QTest::newRow("20:00:00") << QTime(20, 0) << "Good Night, Amy."
+                                  << "Idle3_1";
+        QTest::newRow("23:59:59") << QTime(23, 59, 59) << "Good Night, Amy."
+                                  << "Idle3_1";
+    }
+    void greetingByTheClock()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, text);
+        QFETCH(QString, animation);
+        const Greeting g = GreetingFor(time.msecsSinceStartOfDay() / 1000, QStringLiteral("Amy"));
+        QCOMPARE(g.text, text);
+        QCOMPARE(g.animation, animation);
+    }
+
+    void scriptedLoginReachesTheMainWindow()
+    {
+        SetRegValue(kRegOption, QStringLiteral("TipOfDay"), 0, REG_DWORD);
+        StartupSequence::run(StartupSequence::standardSteps(), {});
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        QCOMPARE(m_ended, 0);
+        QVERIFY(!QuitFlag);
+        QCOMPARE(CurrentOpCode, 0);
+        QCOMPARE(openLogRows(), 1);
+        QCOMPARE(m->FormMoveTimer.interval(), 500);
+        QVERIFY(m->FormMoveTimer.isActive());
+        QVERIFY(!m->menuItem(QStringLiteral("mnuDayTip"))->isChecked());
+        QVERIFY(!m->menuItem(QStringLiteral("mnuComStatList"))->isChecked());
+        QCOMPARE(IdleTimerForm->Timer1.interval(), 1000);
+        QVERIFY(IdleTimerForm->bStartIdleTimer);
+        QCOMPARE(MainWindow().window, m.get());
+        // Record buttons wait for a table window.
+        for (const char* key :
+             {"New", "Find", "Edit", "Update", "Delete", "Refresh", "Print", "Close"})
+            QVERIFY(!m->toolButton(QLatin1String(key))->isEnabled());
+        QVERIFY(m->toolButton(QStringLiteral("Help"))->isEnabled());
+        QCOMPARE(m->windowTitle(), QStringLiteral("Brellica"));
+        QCOMPARE(m->menuItem(QStringLiteral("mnuFileQuit"))->text(), QStringLiteral("&Quit"));
+    }
+
+    void refusedLoginEndsTheProgram()
+    {
+        StartupSequence::run(StartupSequence::standardSteps(), {});
+        SetLoginRunner([] { return false; });
+        frmMain m;
+        m.Load();
+        QCOMPARE(m_ended, 1);
+        QVERIFY(QuitFlag);
+        QVERIFY(IdleTimerForm->bQuitTimer);
+        QCOMPARE(openLogRows(), 0);
+        QVERIFY(!GetRegValue(kRegScreen, QStringLiteral("Left1"), QVariant()).isValid());
+    }
+
+    void menuRights_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("supervisor");
+        QTest::newRow("supervisor") << "Admin"
+                                    << "Wendrix" << true;
+        QTest::newRow("operator") << "amy"
+                                  << "Secret1" << false;
+    }
+    void menuRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, supervisor);
+        auto m = loggedInMain(user, password);
+        QCOMPARE(m_ended, 0);
+        auto visible = [&](const char* name) {
+            return m->menuItem(QLatin1String(name))->isVisible();
+        };
+        QVERIFY(!visible("mnuStatConnect"));
+        QCOMPARE(visible("mnuStatUserLog"), supervisor);
+        QCOMPARE(visible("mnuFileVen"), supervisor);
+        QCOMPARE(visible("mnuFileOptr"), supervisor);
+        QCOMPARE(visible("mnuGraph"), supervisor);
+        QCOMPARE(visible("mnuOption"), supervisor);
+        QCOMPARE(visible("mnuReport"), supervisor);
+        QVERIFY(visible("mnuStatList"));
+        QVERIFY(visible("mnuRunClientBatch"));
+        QVERIFY(visible("mnuFileBook"));
+
+        // A supervisor-only command checks the operator itself, whatever reaches it.
+        int opened = 0;
+        m->onItem(QStringLiteral("mnuFileVen"), [&] { ++opened; });
+        m->onItem(QStringLiteral("mnuRptDay_0"), [&] { ++opened; });
+        m->onItem(QStringLiteral("mnuFileBook"), [&] { ++opened; });
+        m->menuItem(QStringLiteral("mnuFileVen"))->trigger();
+        m->menuItem(QStringLiteral("mnuRptDay_0"))->trigger();
+        m->menuItem(QStringLiteral("mnuFileBook"))->trigger();
+        QCOMPARE(opened, supervisor ? 3 : 1);
+    }
+
+    void logOffToAnOperatorClosesTheSupervisorsWindows()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto* vendor = new QWidget;
+        vendor->setObjectName(QStringLiteral("frmVendor"));
+        QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
+        auto* booking = new FakeTableWindow(QStringLiteral("Booking Details"));
+        QPointer<QMdiSubWindow> bookingSub = addChild(*m, booking);
+
+        scriptLogin(QStringLiteral("amy"), QStringLiteral("Secret1"));
+        m->menuItem(QStringLiteral("mnuFileLogout"))->trigger();
+        QTRY_VERIFY(!vendorSub);
+        QVERIFY(bookingSub);
+        QCOMPARE(CurrentOpCode, 1);
+        // The supervisor's row is closed, the operator's opened.
+        QCOMPARE(openLogRows(), 1);
+        QCOMPARE(m_fx->db()
+                     .scalar(QStringLiteral("SELECT OCode FROM OpLog WHERE LogoutDate = 0"))
+                     .toInt(),
+                 1);
+        QVERIFY(!m->menuItem(QStringLiteral("mnuFileVen"))->isVisible());
+    }
+
+    void toolbarDrivesTheActiveWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("New") << "New"
+                             << "AddRec";
+        QTest::newRow("Find") << "Find"
+                              << "FindRec";
+        QTest::newRow("Edit") << "Edit"
+                              << "EditRec";
+        QTest::newRow("Update") << "Update"
+                                << "UpdateRec";
+        QTest::newRow("Delete") << "Delete"
+                                << "DeleteRec";
+        QTest::newRow("Refresh") << "Refresh"
+                                 << "RefreshRec";
+        QTest::newRow("Close") << "Close"
+                               << "CloseRec";
+    }
+    void toolbarDrivesTheActiveWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, member);
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        QAction* button = m->toolButton(key);
+        // No window open: nothing happens, nothing is said.
+        EnableToolbarButtons(m->toolBar(), 1, 8, true);
+        button->trigger();
+        QVERIFY(m_prompter->shown().isEmpty());
+
+        auto* first = new FakeTableWindow(QStringLiteral("Booking Details"));
+        auto* second = new FakeTableWindow(QStringLiteral("Membership Details"));
+        addChild(*m, first);
+        QMdiSubWindow* secondSub = addChild(*m, second);
+        m->mdiArea()->setActiveSubWindow(secondSub);
+        button->trigger();
+        QCOMPARE(second->calls, QStringList{member});
+        QVERIFY(first->calls.isEmpty());
+        // A window without the record commands is left alone.
+        addChild(*m, new QWidget);
+        button->trigger();
+        QCOMPARE(second->calls, QStringList{member});
+    }
+
+    void printPicksThePreviewByCaption()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        QList<MemberCardRequest> cards;
+        PrintPreviewTargets().memberCard = [&](const MemberCardRequest& r) { cards << r; };
+        auto* member = new FakeMemberWindow;
+        addChild(*m, member);
+        EnableToolbarButtons(m->toolBar(), 1, 8, true);
+        m->toolButton(QStringLiteral("Print"))->trigger();
+        m->toolButton(QStringLiteral("Print"))
+            ->menu()
+            ->findChild<QAction*>(QStringLiteral("MemCard"))
+            ->trigger();
+        m->toolButton(QStringLiteral("Print"))
+            ->menu()
+            ->findChild<QAction*>(QStringLiteral("PreCard"))
+            ->trigger();
+        member->id = -1;
+        m->PrintActiveRecord(7);
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards[0].nCardType, 0);
+        QCOMPARE(cards[1].nCardType, 1);
+        QCOMPARE(cards[2].nCardType, 0);
+        QCOMPARE(cards[3].nCardType, 0);
+        QCOMPARE(cards[0].MemName.toString(), QStringLiteral("Siti"));
+        QCOMPARE(cards[0].MemID.toInt(), 12);
+        QVERIFY(cards[0].MemIDColor);
+        QVERIFY(!cards[3].MemIDColor);
+        QCOMPARE(cards[0].TotalMem.toInt(), 3);
+        // Any other caption prints nothing.
+        member->setWindowTitle(QStringLiteral("Vendor Details"));
+        m->PrintActiveRecord(1);
+        QCOMPARE(cards.size(), 4);
+    }
+
+    void quitWithAWindowThatRefusesToClose()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->show();
+        auto* stubborn = new StubbornWindow;
+        addChild(*m, stubborn);
+        auto* plain = new FakeTableWindow(QStringLiteral("Booking Details"));
+        QPointer<QMdiSubWindow> plainSub = addChild(*m, plain);
+        m->mdiArea()->setActiveSubWindow(plainSub);
+
+        // No: everything goes on.
+        m_prompter->answer(Prompter::No);
+        QVERIFY(!m->close());
+        // Yes, but a window keeps its work: the quit stops before anything was stopped.
+        m_prompter->answer(Prompter::Yes);
+        QVERIFY(!m->close());
+        QVERIFY(m->isVisible());
+        QVERIFY(m->FormMoveTimer.isActive());
+        QCOMPARE(openLogRows(), 1);
+        QVERIFY(!QuitFlag);
+        QCOMPARE(m_ended, 0);
+        QVERIFY(!GetRegValue(kRegScreen, QStringLiteral("Left1"), QVariant()).isValid());
+
+        // Once it lets go, the program shuts down in order.
+        stubborn->refuse = false;
+        m_prompter->answer(Prompter::Yes);
+        QVERIFY(m->close());
+        QVERIFY(QuitFlag);
+        QCOMPARE(m_ended, 1);
+        QVERIFY(!m->FormMoveTimer.isActive());
+        QCOMPARE(openLogRows(), 0);
+        QVERIFY(GetRegValue(kRegScreen, QStringLiteral("Left1"), QVariant()).isValid());
+        QCOMPARE(m->mdiArea()->subWindowList().size(), 0);
+    }
+
+    void toolbarSwitches()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        QToolBar* tb = m->toolBar();
+        const QList<QAction*> b = tb->actions();
+        QCOMPARE(b.size(), 16);
+        for (int i : {9, 11, 14})
+            QVERIFY(b[i - 1]->isSeparator());
+        EnableToolbarButtons(tb, 0, 0, false);
+        for (QAction* a : b)
+            QVERIFY(a->isSeparator() || !a->isEnabled());
+        EnableToolbarButtons(tb, 4, 4, true);
+        for (int i = 1; i <= 16; ++i)
+            if (!b[i - 1]->isSeparator())
+                QCOMPARE(b[i - 1]->isEnabled(), i == 4);
+        EnableToolbarButtons(tb, 9, 3, true);
+        QVERIFY(!b[0]->isEnabled());
+
+        const QList<QAction*> entries = b[6]->menu()->actions();
+        QCOMPARE(entries.size(), 5);
+        SetPrintMenu(tb, 0, true, true);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(entries[i]->isVisible(), i == 0);
+        SetPrintMenu(tb, 3, true, false);
+        SetPrintMenu(tb, 9, false, false);
+        QVERIFY(entries[0]->isVisible() && entries[2]->isVisible() && !entries[4]->isVisible());
+    }
+
+    void progressDisplay()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->show();
+        auto* bar = m->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        auto* panel = m->findChild<QLabel*>(QStringLiteral("sbPanel1"));
+        ShowProgress(QStringLiteral("Fetching"), 50);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), 50);
+        QCOMPARE(panel->text(), QStringLiteral("Status"));
+        QVERIFY(QApplication::overrideCursor());
+        ShowProgress(QStringLiteral("Fetching"), 100);
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(panel->text(), QStringLiteral("Status"));
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Work that fails half-way still ends the display and the busy pointer.
+        try {
+            ProgressScope run(QStringLiteral("Deleting"));
+            QCOMPARE(panel->text(), QStringLiteral("Deleting"));
+            run.set(30);
+            throw std::runtime_error("failed");
+        } catch (const std::runtime_error&) {
+        }
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(panel->text(), QStringLiteral("Status"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
