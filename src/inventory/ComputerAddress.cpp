@@ -1,0 +1,60 @@
+#include "ComputerAddress.h"
+
+namespace {
+const QStringList kNoAddress{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                             QStringLiteral("0")};
+
+bool digitsOnly(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+} // namespace
+
+QStringList SplitIPAddr(const QString& ipAddr)
+{
+    if (ipAddr.isEmpty())
+        return kNoAddress;
+    QStringList parts;
+    qsizetype pos = 0;
+    for (int box = 0; box < 3; ++box) {
+        const qsizetype dot = ipAddr.indexOf(QLatin1Char('.'), pos);
+        if (dot < 0 || dot == 0)
+            return kNoAddress;
+        parts << ipAddr.mid(pos, dot - pos);
+        pos = dot + 1;
+    }
+    parts << ipAddr.mid(pos);
+    return parts;
+}
+
+std::optional<QString> JoinIPAddr(const QStringList& parts)
+{
+    if (parts.size() != 4)
+        return std::nullopt;
+    QStringList numbers;
+    for (const QString& p : parts) {
+        const QString t = p.trimmed();
+        // At most three digits reach here from the boxes; a longer paste is no address.
+        if (!digitsOnly(t) || t.size() > 3)
+            return std::nullopt;
+        const int n = t.toInt();
+        if (n > 255)
+            return std::nullopt;
+        numbers << QString::number(n);
+    }
+    return numbers.join(QLatin1Char('.'));
+}
+
+QString NormalizeIPPart(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("0");
+    if (!digitsOnly(text))
+        return text;
+    return QString::number(text.toLongLong());
+}

@@ -1,0 +1,138 @@
+#include "StationBookingsModel.h"
+
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+
+namespace {
+const char* const kColumns = "BookNo,ComNo,MemNo,CustIC,BDate,BDur,OLog";
+constexpr int kColumnCount = 7;
+constexpr int kDateColumn = 4;
+const char* const kCaptions[kColumnCount] = {"Booking ID",   "Computer ID",  "Membership ID",
+                                             "Customer ID",  "Booking Date", "Booking Duration",
+                                             "Last Operator"};
+} // namespace
+
+StationBookingsModel::StationBookingsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void StationBookingsModel::clear()
+{
+    beginResetModel();
+    m_connection = nullptr;
+    m_comNo = QVariant();
+    m_keys.clear();
+    m_pages.clear();
+    m_pageOrder.clear();
+    endResetModel();
+}
+
+void StationBookingsModel::setStation(Connection* connection, const QVariant& comNo)
+{
+    beginResetModel();
+    m_connection = connection;
+    m_comNo = comNo;
+    m_keys.clear();
+    m_pages.clear();
+    m_pageOrder.clear();
+    if (connection && comNo.isValid() && !comNo.isNull()) {
+        try {
+            Statement& st = connection->cached(
+                QStringLiteral("SELECT BookNo FROM Booking WHERE ComNo=?1 ORDER BY BookNo"));
+            st.bind(1, comNo);
+            while (st.step())
+                m_keys.append(st.value(0).toLongLong());
+            st.reset();
+        } catch (const DbError&) {
+            // The grid stays empty; the window's own commands report database failures.
+            m_keys.clear();
+        }
+    }
+    endResetModel();
+}
+
+int StationBookingsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_keys.size());
+}
+
+int StationBookingsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+void StationBookingsModel::fetchPage(int page) const
+{
+    const int first = page * kPageRows;
+    const int count = std::min(kPageRows, int(m_keys.size()) - first);
+    QVector<QVector<QVariant>> rows(count, QVector<QVariant>(kColumnCount));
+    if (m_connection && count > 0) {
+        QStringList marks;
+        for (int i = 0; i < count; ++i)
+            marks << QStringLiteral("?");
+        try {
+            Statement& st = m_connection->cached(
+                QStringLiteral("SELECT %1 FROM Booking WHERE BookNo IN (%2)")
+                    .arg(QLatin1String(kColumns), marks.join(QLatin1Char(','))));
+            QHash<qint64, int> slot;
+            for (int i = 0; i < count; ++i) {
+                st.bind(i + 1, m_keys[first + i]);
+                slot.insert(m_keys[first + i], i);
+            }
+            while (st.step()) {
+                const int i = slot.value(st.value(0).toLongLong(), -1);
+                if (i < 0)
+                    continue;
+                for (int c = 0; c < kColumnCount; ++c)
+                    rows[i][c] = st.value(c);
+            }
+            st.reset();
+        } catch (const DbError&) {
+            // Rows that cannot be read show empty.
+        }
+    }
+    m_pages.insert(page, rows);
+    m_pageOrder.append(page);
+    while (m_pageOrder.size() > kKeptPages)
+        m_pages.remove(m_pageOrder.takeFirst());
+}
+
+const QVector<QVariant>& StationBookingsModel::rowAt(int row) const
+{
+    const int page = row / kPageRows;
+    if (!m_pages.contains(page))
+        fetchPage(page);
+    else if (m_pageOrder.last() != page) {
+        m_pageOrder.removeOne(page);
+        m_pageOrder.append(page);
+    }
+    return m_pages[page][row % kPageRows];
+}
+
+QVariant StationBookingsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_keys.size() || index.column() >= kColumnCount)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == 3 ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                   : int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const QVariant v = rowAt(index.row()).value(index.column());
+    if (v.isNull())
+        return QString();
+    if (index.column() == kDateColumn)
+        return FormatDayNumber(v.toInt());
+    return v.toString();
+}
+
+QVariant StationBookingsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < 0 || section >= kColumnCount)
+        return {};
+    return QString::fromLatin1(kCaptions[section]);
+}
