@@ -1,0 +1,309 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "app/MainServices.h"
+#include "bookings/CreditTopUp.h"
+#include "bookings/frmAddMaxUsage.h"
+#include "bookings/frmMember.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/CurrentOperator.h"
+#include "data/Options.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+
+using CreditTopUp::Mode;
+
+class TestAddMaxUsage : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompts;
+    std::unique_ptr<QWidget> m_main;
+    QWidget* m_topPane = nullptr;
+
+    static QLineEdit* stripBox()
+    {
+        return frmAddMaxUsage::loaded()->findChild<QLineEdit*>("Text1");
+    }
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompter>();
+        m_main = std::make_unique<QWidget>();
+        m_main->resize(800, 600);
+        m_topPane = new QWidget(m_main.get());
+        m_topPane->resize(800, 40);
+        m_topPane->hide();
+        MainWindowParts parts;
+        parts.window = m_main.get();
+        parts.topPane = m_topPane;
+        RegisterMainWindow(parts);
+        m_main->show();
+        CurrentOpCode = 0;
+    }
+    void cleanup()
+    {
+        if (frmAddMaxUsage* s = frmAddMaxUsage::loaded())
+            s->Command2_Click();
+        settle();
+        RegisterMainWindow({});
+        m_main.reset();
+        CurrentOpCode = kNobodyLoggedIn;
+        m_prompts.reset();
+        m_fx.reset();
+    }
+
+    void keyRules_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("supervisor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("supervisor top-up signs") << int(Mode::TopUp) << true << "-5a"
+                                                 << "-5";
+        QTest::newRow("operator top-up no signs") << int(Mode::TopUp) << false << "+-5"
+                                                  << "5";
+        QTest::newRow("supervisor minutes no signs") << int(Mode::Minutes) << true << "-2"
+                                                     << "2";
+        QTest::newRow("second point refused") << int(Mode::TopUp) << true << "1.2.3"
+                                              << "1.23";
+        QTest::newRow("renewal points free") << int(Mode::Renewal) << false << "1.2.3"
+                                             << "1.2.3";
+        QTest::newRow("supervisor shortens") << int(Mode::Renewal) << true << "-30"
+                                             << "-30";
+        QTest::newRow("operator cannot shorten") << int(Mode::Renewal) << false << "-30"
+                                                 << "30";
+    }
+    void keyRules()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, supervisor);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        QString box;
+        for (QChar c : typed)
+            if (CreditTopUp::KeyAllowed(c, box, Mode(mode), supervisor))
+                box += c;
+        QCOMPARE(box, result);
+
+        // The same through the strip's own box.
+        CurrentOpCode = supervisor ? 0 : 5;
+        QLineEdit target;
+        QLabel label;
+        frmMember member; // a renewal target
+        frmAddMaxUsage* strip = frmAddMaxUsage::instance();
+        if (Mode(mode) == Mode::Renewal)
+            strip->SetRenewalTarget(&member, 1, &label);
+        else if (Mode(mode) == Mode::Minutes)
+            strip->SetMinutesTarget(&target);
+        else
+            strip->SetTopUpTarget(&target);
+        stripBox()->clear();
+        QTest::keyClicks(stripBox(), typed);
+        QCOMPARE(stripBox()->text(), result);
+    }
+
+    void minutes_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("result"); // "none": nothing written
+        QTest::newRow("1 at 1.5") << "1" << 1.5 << "40";
+        QTest::newRow("2.5 at 1.5") << "2.5" << 1.5 << "100";
+        QTest::newRow("1 at 2") << "1" << 2.0 << "30";
+        QTest::newRow("0.5 at 1.5") << "0.5" << 1.5 << "20";
+        QTest::newRow("1 at 8 keeps decimals") << "1" << 8.0 << "7.5";
+        QTest::newRow("zero") << "0" << 1.5 << "0";
+        QTest::newRow("empty") << "" << 1.5 << "0";
+        QTest::newRow("point only") << "." << 1.5 << "none";
+        QTest::newRow("rate zero") << "1" << 0.0 << "none";
+    }
+    void minutes()
+    {
+        QFETCH(QString, amount);
+        QFETCH(double, rate);
+        QFETCH(QString, result);
+        QVERIFY(SetOption(QStringLiteral("PayUnit"), rate == 0 ? QVariant(0) : QVariant(rate)));
+        QLineEdit duration(QStringLiteral("60"));
+        frmAddMaxUsage* strip = frmAddMaxUsage::instance();
+        strip->SetMinutesTarget(&duration);
+        strip->Dock();
+        QCOMPARE(strip->findChild<QLabel*>("lblLabels")->text(), QStringLiteral("Desired Amount:"));
+        QCOMPARE(strip->findChild<QLabel*>("Label1")->text(), QStringLiteral("RM"));
+        stripBox()->setText(amount);
+        strip->Command1_Click();
+        QCOMPARE(duration.text(), result == QLatin1String("none") ? QStringLiteral("60") : result);
+        QVERIFY(!m_topPane->isVisible());
+    }
+
+    void topUp_data()
+    {
+        QTest::addColumn<int>("opCode");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("adds") << 2 << "10"
+                              << "25.50"
+                              << "35.50";
+        QTest::newRow("supervisor takes away") << 0 << "-5"
+                                               << "20.00"
+                                               << "15.00";
+        QTest::newRow("operator cannot take away") << 2 << "-5"
+                                                   << "20.00"
+                                                   << "20.00";
+        QTest::newRow("cents exact") << 2 << "0.1"
+                                     << "0.20"
+                                     << "0.30";
+        QTest::newRow("large amount keeps its cents") << 2 << "0.01"
+                                                      << "16777217.01"
+                                                      << "16777217.02";
+        QTest::newRow("empty amount") << 2 << ""
+                                      << "20.00"
+                                      << "20.00";
+        QTest::newRow("sign inside") << 0 << "1-2"
+                                     << "20.00"
+                                     << "20.00";
+        QTest::newRow("empty credit box") << 0 << "5"
+                                          << ""
+                                          << "";
+    }
+    void topUp()
+    {
+        QFETCH(int, opCode);
+        QFETCH(QString, amount);
+        QFETCH(QString, box);
+        QFETCH(QString, result);
+        CurrentOpCode = opCode;
+        QLineEdit credit(box);
+        frmAddMaxUsage* strip = frmAddMaxUsage::instance();
+        strip->SetTopUpTarget(&credit);
+        strip->Dock();
+        QVERIFY(m_topPane->isVisible());
+        stripBox()->setText(amount); // pasted text reaches the box past the key rules
+        strip->Command1_Click();
+        QCOMPARE(credit.text(), result);
+        const bool refused = opCode != 0 && amount.startsWith('-');
+        QCOMPARE(m_prompts->shown().size(), refused ? 1 : 0);
+    }
+
+    void renewal_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<int>("opCode");
+        QTest::addColumn<QDate>("expiry");
+        QTest::newRow("30 days") << "30" << 3 << QDate(2005, 1, 30);
+        QTest::newRow("half to even down") << "2.5" << 3 << QDate(2005, 1, 2);
+        QTest::newRow("half to even up") << "3.5" << 3 << QDate(2005, 1, 4);
+        QTest::newRow("two points: nothing") << "1.2.3" << 3 << QDate(2004, 12, 31);
+        QTest::newRow("operator cannot shorten") << "-10" << 3 << QDate(2004, 12, 31);
+        QTest::newRow("supervisor shortens") << "-10" << 0 << QDate(2004, 12, 21);
+    }
+    void renewal()
+    {
+        QFETCH(QString, days);
+        QFETCH(int, opCode);
+        QFETCH(QDate, expiry);
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MEDate) VALUES "
+                                          "('A','111111-11-1111',?)"),
+                           {ToDayNumber(QDate(2004, 12, 31))});
+        CurrentOpCode = opCode;
+        frmMember member;
+        member.cmdEdit_Click();
+        member.cmdRenew_Click();
+        frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
+        QCOMPARE(strip->findChild<QLabel*>("lblLabels")->text(), QStringLiteral("Desired Period:"));
+        QCOMPARE(strip->findChild<QLabel*>("Label1")->text(), QStringLiteral("day(s)"));
+        QCOMPARE(stripBox()->text(), QStringLiteral("365"));
+        stripBox()->setText(days);
+        strip->Command1_Click();
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT MEDate FROM Member")).toInt(),
+                 ToDayNumber(expiry));
+        QCOMPARE(member.findChild<QLabel*>("Label1_2")->text(),
+                 FormatDayNumber(ToDayNumber(expiry)));
+    }
+
+    void aClosedTargetIsNeverWritten()
+    {
+        auto* credit = new QLineEdit(QStringLiteral("20.00"));
+        frmAddMaxUsage* strip = frmAddMaxUsage::instance();
+        strip->SetTopUpTarget(credit);
+        strip->Dock();
+        stripBox()->setText(QStringLiteral("5"));
+        delete credit;
+        strip->Command1_Click();
+        settle();
+        QVERIFY(!frmAddMaxUsage::loaded());
+        QVERIFY(!m_topPane->isVisible());
+
+        // A member window closed while its renewal strip is open.
+        m_fx->db().execute(
+            QStringLiteral("INSERT INTO Member (MName, MEDate) VALUES ('A', 38000)"));
+        auto* member = new frmMember;
+        member->cmdEdit_Click();
+        member->cmdRenew_Click();
+        member->CloseRec();
+        settle();
+        frmAddMaxUsage::loaded()->Command1_Click();
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT MEDate FROM Member")).toInt(), 38000);
+    }
+
+    void retargetingClearsTheBox()
+    {
+        QLineEdit a(QStringLiteral("1.00")), b(QStringLiteral("2.00"));
+        frmAddMaxUsage* strip = frmAddMaxUsage::instance();
+        strip->SetTopUpTarget(&a);
+        stripBox()->setText(QStringLiteral("50"));
+        strip->SetTopUpTarget(&a); // the same target keeps the amount
+        QCOMPARE(stripBox()->text(), QStringLiteral("50"));
+        strip->SetMinutesTarget(&a);
+        QCOMPARE(stripBox()->text(), QString());
+        stripBox()->setText(QStringLiteral("50"));
+        strip->SetMinutesTarget(&b);
+        QCOMPARE(stripBox()->text(), QString());
+        strip->Command1_Click();
+        QCOMPARE(b.text(), QStringLiteral("0"));
+        QCOMPARE(a.text(), QStringLiteral("1.00"));
+    }
+
+    void activatingAMemberWindowRetargetsTheStrip()
+    {
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MEDate, MaxUsage) VALUES "
+                                          "('A', 38000, 20)"));
+        auto* area = new QMdiArea(m_main.get());
+        area->resize(800, 500);
+        area->show();
+        MainWindowParts parts = MainWindow();
+        parts.mdiArea = area;
+        RegisterMainWindow(parts);
+        auto* first = new frmMember;
+        auto* second = new frmMember;
+        ShowChildWindow(first);
+        ShowChildWindow(second);
+        area->setActiveSubWindow(area->subWindowList().at(0));
+        first->cmdEdit_Click();
+        area->setActiveSubWindow(area->subWindowList().at(1));
+        second->cmdEdit_Click();
+        second->cmdRenew_Click();
+        frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
+        QVERIFY(strip->bConverttoDate());
+        area->setActiveSubWindow(area->subWindowList().at(0));
+        QVERIFY(!strip->bConverttoDate());
+        QVERIFY(!strip->bConverttoMin());
+        QCOMPARE(strip->txtAdd(), first->findChild<QLineEdit*>("Text1_11"));
+        QCOMPARE(stripBox()->text(), QString());
+        stripBox()->setText(QStringLiteral("5"));
+        strip->Command1_Click();
+        QCOMPARE(first->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("25.00"));
+        QCOMPARE(second->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("20.00"));
+    }
+};
+
+QTEST_MAIN(TestAddMaxUsage)
+#include "tst_addmaxusage.moc"
