@@ -30,6 +30,15 @@ std::optional<bool> truthValue(const QString& v)
     return std::nullopt;
 }
 
+bool hasAsciiLetter(const QString& v)
+{
+    for (QChar c : v)
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return true;
+    return false;
+}
+
 QString quoted(const QString& v)
 {
     QString q = v;
@@ -233,6 +242,11 @@ void compileCondition(const SearchField& f, const QString& op, const Token& v, Q
             parts << (op == QLatin1String("=")
                           ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col)
                           : QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(col));
+        } else if (equality && !hasAsciiLetter(v.text)) {
+            // Letter case cannot matter here, and the plain comparison can use an index
+            // (identity cards, addresses).
+            parts << QStringLiteral("%1 %2 ?").arg(col, op);
+            params << v.text;
         } else {
             parts << QStringLiteral("%1 %2 ? COLLATE NOCASE").arg(col, op);
             params << v.text;
