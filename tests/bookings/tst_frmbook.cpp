@@ -1,0 +1,426 @@
+#include "FakeStationControl.h"
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "bookings/frmAddMaxUsage.h"
+#include "bookings/frmBook.h"
+#include "data/Connection.h"
+#include "data/CurrentOperator.h"
+#include "platform/Clock.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+constexpr int kToday = 46023; // 01-01-2026, the fake clock's day
+}
+
+class TestFrmBook : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<FakeClock> m_clock;
+    FakeStationControl m_stations;
+    QPointer<frmBook> m_win;
+
+    Connection& db() { return m_fx->db(); }
+    frmBook* open()
+    {
+        m_win = new frmBook;
+        m_win->show();
+        return m_win;
+    }
+    template <typename T> T* child(const char* name)
+    {
+        T* c = m_win->findChild<T*>(QLatin1String(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    QLineEdit* text(int i)
+    {
+        return child<QLineEdit>(QStringLiteral("Text1_%1").arg(i).toLatin1());
+    }
+    QPushButton* button(const char* name) { return child<QPushButton>(name); }
+    void leave(QWidget* box)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box, &out);
+    }
+    QVariant col(const QString& column, int bookNo = 1)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM Booking WHERE BookNo=?").arg(column),
+                           {bookNo});
+    }
+    // A customer session running on station 3 (192.168.0.3) since 10:00 today.
+    void addRunning()
+    {
+        db().execute(QStringLiteral("INSERT INTO Computer (IPAddr, ComStatus, Pay, OPay) VALUES "
+                                    "('192.168.0.1','Free',1.5,2),('192.168.0.2','Free',1.5,2),"
+                                    "('192.168.0.3','Occupied',1.5,2)"));
+        db().execute(QStringLiteral("INSERT INTO Booking (ComNo,CustIC,BDate,BDur,BStart) VALUES "
+                                    "(3,'123456-12-1234',?,60,36000)"),
+                     {kToday});
+    }
+    int errors() const { return int(m_prompter->titles().count(QStringLiteral("Error Result"))); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 1, 1), QTime(11, 0)));
+        Clock::setInstance(m_clock.get());
+        m_stations = FakeStationControl();
+        frmBook::setStationControl(&m_stations);
+        CurrentOpCode = 3;
+    }
+    void cleanup()
+    {
+        delete m_win;
+        if (frmAddMaxUsage* strip = frmAddMaxUsage::loaded())
+            strip->Command2_Click();
+        frmBook::setStationControl(nullptr);
+        Clock::setInstance(nullptr);
+        m_prompter.reset();
+        m_fx.reset();
+    }
+
+    void newBookingSavedAtOnce()
+    {
+        open();
+        QVERIFY(!m_win->GetBookNo().isValid()); // empty table: empty getters
+        QVERIFY(!m_win->GetUserID().isValid());
+        QVERIFY(!button("Command1")->isEnabled());
+        m_win->AddRec();
+        QCOMPARE(text(0)->text() + text(1)->text() + text(2)->text(),
+                 QStringLiteral("000000000000"));
+        QCOMPARE(text(3)->text() + text(4)->text() + text(5)->text(), QStringLiteral("01012026"));
+        QCOMPARE(text(6)->text(), QStringLiteral("60"));
+        m_win->UpdateRec();
+        QCOMPARE(errors(), 0);
+        QCOMPARE(m_win->state(), RecordForm::State::Browsing);
+        QCOMPARE(col("CustIC").toString(), QStringLiteral("000000-00-0000"));
+        QVERIFY(col("MemNo").isNull());
+        QVERIFY(col("ComNo").isNull());
+        QCOMPARE(col("BDate").toInt(), kToday);
+        QCOMPARE(col("BDur").toInt(), 60);
+        QCOMPARE(col("BStart").toInt(), 0);
+        QCOMPARE(col("BEnd").toInt(), 0);
+        QCOMPARE(col("Pay").toDouble(), 0.0);
+        QCOMPARE(col("OPay").toDouble(), 0.0);
+        QCOMPARE(col("BDone").toInt(), 0);
+        QCOMPARE(col("OLog").toInt(), 3);
+        QCOMPARE(m_win->GetUserID().toString(), QStringLiteral("000000-00-0000"));
+        // The print command finds the receipt's getters through their interface.
+        auto* source = qobject_cast<BookingReceiptSource*>(m_win.data());
+        QVERIFY(source);
+        QCOMPARE(source->GetBDur().toInt(), 60);
+    }
+
+    void saveRefusals_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("card part empty, no member")
+            << false << 1 << ""
+            << "Either Membership ID or Customer ID must obtain value.";
+        QTest::newRow("card part empty, member") << true << 1 << ""
+                                                 << "Invalid identification card format.";
+        QTest::newRow("date part empty") << false << 4 << ""
+                                         << "Booking date cannot empty.";
+        QTest::newRow("31 February") << false << 3 << "31"
+                                     << "not a valid date";
+    }
+    void saveRefusals()
+    {
+        QFETCH(bool, member);
+        QFETCH(int, box);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Ann')"));
+        open();
+        m_win->AddRec();
+        if (member)
+            child<QComboBox>("DataCombo1_1")->setCurrentIndex(0);
+        text(4)->setText(QStringLiteral("02"));
+        text(box)->setText(value); // saved through the toolbar: the box is never left
+        m_win->UpdateRec();
+        QCOMPARE(errors(), 1);
+        QVERIFY2(m_prompter->lastText().contains(message), qPrintable(m_prompter->lastText()));
+        QCOMPARE(m_win->state(), RecordForm::State::Adding);
+        QCOMPARE(text(box)->text(), value); // what was typed stays
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Booking")).toInt(), 0);
+    }
+
+    void entryRules()
+    {
+        open();
+        m_win->AddRec();
+        text(0)->setText(QStringLiteral("12"));
+        leave(text(0));
+        QCOMPARE(text(0)->text(), QStringLiteral("000012"));
+        text(1)->clear();
+        leave(text(1));
+        QCOMPARE(text(1)->text(), QStringLiteral("00"));
+        for (const QString& d : {QString(), QStringLiteral("0")}) {
+            text(6)->setText(d);
+            leave(text(6));
+            QCOMPARE(text(6)->text(), QStringLiteral("1"));
+        }
+        // Typing stops at four digits; letters and "." never get in.
+        text(6)->clear();
+        QTest::keyClicks(text(6), QStringLiteral("12a.345"));
+        QCOMPARE(text(6)->text(), QStringLiteral("1234"));
+    }
+
+    void rowDisplay_data()
+    {
+        QTest::addColumn<QString>("values"); // ComNo,BStart,BEnd,Pay,OPay,BDone
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("waiting") << "NULL,0,0,0,0,0" << false << true << "0.00";
+        QTest::newRow("running") << "3,36000,0,0,0,0" << true << false << "0.00";
+        QTest::newRow("finished") << "3,36000,40000,1.5,0.25,1" << false << false << "1.75";
+    }
+    void rowDisplay()
+    {
+        QFETCH(QString, values);
+        QFETCH(bool, running);
+        QFETCH(bool, editable);
+        QFETCH(QString, total);
+        db().execute(QStringLiteral("INSERT INTO Booking (ComNo,BStart,BEnd,Pay,OPay,BDone,CustIC,"
+                                    "BDate,BDur) VALUES (%1,'123456-12-1234',37622,60)")
+                         .arg(values));
+        open();
+        // Edit is offered on any row after load; a move applies the row's own rule.
+        QVERIFY(button("cmdEdit")->isEnabled());
+        m_win->RefreshRec();
+        QCOMPARE(button("Command1")->isEnabled(), running);
+        QCOMPARE(button("Command2")->isEnabled(), running);
+        QCOMPARE(button("cmdEdit")->isEnabled(), editable);
+        QCOMPARE(child<QLabel>("Label4")->text(), total);
+        QCOMPARE(text(0)->text() + text(1)->text() + text(2)->text(),
+                 QStringLiteral("123456121234"));
+        QCOMPARE(text(3)->text() + text(4)->text() + text(5)->text(), QStringLiteral("01012003"));
+        QCOMPARE(m_win->GetBDate().toInt(), 37622);
+        QCOMPARE(m_win->GetUserID().toString(), QStringLiteral("123456-12-1234"));
+    }
+
+    void editOfStartedRowGreysEdit()
+    {
+        addRunning();
+        // Started without a station number: not a running session, and still not editable.
+        db().execute(QStringLiteral("UPDATE Booking SET ComNo=NULL"));
+        open();
+        m_win->EditRec();
+        QCOMPARE(m_win->state(), RecordForm::State::Browsing);
+        QVERIFY(!button("cmdEdit")->isEnabled());
+        QCOMPARE(errors(), 0);
+    }
+
+    void editSavedAfterStationStartedIsRefused()
+    {
+        db().execute(QStringLiteral("INSERT INTO Booking (CustIC,BDate,BDur) VALUES "
+                                    "('123456-12-1234',?,60)"),
+                     {kToday});
+        open();
+        m_win->EditRec();
+        QCOMPARE(m_win->state(), RecordForm::State::Editing);
+        text(6)->setText(QStringLiteral("90"));
+        // Meanwhile the customer logs in at station 2.
+        db().execute(QStringLiteral("UPDATE Booking SET ComNo=2, BStart=39600"));
+        m_win->UpdateRec();
+        QCOMPARE(errors(), 1);
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("was started at a station")));
+        QCOMPARE(m_win->state(), RecordForm::State::Editing);
+        QCOMPARE(col("BStart").toInt(), 39600);
+        QCOMPARE(col("BDur").toInt(), 60);
+        QCOMPARE(col("ComNo").toInt(), 2);
+    }
+
+    void editOfWaitingRowSaves()
+    {
+        db().execute(QStringLiteral("INSERT INTO Booking (CustIC,BDate,BDur,OLog) VALUES "
+                                    "('123456-12-1234',?,60,1)"),
+                     {kToday});
+        db().execute(QStringLiteral("INSERT INTO Computer (IPAddr) VALUES ('192.168.0.1')"));
+        open();
+        m_win->EditRec();
+        child<QComboBox>("DataCombo1_0")->setCurrentIndex(0);
+        text(6)->setText(QStringLiteral("90"));
+        m_win->UpdateRec();
+        QCOMPARE(errors(), 0);
+        QCOMPARE(col("BDur").toInt(), 90);
+        QCOMPARE(col("ComNo").toInt(), 1);
+        QCOMPARE(col("OLog").toInt(), 3);
+        QCOMPARE(col("CustIC").toString(), QStringLiteral("123456-12-1234"));
+    }
+
+    void runningBookingIsNotDeleted()
+    {
+        addRunning();
+        open();
+        m_prompter->answer(Prompter::Yes);
+        m_win->DeleteRec();
+        QCOMPARE(errors(), 1);
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("cannot be deleted")));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Booking")).toInt(), 1);
+
+        // Started after the window read it: refused all the same.
+        db().execute(QStringLiteral("INSERT INTO Booking (CustIC,BDate,BDur) VALUES "
+                                    "('654321-12-1234',?,60)"),
+                     {kToday});
+        m_win->RefreshRec();
+        m_win->RecMoveTo(2);
+        db().execute(QStringLiteral("UPDATE Booking SET ComNo=1, BStart=39600 WHERE BookNo=2"));
+        m_win->DeleteRec();
+        QCOMPARE(errors(), 2);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Booking")).toInt(), 2);
+
+        // A finished booking may go.
+        db().execute(QStringLiteral("UPDATE Booking SET BEnd=40000, Pay=1.5, BDone=1"));
+        m_prompter->answer(Prompter::Yes);
+        m_win->DeleteRec();
+        QCOMPARE(errors(), 2);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Booking")).toInt(), 1);
+    }
+
+    void transactionDone_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected") << true;
+        QTest::newRow("not connected") << false;
+    }
+    void transactionDone()
+    {
+        QFETCH(bool, connected);
+        addRunning();
+        m_stations.addresses.insert(3, QStringLiteral("192.168.0.3"));
+        if (connected)
+            m_stations.connected.insert(QStringLiteral("192.168.0.3"));
+        open();
+        QVERIFY(button("Command1")->isEnabled());
+        button("Command1")->click();
+        if (connected) {
+            QCOMPARE(m_stations.commands(), QStringList{"ask 192.168.0.3 LOCK []"});
+            QCOMPARE(errors(), 0);
+        } else {
+            QVERIFY(m_stations.commands().isEmpty());
+            QCOMPARE(errors(), 1);
+            QVERIFY(m_prompter->lastText().contains(QStringLiteral("not connected")));
+        }
+        // The row is the station server's to end.
+        QCOMPARE(col("BEnd").toInt(), 0);
+        QCOMPARE(col("BDone").toInt(), 0);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void stationWithoutComputerRow()
+    {
+        addRunning(); // the fake knows no address for station 3
+        m_stations.connected.insert(QStringLiteral("127.0.0.1"));
+        open();
+        button("Command1")->click();
+        button("Command2")->click();
+        QVERIFY(m_stations.commands().isEmpty());
+        QCOMPARE(errors(), 2);
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("not registered")));
+    }
+
+    void lockNotSentOnceTheSessionEnded()
+    {
+        addRunning();
+        m_stations.addresses.insert(3, QStringLiteral("192.168.0.3"));
+        m_stations.connected.insert(QStringLiteral("192.168.0.3"));
+        open();
+        // The station logged out, and may serve someone else by now.
+        db().execute(QStringLiteral("UPDATE Booking SET BEnd=40000, Pay=1.5, BDone=1"));
+        button("Command1")->click();
+        QVERIFY(m_stations.commands().isEmpty());
+        QCOMPARE(errors(), 1);
+        QVERIFY(!button("Command1")->isEnabled()); // refreshed
+    }
+
+    void recovery_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("customer, ended") << false << true;
+        QTest::newRow("member, ended") << true << true;
+        QTest::newRow("nothing ended") << false << false;
+    }
+    void recovery()
+    {
+        QFETCH(bool, member);
+        QFETCH(bool, ended);
+        addRunning();
+        if (member)
+            db().execute(QStringLiteral("UPDATE Booking SET MemNo=5, CustIC='000000-00-0000', "
+                                        "BDate=37622"));
+        m_stations.addresses.insert(3, QStringLiteral("192.168.0.3"));
+        m_stations.logoutResult = ended;
+        open();
+        button("Command2")->click();
+        const QString key = member ? QStringLiteral("1%Mem%5%37622")
+                                   : QStringLiteral("1%Cust%123456-12-1234%%1").arg(kToday);
+        QStringList expected{QStringLiteral("logout 192.168.0.3 ") + key};
+        if (ended)
+            expected << QStringLiteral("status 192.168.0.3 Free");
+        QCOMPARE(m_stations.commands(), expected);
+        QCOMPARE(errors(), ended ? 0 : 1);
+    }
+
+    void recoveryWithTheStationServer()
+    {
+        // The program's own station server: the session is charged, the station freed.
+        frmBook::setStationControl(nullptr);
+        addRunning();
+        open();
+        button("Command2")->click();
+        QCOMPARE(m_prompter->lastText(), QString());
+        QCOMPARE(col("BDone").toInt(), 1);
+        QCOMPARE(col("BDur").toInt(), 60); // 10:00 to 11:00
+        QCOMPARE(col("Pay").toDouble(), 1.5);
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT ComStatus FROM Computer WHERE ComNo=3")).toString(),
+            QStringLiteral("Free"));
+        QVERIFY(!button("Command2")->isEnabled());
+        QCOMPARE(child<QLabel>("Label4")->text(), QStringLiteral("1.50"));
+    }
+
+    void minutesFromMoney()
+    {
+        open();
+        m_win->AddRec();
+        QVERIFY(button("Command3")->isEnabled());
+        button("Command3")->click();
+        frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
+        QVERIFY(strip);
+        QVERIFY(strip->bConverttoMin());
+        strip->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("1"));
+        strip->Command1_Click();
+        QCOMPARE(text(6)->text(), QStringLiteral("40"));
+        m_win->UpdateRec();
+        QCOMPARE(col("BDur").toInt(), 40);
+        QVERIFY(!button("Command3")->isEnabled());
+    }
+
+    void impossibleDateOfAnOldRowShowsDayZero()
+    {
+        db().execute(QStringLiteral("INSERT INTO Booking (CustIC,BDate,BDur) VALUES "
+                                    "('123456-12-1234',0,60)"));
+        open();
+        QCOMPARE(text(3)->text() + text(4)->text() + text(5)->text(), QStringLiteral("30121899"));
+    }
+};
+
+QTEST_MAIN(TestFrmBook)
+#include "tst_frmbook.moc"
