@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExpiryRenewal.h"
+#include "app/PrintSources.h"
 #include "records/RecordForm.h"
 
 #include <QHash>
@@ -15,19 +16,19 @@ class QTableView;
 // "Membership Details": the café's members with their identity card, phone, station
 // password, credit bought and used, discount, bonus points and expiry, beside the grid of
 // their bookings. Credit is topped up and memberships renewed through the top-up strip.
-class frmMember : public RecordForm, public ExpiryRenewal
+class frmMember : public RecordForm, public ExpiryRenewal, public MemberCardSource
 {
     Q_OBJECT
-    Q_INTERFACES(ExpiryRenewal)
+    Q_INTERFACES(ExpiryRenewal MemberCardSource)
 public:
     explicit frmMember(QWidget* parent = nullptr);
 
     // Read by the print dispatcher; invalid without a current row.
-    Q_INVOKABLE QVariant GetMID() const;
-    Q_INVOKABLE QVariant GetMName() const;
-    Q_INVOKABLE QVariant GetMCon() const;
-    Q_INVOKABLE QVariant GetMUsg() const;
-    Q_INVOKABLE QVariant GetMRec() const;
+    Q_INVOKABLE QVariant GetMID() const override;
+    Q_INVOKABLE QVariant GetMName() const override;
+    Q_INVOKABLE QVariant GetMCon() const override;
+    Q_INVOKABLE QVariant GetMUsg() const override;
+    Q_INVOKABLE QVariant GetMRec() const override;
 
     std::optional<int> RenewExpiry(const QVariant& memNo, int days) override;
     // The day number behind the expiry label.

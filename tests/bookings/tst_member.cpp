@@ -357,6 +357,10 @@ private Q_SLOTS:
         QCOMPARE(f.GetMUsg().toDouble(), 42.5);
         QCOMPARE(f.GetMID().toInt(), 3);
         QCOMPARE(qobject_cast<RecordCommands*>(&f)->RecTable(), QStringLiteral("Member"));
+        // The print command reads the same getters through its interface.
+        auto* card = qobject_cast<MemberCardSource*>(static_cast<QWidget*>(&f));
+        QVERIFY(card);
+        QCOMPARE(card->GetMRec().toInt(), 3);
 
         db().execute(QStringLiteral("DELETE FROM Member"));
         frmMember empty;
