@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "data/CurrentOperator.h"
 #include "platform/Clock.h"
+#include "server/SessionStartDays.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -85,6 +86,7 @@ private Q_SLOTS:
         if (frmAddMaxUsage* strip = frmAddMaxUsage::loaded())
             strip->Command2_Click();
         frmBook::setStationControl(nullptr);
+        SessionStartDays::clear();
         Clock::setInstance(nullptr);
         m_prompter.reset();
         m_fx.reset();
@@ -378,11 +380,22 @@ private Q_SLOTS:
         QCOMPARE(errors(), ended ? 0 : 1);
     }
 
+    void recoveryWithTheStationServer_data()
+    {
+        QTest::addColumn<int>("bookedDaysBefore");
+        QTest::newRow("booked today") << 0;
+        // Booked yesterday, started today: minutes count from the day the session started.
+        QTest::newRow("booked the day before") << 1;
+    }
     void recoveryWithTheStationServer()
     {
+        QFETCH(int, bookedDaysBefore);
         // The program's own station server: the session is charged, the station freed.
         frmBook::setStationControl(nullptr);
         addRunning();
+        db().execute(QStringLiteral("UPDATE Booking SET BDate=?"), {kToday - bookedDaysBefore});
+        SessionStartDays::clear();
+        SessionStartDays::record(1, kToday); // as the station's login recorded it
         open();
         button("Command2")->click();
         QCOMPARE(m_prompter->lastText(), QString());
