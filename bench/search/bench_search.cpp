@@ -37,9 +37,9 @@ void fill(Connection& db, int rows)
                                         .arg(i % 14 + 1, 2, 10, QLatin1Char('0'))
                                         .arg((i * 31) % 10000, 4, 10, QLatin1Char('0'));
         st.reset();
-        st.bindAll({1 + i % 40, member ? QVariant(1 + i % 3000) : QVariant(), ic,
-                    43000 + i / 400, 60, 32400 + (i % 720) * 60, 32400 + (i % 720) * 60 + 3600,
-                    1.5, 0.0, 1 + i % 5, i < rows - 40 ? 1 : 0});
+        st.bindAll({1 + i % 40, member ? QVariant(1 + i % 3000) : QVariant(), ic, 43000 + i / 400,
+                    60, 32400 + (i % 720) * 60, 32400 + (i % 720) * 60 + 3600, 1.5, 0.0, 1 + i % 5,
+                    i < rows - 40 ? 1 : 0});
         st.step();
     }
     t.commit();

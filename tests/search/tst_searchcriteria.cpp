@@ -229,9 +229,9 @@ private Q_SLOTS:
         QTest::newRow("text ignores case") << "Booking"
                                            << "CustIC <> 'x' "
                                            << "CustIC <> ? COLLATE NOCASE" << QVariantList{"x"};
-        QTest::newRow("digits compare plainly")
-            << "Booking" << "CustIC = '800101-01-0001'" << "CustIC = ?"
-            << QVariantList{"800101-01-0001"};
+        QTest::newRow("digits compare plainly") << "Booking"
+                                                << "CustIC = '800101-01-0001'"
+                                                << "CustIC = ?" << QVariantList{"800101-01-0001"};
         QTest::newRow("quote") << "Vendor"
                                << "VOfficer = 'O''Brien' "
                                << "VOfficer = ? COLLATE NOCASE" << QVariantList{"O'Brien"};
