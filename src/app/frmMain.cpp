@@ -7,6 +7,7 @@
 #include "app/PrintSources.h"
 #include "app/ShellRoutines.h"
 #include "app/ToolbarIcons.h"
+#include "bookings/frmBook.h"
 #include "bookings/frmMember.h"
 #include "data/Codecs.h"
 #include "data/CurrentOperator.h"
@@ -452,6 +453,7 @@ void frmMain::wireCommands()
 
     // The windows of the other areas are connected here, each with one line:
     //   onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
+    onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileMem"), [] { ShowChildWindow(new frmMember); });
 }
 
