@@ -152,6 +152,11 @@ void ReportRenderer::drawSection(QPainter& painter, const ReportSection& section
         case ReportControl::Type::Label:
         case ReportControl::Type::Field: {
             QFont font(m_layout.fontFamily);
+            // Where the layout's font is missing, a face with the same widths keeps the
+            // columns as laid out.
+            font.setFamilies({m_layout.fontFamily, QStringLiteral("Liberation Serif"),
+                              QStringLiteral("Nimbus Roman"), QStringLiteral("Tinos"),
+                              QStringLiteral("Times")});
             font.setStyleHint(QFont::Serif);
             font.setPointSizeF(c.pointSize);
             font.setBold(c.bold);
@@ -178,8 +183,6 @@ void ReportRenderer::renderPage(QPainter& painter, int page, double dpiX, double
     if (page < 0 || page >= pageCount())
         return;
     const double sx = dpiX / 1440.0, sy = dpiY / 1440.0;
-    const int body = int(m_paper.height()) - 2 * m_layout.margin - m_layout.pageHeader.height -
-                     m_layout.pageFooter.height;
     int y = m_layout.margin;
     const int first = m_pageStarts[page];
     const int end = page + 1 < pageCount() ? m_pageStarts[page + 1] : itemCount();
@@ -198,7 +201,6 @@ void ReportRenderer::renderPage(QPainter& painter, int page, double dpiX, double
         drawSection(painter, s, y, item, page, sx, sy);
         y += s.height;
     }
-    Q_UNUSED(body);
     const int footerTop = int(m_paper.height()) - m_layout.margin - m_layout.pageFooter.height;
     drawSection(painter, m_layout.pageFooter, footerTop, {ItemKind::ReportHeader}, page, sx, sy);
 }
