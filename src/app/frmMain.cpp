@@ -12,6 +12,7 @@
 #include "data/Codecs.h"
 #include "data/CurrentOperator.h"
 #include "data/DatabaseMaintenance.h"
+#include "inventory/frmComputer.h"
 #include "operators/frmIdleTimer.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
@@ -21,6 +22,7 @@
 #include "platform/WindowRegistry.h"
 #include "platform/ui/PrinterSettings.h"
 #include "records/RecordCommands.h"
+#include "reporting/ReportMenu.h"
 #include "server/ui/frmServer.h"
 
 #include <QAction>
@@ -455,6 +457,13 @@ void frmMain::wireCommands()
     //   onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileMem"), [] { ShowChildWindow(new frmMember); });
+    onItem(QStringLiteral("mnuFileComCom"), [] { ShowChildWindow(new frmComputer); });
+    const char* const reportMenus[] = {"mnuRptDay", "mnuRptWeek", "mnuRptMonth", "mnuRptYear"};
+    for (int period = 1; period <= 4; ++period)
+        for (int kind = 1; kind <= 3; ++kind)
+            onItem(
+                QStringLiteral("%1(%2)").arg(QLatin1String(reportMenus[period - 1])).arg(kind - 1),
+                [this, kind, period] { RunPeriodReportMenu(this, kind, period); });
 }
 
 void frmMain::Load()
