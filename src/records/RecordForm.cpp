@@ -208,6 +208,7 @@ void RecordForm::addChildGrid(QTableView* view, const QString& select, const QSt
     view->setModel(g->model.get());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     m_grids.push_back(std::move(g));
 }
 
