@@ -23,6 +23,7 @@
 #include "platform/ui/PrinterSettings.h"
 #include "records/RecordCommands.h"
 #include "reporting/ReportMenu.h"
+#include "reporting/frmFindRec.h"
 #include "server/ui/frmServer.h"
 
 #include <QAction>
@@ -90,6 +91,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildPanes();
     buildStatusBar();
     wireCommands();
+    // The table windows' Find loads and targets the search pane.
+    frmFindRec::Install();
 
     // The follow timer runs from creation at 100 ms; the end of the load slows it down.
     FormMoveTimer.setInterval(100);
