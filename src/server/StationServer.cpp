@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -223,6 +224,8 @@ void StationServer::readFrom(int i)
     // During a login or logout the data waits; it is read as soon as the busy flag clears.
     if (m_busy)
         return;
+    QElapsedTimer timer;
+    timer.start();
     if (!IsAllowedIP(m_slots[i].remoteIP)) {
         kick(i);
         return;
@@ -244,6 +247,7 @@ void StationServer::readFrom(int i)
     const QString frame = QString::fromLatin1(data);
     AddSessionLog(m_slots[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
     HandleMessage(frame, i);
+    emit frameHandled(timer.nsecsElapsed());
 }
 
 void StationServer::readUnreadData()
@@ -283,16 +287,16 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
     if (i < 0)
         return;
     NonBlockingMessages guard;
+    // A station that closes its end is a close, not an error: the close handler ends it.
+    if (QAbstractSocket::SocketError(error) == QAbstractSocket::RemoteHostClosedError) {
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+        return;
+    }
     AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3]")
                    .arg(i)
                    .arg(m_slots[i].remoteIP, socket->errorString()));
     switch (QAbstractSocket::SocketError(error)) {
-    case QAbstractSocket::RemoteHostClosedError:
-        // The close that follows ends the connection.
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            return;
-        endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
-        return;
     case QAbstractSocket::NetworkError:
     case QAbstractSocket::SocketTimeoutError:
     case QAbstractSocket::ConnectionRefusedError:

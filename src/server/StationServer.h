@@ -66,6 +66,9 @@ signals:
     void ticked();
     // A station joined or left.
     void connectionsChanged();
+    // A frame was read and handled, taking this long (the debug view's and the load
+    // test's measure of the server's own cost).
+    void frameHandled(qint64 nanoseconds);
 
 private:
     struct Slot
