@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PrintSources.h"
 #include "records/RecordForm.h"
 
 #include <QList>
@@ -15,14 +16,15 @@ class StationBookingsModel;
 // hourly rates and remark; their hardware, software and bookings in three grids. Arriving
 // at a station that is not connected marks it "Problem"; the supervisor sends free,
 // restart and shut-down to the shown station.
-class frmComputer : public RecordForm
+class frmComputer : public RecordForm, public ComputerDetailsSource
 {
     Q_OBJECT
+    Q_INTERFACES(RecordCommands ComputerDetailsSource)
 public:
     explicit frmComputer(QWidget* parent = nullptr);
 
     // The current station's number; 0 without a saved current row.
-    Q_INVOKABLE int GetComNo() const;
+    Q_INVOKABLE int GetComNo() const override;
     // The assembly date held for the current row (a day number, 0 when it has none).
     int asDateSerial() const { return AsDateSerial; }
 

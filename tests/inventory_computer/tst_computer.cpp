@@ -102,8 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("stored"); // "" = refused
         QTest::newRow("leading zeros") << QStringList{"010", "001", "000", "007"} << "10.1.0.7";
-        QTest::newRow("top of range") << QStringList{"255", "255", "255", "255"}
-                                      << "255.255.255.255";
+        QTest::newRow("top of range")
+            << QStringList{"255", "255", "255", "255"} << "255.255.255.255";
         QTest::newRow("above 255") << QStringList{"300", "300", "300", "300"} << "";
         QTest::newRow("256 in one part") << QStringList{"10", "0", "256", "1"} << "";
         QTest::newRow("empty part") << QStringList{"10", "", "0", "1"} << "";
@@ -132,8 +132,8 @@ private Q_SLOTS:
             << false << QVariant("Occupied") << QVariant("Problem");
         QTest::newRow("problem, connected stays")
             << true << QVariant("Problem") << QVariant("Problem");
-        QTest::newRow("problem, not connected") << false << QVariant("Problem")
-                                                << QVariant("Problem");
+        QTest::newRow("problem, not connected")
+            << false << QVariant("Problem") << QVariant("Problem");
         QTest::newRow("disconnect, not connected")
             << false << QVariant("Disconnect") << QVariant("Disconnect");
         QTest::newRow("null status never written") << false << QVariant() << QVariant();
@@ -148,11 +148,11 @@ private Q_SLOTS:
         const int first = addStation("10.0.0.1", status);
         const int second = addStation("10.0.0.2", status);
         if (connected)
-            server.connected << "10.0.0.1" << "10.0.0.2";
+            server.connected << "10.0.0.1"
+                             << "10.0.0.2";
         frmComputer w;
         // Opening checks the first station only; the second when the window arrives.
-        QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=?", {first}),
-                 after);
+        QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=?", {first}), after);
         QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=?", {second}),
                  status);
         QCOMPARE(child<QLabel>(&w, "Label1_2")->text(), after.toString());
@@ -170,7 +170,8 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         addStation("10.0.0.1", "Free");
         const int second = addStation("10.0.0.2", "Free");
-        server.connected << "10.0.0.1" << "10.0.0.2";
+        server.connected << "10.0.0.1"
+                         << "10.0.0.2";
         frmComputer w;
         // The station server logs a customer in, then the station drops off.
         m_fx->db().execute("UPDATE Computer SET ComStatus='Occupied' WHERE ComNo=?", {second});
@@ -198,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(m_fx->db().scalar("SELECT Remark FROM Computer WHERE ComNo=?", {com}).toString(),
                  QStringLiteral("by the window"));
         QCOMPARE(m_fx->db().scalar("SELECT OLog FROM Computer WHERE ComNo=?", {com}).toInt(), 0);
-        QCOMPARE(m_fx->db().scalar("SELECT Pay FROM Computer WHERE ComNo=?", {com}).toDouble(), 3.0);
+        QCOMPARE(m_fx->db().scalar("SELECT Pay FROM Computer WHERE ComNo=?", {com}).toDouble(),
+                 3.0);
     }
 
     void addNewStation()
@@ -222,10 +224,14 @@ private Q_SLOTS:
         QCOMPARE(w.state(), RecordForm::State::Browsing);
         const int com = w.GetComNo();
         QVERIFY(com > 0);
+        // The print command reads the number through its getter.
+        auto* source = qobject_cast<ComputerDetailsSource*>(&w);
+        QVERIFY(source);
+        QCOMPARE(source->GetComNo(), com);
         auto row = [&](const char* column) {
-            return m_fx->db().scalar(QStringLiteral("SELECT %1 FROM Computer WHERE ComNo=?")
-                                         .arg(QLatin1String(column)),
-                                     {com});
+            return m_fx->db().scalar(
+                QStringLiteral("SELECT %1 FROM Computer WHERE ComNo=?").arg(QLatin1String(column)),
+                {com});
         };
         QCOMPARE(row("IPAddr").toString(), QStringLiteral("10.1.0.7"));
         // Saved as "Free", then marked at once: no station has that address yet.
@@ -242,8 +248,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty box") << QStringList{"10", "", "0", "9"} << "Invalid IP address.";
-        QTest::newRow("above 255") << QStringList{"300", "300", "300", "300"}
-                                   << "Invalid IP address.";
+        QTest::newRow("above 255")
+            << QStringList{"300", "300", "300", "300"} << "Invalid IP address.";
         QTest::newRow("taken") << QStringList{"10", "0", "0", "1"}
                                << "The IP address 10.0.0.1 is already used by computer 1.";
     }
@@ -283,8 +289,8 @@ private Q_SLOTS:
         free->click();
         w.Command1_Click(1);
         w.Command1_Click(2);
-        QCOMPARE(server.sent, (QStringList{"10.0.0.1?FREE?", "10.0.0.1?RESTART?",
-                                           "10.0.0.1?SHUTDOWN?"}));
+        QCOMPARE(server.sent,
+                 (QStringList{"10.0.0.1?FREE?", "10.0.0.1?RESTART?", "10.0.0.1?SHUTDOWN?"}));
         // A station without an address gets nothing.
         w.cmdNext_Click();
         w.Command1_Click(0);
@@ -319,7 +325,8 @@ private Q_SLOTS:
         FakeStationServer server;
         const int a = addStation("10.0.0.1", "Free");
         const int b = addStation("10.0.0.2", "Free");
-        server.connected << "10.0.0.1" << "10.0.0.2";
+        server.connected << "10.0.0.1"
+                         << "10.0.0.2";
         for (int i = 0; i < 5; ++i)
             m_fx->db().execute("INSERT INTO Booking (ComNo,CustIC,BDate) VALUES (?,'x',?)",
                                {i < 3 ? a : b, 45000 + i});
