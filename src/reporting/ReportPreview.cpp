@@ -4,6 +4,7 @@
 
 #include "app/MainServices.h"
 #include "platform/HelpAgent.h"
+#include "platform/ui/PrinterSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -188,7 +189,7 @@ bool ReportPreview::printTo(QPagedPaintDevice& device, int first, int last)
 void ReportPreview::printReport()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    LoadPrinterSettings(printer);
     printer.setDocName(windowTitle());
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print %1").arg(windowTitle()));
