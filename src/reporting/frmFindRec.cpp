@@ -98,6 +98,10 @@ frmFindRec::frmFindRec(QWidget* parent) : QWidget(parent)
             FillOperators();
     });
 
+    // Both lists are pick-only: typed characters are swallowed.
+    Combo1->installEventFilter(this);
+    Combo2->installEventFilter(this);
+
     setMinimumWidth(Twips(kPaneWidth));
     resize(TwipsSize(kPaneWidth, kPaneHeight));
 }
@@ -352,6 +356,16 @@ void frmFindRec::keyPressEvent(QKeyEvent* event)
         break;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool frmFindRec::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == Combo1 || watched == Combo2) && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmFindRec::Unload()

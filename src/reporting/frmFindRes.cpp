@@ -44,6 +44,7 @@ frmFindRes::frmFindRes(QWidget* parent) : QWidget(parent)
     grdDataGrid->setWordWrap(false);
     // A million rows: every row the same height, never measured.
     grdDataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdDataGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grdDataGrid->verticalHeader()->hide();
 
     picButtons = new QWidget(this);

@@ -128,6 +128,8 @@ private Q_SLOTS:
         QCOMPARE(items("Combo2").size(), 8);
         child<QComboBox>("Combo1")->setCurrentText("Transaction Status");
         QCOMPARE(items("Combo2"), QStringList({"=", "<>"}));
+        QTest::keyClicks(child<QComboBox>("Combo1"), "Bo"); // pick-only: typing changes nothing
+        QCOMPARE(child<QComboBox>("Combo1")->currentText(), QStringLiteral("Transaction Status"));
 
         // Conditions are built and joined; Clear empties the box.
         addCondition("Customer ID", "Like *N", "12");
