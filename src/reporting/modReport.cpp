@@ -119,6 +119,9 @@ bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCu
         auto* preview = new ReportPreview(layoutOf(Kind), data);
         preview->setProperty("tag", title);
         preview->setWindowTitle(preview->property("tag").toString());
+        // The café's income and spending are the supervisor's: an operator logging in
+        // after a log-off does not find them open.
+        preview->setProperty("supervisorOnly", true);
         ShowChildWindow(preview);
         return true;
     } catch (const DbError& e) {

@@ -2,8 +2,10 @@
 #include "TestDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
+#include "data/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "reporting/PeriodReportLayouts.h"
+#include "reporting/ReportMenu.h"
 #include "reporting/ReportPageView.h"
 #include "reporting/ReportPreview.h"
 #include "reporting/modReport.h"
@@ -189,6 +191,7 @@ private Q_SLOTS:
         captions.sort();
         QCOMPARE(captions, (QStringList{"Custom Booking Report", "Daily Booking Report"}));
         QCOMPARE(shown[0]->objectName(), QStringLiteral("drBookDet"));
+        QVERIFY(shown[0]->property("supervisorOnly").toBool());
         QVERIFY(prompter.shown().isEmpty());
     }
 
@@ -210,6 +213,17 @@ private Q_SLOTS:
         QCOMPARE(prompter.shown().size(), 2);
         QCOMPARE(prompter.shown().last().title, QStringLiteral("Report Error"));
         QVERIFY(prompter.lastText().contains("Hardware"));
+        QVERIFY(previews().isEmpty());
+    }
+
+    void reportsAreTheSupervisors()
+    {
+        ScriptedPrompter prompter;
+        CurrentOpCode = 3;
+        RunPeriodReportMenu(nullptr, 1, 1); // refused before any dialog shows
+        CurrentOpCode = kNobodyLoggedIn;
+        QCOMPARE(prompter.shown().size(), 1);
+        QCOMPARE(prompter.shown()[0].title, QStringLiteral("Error Result"));
         QVERIFY(previews().isEmpty());
     }
 
