@@ -49,6 +49,7 @@ private slots:
     void reusedSlotStartsWithoutKey();
     void kickedWhenNoLongerAllowed();
     void listenFailures();
+    void failuresReportedOnceWithoutBlocking();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -327,6 +328,28 @@ void TestStationServer::listenFailures()
     QVERIFY(!third.start(70000));
     QVERIFY(third.infoLog().startsWith("Server cannot listen on port 70000 ["));
     QVERIFY(!third.start(0));
+}
+
+void TestStationServer::failuresReportedOnceWithoutBlocking()
+{
+    auto a = station(kA);
+    const QString login = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + QString::number(D));
+    const QString key = login.section('?', 2) + "%Cust%" + kCust + "%" + QString::number(D);
+    db().exec("CREATE TRIGGER NoEnd BEFORE UPDATE OF BDone ON Booking BEGIN "
+              "SELECT RAISE(ABORT, 'disk full'); END;");
+    m_clock.advanceSecs(600);
+    for (int k = 0; k < 3; ++k) {
+        a->send("LOGOUT?127.0.0.2?" + key);
+        QVERIFY(a->drain(250).isEmpty()); // a failed logout gets no answer
+    }
+    int reports = 0;
+    for (const auto& shown : m_prompter->shown()) {
+        QVERIFY(!shown.blocking);
+        if (shown.text.contains("disk full"))
+            ++reports;
+    }
+    QCOMPARE(reports, 1);
+    QCOMPARE(status(kA), "Occupied");
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)
