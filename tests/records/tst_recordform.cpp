@@ -164,7 +164,14 @@ private Q_SLOTS:
 
     void emptyTable()
     {
+        QList<int> progress;
+        SetProgressHandler([&](const QString& caption, int percent) {
+            if (caption == QLatin1String("Fetching"))
+                progress << percent;
+        });
         ScratchForm f;
+        SetProgressHandler({});
+        QCOMPARE(progress, (QList<int>{0, 100}));
         QCOMPARE(f.statusText(), QStringLiteral("Record: None"));
         QVERIFY(!f.findChild<QPushButton*>("cmdEdit")->isEnabled());
         QCOMPARE(f.grid->model()->rowCount(), 0);
@@ -244,20 +251,29 @@ private Q_SLOTS:
     void keysAreIgnoredWhileChanging()
     {
         addRows(3);
-        ScratchForm f;
-        f.show();
-        f.cmdEdit_Click();
-        pressKey(f, Qt::Key_Down);
-        pressKey(f, Qt::Key_PageDown);
-        pressKey(f, Qt::Key_Escape);
-        QCOMPARE(f.position(), 1);
-        QVERIFY(f.isVisible());
-        QCOMPARE(f.state(), RecordForm::State::Editing);
+        auto* f = new ScratchForm; // closing deletes it
+        QPointer<ScratchForm> alive(f);
+        f->show();
+        f->cmdEdit_Click();
+        pressKey(*f, Qt::Key_Down);
+        pressKey(*f, Qt::Key_PageDown);
+        pressKey(*f, Qt::Key_Escape);
+        QCOMPARE(f->position(), 1);
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->state(), RecordForm::State::Editing);
         // Browsing: Esc closes.
-        f.cmdCancel_Click();
-        QPointer<ScratchForm> guard(&f);
-        pressKey(f, Qt::Key_Escape);
-        QVERIFY(!f.isVisible());
+        f->cmdCancel_Click();
+        pressKey(*f, Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
+
+        // Enter in a box presses Close, the window's default button.
+        auto* g = new ScratchForm;
+        QPointer<ScratchForm> gAlive(g);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowActive(g));
+        g->name->setFocus();
+        QTest::keyClick(g->name, Qt::Key_Return);
+        QTRY_VERIFY(!gAlive);
     }
 
     void moveFromOutsideNeverLeavesAPendingRow()
@@ -583,6 +599,20 @@ private Q_SLOTS:
         auto* f = new ScratchForm;
         f->FindRec();
         QCOMPARE(seen, f);
+        // Activation while the search pane shows re-targets it; hidden, it does not.
+        auto* pane = new QWidget(m_main.get());
+        MainWindowParts parts = MainWindow();
+        parts.leftPane = pane;
+        RegisterMainWindow(parts);
+        ScratchForm other;
+        pane->hide();
+        other.Activate();
+        QCOMPARE(FindTargetForm(), f);
+        m_main->show();
+        pane->show();
+        other.Activate();
+        QCOMPARE(FindTargetForm(), &other);
+        f->FindRec();
         QCOMPARE(table, QStringLiteral("Scratch"));
         QCOMPARE(FindTargetForm(), f);
         QCOMPARE(qobject_cast<RecordCommands*>(FindTargetForm())->RecTable(),
