@@ -6,6 +6,7 @@
 #include "data/Options.h"
 #include "operators/frmIdleTimer.h"
 #include "platform/HelpAgent.h"
+#include "server/ServerSettings.h"
 #include "server/ui/frmServer.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 namespace {
 std::function<bool()> g_loginRunner;
 std::function<void()> g_idleLoginRunner;
-std::function<void()> g_serverPortLoader;
 
 bool runLoginWindow()
 {
@@ -90,15 +90,9 @@ void EnableIdleTimer(bool enable)
     }
 }
 
-void SetServerPortLoader(std::function<void()> loader)
-{
-    g_serverPortLoader = std::move(loader);
-}
-
 void LoadServerPort()
 {
-    if (g_serverPortLoader)
-        g_serverPortLoader();
+    GetListenPort();
 }
 
 void LoadServerForm()

@@ -27,9 +27,7 @@ void SetIdleLoginRunner(std::function<void()> runner);
 void EnableIdleTimer(bool enable);
 
 // Start-up step 2: the station server reads its listening port from the settings row.
-// The server area puts its reader in place.
 void LoadServerPort();
-void SetServerPortLoader(std::function<void()> loader);
 
 // The three hidden service windows of the start-up (server, idle lock, balloon).
 void LoadServerForm();

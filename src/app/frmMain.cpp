@@ -108,6 +108,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 frmMain::~frmMain()
 {
+    if (m_busyCursor)
+        QApplication::restoreOverrideCursor();
     SetProgressHandler({});
     if (MainWindow().window == this)
         RegisterMainWindow({});
@@ -384,18 +386,22 @@ void frmMain::onItem(const QString& name, std::function<void()> command)
     if (!item)
         return;
     item->setEnabled(true);
-    const bool supervisorOnly = isSupervisorOnlyItem(name);
-    connect(item, &QAction::triggered, this, [supervisorOnly, command = std::move(command)] {
-        // The menu rights hide these items from operators; the command checks again, so a
-        // shortcut or a stale menu never opens them.
-        if (supervisorOnly && !IsSupervisor())
-            return;
-        try {
-            command();
-        } catch (const std::exception& e) {
-            qWarning("menu command failed: %s", e.what());
-        }
-    });
+    connect(item, &QAction::triggered, this,
+            [this, name, command = std::move(command)] { runItem(name, command); });
+}
+
+bool frmMain::runItem(const QString& name, const std::function<void()>& command)
+{
+    // The menu rights hide these items from operators; the command checks again, so a
+    // shortcut or a stale menu never opens them.
+    if (isSupervisorOnlyItem(name) && !IsSupervisor())
+        return false;
+    try {
+        command();
+    } catch (const std::exception& e) {
+        qWarning("menu command failed: %s", e.what());
+    }
+    return true;
 }
 
 void frmMain::wireCommands()

@@ -60,6 +60,9 @@ public:
     // run their command only while the supervisor is logged in.
     void onItem(const QString& name, std::function<void()> command);
     bool isSupervisorOnlyItem(const QString& name) const;
+    // Runs an item's command unless the item is the supervisor's and an operator is logged
+    // in; false when refused.
+    bool runItem(const QString& name, const std::function<void()>& command);
 
     // The password dialogs of the Security button and Option > Password: 0 asks which
     // password to change, 1 the login password, 2 the idle password.

@@ -1,4 +1,5 @@
 #include "app/AppGlobals.h"
+#include "app/ToolbarIcons.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "operators/frmIdleTimer.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("KOV"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brellica"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setWindowIcon(ApplicationIcon());
     // The program ends by its own shut-down, not when the splash or the login closes.
     QApplication::setQuitOnLastWindowClosed(false);
     QuitFlag = false;

@@ -54,18 +54,30 @@ void settleWorkFile()
         removeWithCompanions(work);
         return;
     }
+    CloseSharedConnection(); // it may still hold the file that went missing
     replaceFile(work, database);
 }
 
-void compactFile(const QString& file)
+void compactWith(Connection& db)
 {
-    Connection db(file, DatabaseKey());
     // Nothing to give back: the file is left as it is.
     if (db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() <= 0)
         return;
     // VACUUM rewrites the file inside one transaction: an interruption keeps the old file.
     db.exec(QStringLiteral("VACUUM"));
     db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void compactFile(const QString& file)
+{
+    // The database file goes through the long-lived connection (no second key derivation
+    // at start-up); any other file gets a connection of its own.
+    if (file == DatabaseFile()) {
+        compactWith(SharedConnection());
+        return;
+    }
+    Connection db(file, DatabaseKey());
+    compactWith(db);
 }
 } // namespace
 

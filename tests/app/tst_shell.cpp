@@ -305,14 +305,20 @@ private Q_SLOTS:
         QVERIFY(visible("mnuFileBook"));
 
         // A supervisor-only command checks the operator itself, whatever reaches it.
-        int opened = 0;
-        m->onItem(QStringLiteral("mnuFileVen"), [&] { ++opened; });
-        m->onItem(QStringLiteral("mnuRptDay_0"), [&] { ++opened; });
-        m->onItem(QStringLiteral("mnuFileBook"), [&] { ++opened; });
-        m->menuItem(QStringLiteral("mnuFileVen"))->trigger();
-        m->menuItem(QStringLiteral("mnuRptDay_0"))->trigger();
-        m->menuItem(QStringLiteral("mnuFileBook"))->trigger();
-        QCOMPARE(opened, supervisor ? 3 : 1);
+        for (const char* name : {"mnuFileVen", "mnuFileOptr", "mnuStatUserLog", "mnuStatConnect",
+                                 "mnuRptDay_0", "mnuGphYear_2", "mnuOpDB", "mnuOpPass"}) {
+            QVERIFY2(m->isSupervisorOnlyItem(QLatin1String(name)), name);
+            int opened = 0;
+            QCOMPARE(m->runItem(QLatin1String(name), [&] { ++opened; }), supervisor);
+            QCOMPARE(opened, supervisor ? 1 : 0);
+        }
+        for (const char* name :
+             {"mnuFileBook", "mnuStatList", "mnuRunClientBatch", "mnuFileLogout"}) {
+            QVERIFY2(!m->isSupervisorOnlyItem(QLatin1String(name)), name);
+            int opened = 0;
+            QVERIFY(m->runItem(QLatin1String(name), [&] { ++opened; }));
+            QCOMPARE(opened, 1);
+        }
     }
 
     void logOffToAnOperatorClosesTheSupervisorsWindows()
