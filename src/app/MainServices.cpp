@@ -58,12 +58,16 @@ void ShowFindRec()
     QWidget* pane = g_parts.leftPane;
     if (!pane || !g_findPane)
         return;
+    if (g_parts.window && g_parts.window->isMinimized())
+        return;
     pane->setFixedWidth(g_findPane->width() > 0 ? g_findPane->width() : pane->width());
     g_findPane->setParent(pane);
     g_findPane->move(0, 0);
     g_findPane->resize(pane->width(), pane->height());
     pane->show();
     g_findPane->show();
+    if (g_parts.window)
+        g_parts.window->activateWindow(); // the focus goes back to the main window
 }
 
 void EnableToolbarButtons(QToolBar* toolbar, int first, int last, bool enabled)

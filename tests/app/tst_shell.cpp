@@ -18,16 +18,19 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
+#include "platform/ui/PrinterSettings.h"
 #include "records/RecordCommands.h"
 #include "server/ui/frmServer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolBar>
@@ -484,6 +487,61 @@ private Q_SLOTS:
         SetPrintMenu(tb, 3, true, false);
         SetPrintMenu(tb, 9, false, false);
         QVERIFY(entries[0]->isVisible() && entries[2]->isVisible() && !entries[4]->isVisible());
+    }
+
+    void smallRoutines()
+    {
+        QCheckBox box;
+        box.setTristate(true);
+        SetCheck(&box, 1);
+        QCOMPARE(GetCheck(&box), 1);
+        SetCheck(&box, 2);
+        QCOMPARE(box.checkState(), Qt::Unchecked);
+        box.setCheckState(Qt::PartiallyChecked);
+        QCOMPARE(GetCheck(&box), 0);
+
+        LoadIdleTimerForm();
+        EnableIdleTimer(true);
+        QVERIFY(IdleTimerForm->Timer1.isActive());
+        QCOMPARE(IdleTimerForm->Timer1.interval(), 1000);
+        m_fx->db().execute(QStringLiteral("UPDATE Options SET IdlePeriod = 0"));
+        EnableIdleTimer(true);
+        QVERIFY(!IdleTimerForm->Timer1.isActive());
+    }
+
+    void printerChoiceIsKept()
+    {
+        QPrinter chosen;
+        chosen.setPageOrientation(QPageLayout::Landscape);
+        chosen.setCopyCount(3);
+        SavePrinterSettings(chosen);
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("Orientation"), 1), 2);
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("Copies"), 1), 3);
+        QPrinter next;
+        LoadPrinterSettings(next);
+        QCOMPARE(next.pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(next.copyCount(), 3);
+        // Cancel forgets the printer only.
+        SetRegValue(kRegOption, QStringLiteral("Printer"), 1, REG_DWORD);
+        ClearPrinterChoice();
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("Printer"), 9), 0);
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("Copies"), 1), 3);
+    }
+
+    void wizardButtonWithoutACharacter()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        QAction* wizard = m->toolButton(QStringLiteral("Wizard"));
+        QVERIFY(!wizard->isChecked());
+        wizard->trigger(); // pressed: the character cannot be had here
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 1);
+        QVERIFY(Agent().agentOff);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Agent Error")});
+        wizard->trigger(); // released
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 0);
+        QCOMPARE(Agent().useAgent, 0);
+        QCOMPARE(m_prompter->shown().size(), 1);
+        Agent().useAgent = 1;
     }
 
     void progressDisplay()
