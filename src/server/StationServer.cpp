@@ -54,6 +54,8 @@ StationServer::~StationServer()
 bool StationServer::start(int port)
 {
     m_activeCount = 0;
+    for (int i = 1; i < m_slots.size(); ++i)
+        releaseSocket(i);
     if (m_listener) {
         m_listener->close();
         delete m_listener;
@@ -70,7 +72,9 @@ bool StationServer::start(int port)
         why = QStringLiteral("the port must be a number from 1 to 65535");
     } else {
         m_listener = new QTcpServer(this);
+        // A café's stations are often switched on together.
         m_listener->setMaxPendingConnections(1000);
+        m_listener->setListenBacklogSize(512);
         connect(m_listener, &QTcpServer::newConnection, this, &StationServer::onNewConnection);
         connect(m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
             AddInfoLog(QStringLiteral("Socket #0 error on ") + ownAddress() + QStringLiteral(" [") +
