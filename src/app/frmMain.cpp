@@ -1098,12 +1098,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     auto othersLoaded = [this] {
         int n = 0;
         for (QObject* o : WindowRegistry::windows())
-            if (o != this)
+            if (o != this && o->isWidgetType())
                 ++n;
         return n;
     };
-    while (othersLoaded() > 0 && waited.elapsed() < 30000)
+    while (othersLoaded() > 0 && waited.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The windows closed above go now, also when this runs inside the main loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     event->accept();
     EndProgram();
 }

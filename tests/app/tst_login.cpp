@@ -23,11 +23,21 @@ class TestLogin : public QObject
     std::unique_ptr<ScriptedPrompter> m_prompter;
     FakeClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30, 15))};
 
+    // Slow hashes are made once per password for the whole run.
+    static QString hashOf(const QString& password)
+    {
+        static QHash<QString, QString> hashes;
+        auto it = hashes.find(password);
+        if (it == hashes.end())
+            it = hashes.insert(password, HashPassword(password));
+        return *it;
+    }
+
     int addOperator(const QString& name, const QString& loginName, const QString& password)
     {
         m_fx->db().execute(
             QStringLiteral("INSERT INTO Operator (OpName, LoginName, LoginPass) VALUES (?, ?, ?)"),
-            {name, loginName, password.isEmpty() ? QVariant(QString()) : HashPassword(password)});
+            {name, loginName, password.isEmpty() ? QVariant(QString()) : hashOf(password)});
         return int(m_fx->db().lastInsertRowId());
     }
 

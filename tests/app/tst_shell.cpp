@@ -449,10 +449,22 @@ private Q_SLOTS:
         QCOMPARE(m_ended, 0);
         QVERIFY(!GetRegValue(kRegScreen, QStringLiteral("Left1"), QVariant()).isValid());
 
-        // Once it lets go, the program shuts down in order.
+        // Once it lets go, the program shuts down in order (from the running event loop, as
+        // the Quit command does), and waits only until the other windows are gone.
+        StartupSequence::run({{QStringLiteral("services"), [] { LoadBalloonForm(); }}}, {});
+        QVERIFY(BalloonForm);
         stubborn->refuse = false;
         m_prompter->answer(Prompter::Yes);
-        QVERIFY(m->close());
+        bool closed = false;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            closed = m->close();
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY(closed);
+        QVERIFY(!BalloonForm);
+        QCOMPARE(WindowRegistry::windows(), QList<QObject*>{m.get()});
         QVERIFY(QuitFlag);
         QCOMPARE(m_ended, 1);
         QVERIFY(!m->FormMoveTimer.isActive());
