@@ -4,7 +4,95 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+#include <cstring>
+#include <limits>
+
 namespace {
+// Packed values: a tag byte, then the value. Numbers keep their type (whole or real).
+enum Tag : char
+{
+    Null,
+    Int32,
+    Int64,
+    Real,
+    Text
+};
+
+void pack(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out.append(char(Null));
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        const qint64 n = v.toLongLong();
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) {
+            const qint32 m = qint32(n);
+            out.append(char(Int32));
+            out.append(reinterpret_cast<const char*>(&m), sizeof m);
+        } else {
+            out.append(char(Int64));
+            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        }
+        return;
+    }
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        out.append(char(Real));
+        out.append(reinterpret_cast<const char*>(&d), sizeof d);
+        return;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        const qint32 size = qint32(text.size());
+        out.append(char(Text));
+        out.append(reinterpret_cast<const char*>(&size), sizeof size);
+        out.append(text);
+        return;
+    }
+    }
+}
+
+template <typename T> T readAt(const char* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Reads the value at p and moves p past it.
+QVariant unpack(const char*& p)
+{
+    switch (*p++) {
+    case Int32: {
+        const qint32 n = readAt<qint32>(p);
+        p += sizeof n;
+        return n;
+    }
+    case Int64: {
+        const qint64 n = readAt<qint64>(p);
+        p += sizeof n;
+        return n;
+    }
+    case Real: {
+        const double d = readAt<double>(p);
+        p += sizeof d;
+        return d;
+    }
+    case Text: {
+        const qint32 size = readAt<qint32>(p);
+        p += sizeof size;
+        const QString text = QString::fromUtf8(p, size);
+        p += size;
+        return text;
+    }
+    default:
+        return {};
+    }
+}
+
 int indexOf(const QStringList& names, const QString& name)
 {
     for (int i = 0; i < names.size(); ++i)
@@ -21,7 +109,8 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
     m_detailFields.clear();
     m_groupFields.clear();
     m_groups.clear();
-    m_cells.clear();
+    m_packed.clear();
+    m_offsets.clear();
     m_rowCount = 0;
 
     const int expected = countSql.isEmpty() ? 0 : connection.scalar(countSql, params).toInt();
@@ -43,7 +132,7 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
         m_groupFields << s.name;
     }
     if (expected > 0)
-        m_cells.reserve(qsizetype(expected) * n);
+        m_offsets.reserve(expected);
 
     QVector<double> totals(sumCols.size());
     QVector<bool> anyValue(sumCols.size());
@@ -69,11 +158,11 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
             totals.fill(0);
             anyValue.fill(false);
         }
+        m_offsets.append(m_packed.size());
         for (int c = 0; c < n; ++c)
-            m_cells.append(st.value(c));
-        const QVariant* row = m_cells.constData() + qsizetype(m_rowCount) * n;
+            pack(m_packed, st.value(c));
         for (int i = 0; i < sumCols.size(); ++i) {
-            const QVariant& v = row[sumCols[i]];
+            const QVariant v = st.value(sumCols[i]);
             if (!v.isNull()) {
                 totals[i] += v.toDouble();
                 anyValue[i] = true;
@@ -105,7 +194,21 @@ QVariant ReportData::detail(int row, int column) const
     const int n = int(m_detailFields.size());
     if (row < 0 || row >= m_rowCount || column < 0 || column >= n)
         return {};
-    return m_cells[qsizetype(row) * n + column];
+    const char* p = m_packed.constData() + m_offsets[row];
+    for (int c = 0; c < column; ++c)
+        unpack(p);
+    return unpack(p);
+}
+
+QVector<QVariant> ReportData::detailRow(int row) const
+{
+    QVector<QVariant> values;
+    if (row < 0 || row >= m_rowCount)
+        return values;
+    const char* p = m_packed.constData() + m_offsets[row];
+    for (int c = 0; c < m_detailFields.size(); ++c)
+        values.append(unpack(p));
+    return values;
 }
 
 QVariant ReportData::groupValue(int group, int column) const

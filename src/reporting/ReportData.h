@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,7 +11,8 @@ class Connection;
 
 // The rows of a grouped report: one group row per distinct value of the grouping column
 // (the value and the sums of its rows) over the detail rows of that group, in the
-// query's order. The detail rows are kept in one flat block.
+// query's order. The detail rows are a snapshot packed into one block of bytes (a tenth
+// of what variants would take), unpacked a row at a time as pages are drawn.
 class ReportData
 {
 public:
@@ -40,12 +42,20 @@ public:
     int detailColumn(const QString& name) const;
     int groupColumn(const QString& name) const;
     QVariant detail(int row, int column) const;
+    // Every column of a detail row.
+    QVector<QVariant> detailRow(int row) const;
+    // Bytes held by the detail rows.
+    qsizetype detailBytes() const
+    {
+        return m_packed.size() + m_offsets.size() * qsizetype(sizeof(qsizetype));
+    }
     QVariant groupValue(int group, int column) const;
 
 private:
     QStringList m_detailFields;
     QStringList m_groupFields;
     QVector<Group> m_groups;
-    QVector<QVariant> m_cells;
+    QByteArray m_packed;
+    QVector<qsizetype> m_offsets; // where each row starts in m_packed
     int m_rowCount = 0;
 };

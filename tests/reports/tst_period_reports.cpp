@@ -135,6 +135,15 @@ private Q_SLOTS:
         QVERIFY(data.detail(done.firstRow + 1, bookNo).toInt() <
                 data.detail(done.firstRow + 2, bookNo).toInt());
         QCOMPARE(data.detail(open.firstRow, data.detailColumn("MemNo")).toInt(), 7);
+        // The packed rows give back each value as it was read.
+        const QVector<QVariant> row = data.detailRow(done.firstRow);
+        QCOMPARE(row.value(data.detailColumn("CustIC")).toString(),
+                 QStringLiteral("800101-01-1234"));
+        QVERIFY(row.value(data.detailColumn("MemNo")).isNull());
+        QCOMPARE(row.value(data.detailColumn("Pay")).typeId(), int(QMetaType::Double));
+        QCOMPARE(row.value(data.detailColumn("Total")).toDouble(), 10.0);
+        QCOMPARE(data.detail(done.firstRow, data.detailColumn("BDone")).toInt(), 1);
+        QVERIFY(data.detailBytes() < 4 * 200);
     }
 
     void rangeBounds_data()
