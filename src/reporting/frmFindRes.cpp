@@ -117,7 +117,9 @@ void frmFindRes::Load()
             throw DbError(QStringLiteral("The table %1 cannot be listed.").arg(tTableName));
         m_conn = OpenDatabase();
         auto result = std::make_unique<SearchResult>(*m_conn, *table, Criteria);
+        ShowProgress(QStringLiteral("Fetching"), 0);
         result->open();
+        ShowProgress(QStringLiteral("Fetching"), 100);
         m_result = std::move(result);
         connect(m_result.get(), &SearchResult::positionChanged, this, &frmFindRes::MoveComplete);
         BindGrids();

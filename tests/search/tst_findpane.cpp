@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "app/MainServices.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
 #include "data/SearchResult.h"
@@ -301,17 +302,29 @@ private Q_SLOTS:
 
     void closingThePaneUnloadsIt()
     {
+        QWidget picture4; // the main window's left pane
+        MainWindowParts parts;
+        parts.leftPane = &picture4;
+        RegisterMainWindow(parts);
         std::unique_ptr<TableForm> form(bookingForm());
         form->FindRec();
+        QCOMPARE(pane()->parentWidget(), &picture4); // docked
+        QVERIFY(picture4.isVisible());
         setCriteria("BookNo = 1");
         QPointer<frmFindRec> old = pane();
         click("cmdClose");
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!old);
-        form->FindRec(); // a fresh pane with an empty criteria box
+        QVERIFY(!picture4.isVisible());
+        // A hidden pane is not re-targeted by activation ...
+        form->Activate();
+        QVERIFY(!pane());
+        form->FindRec(); // ... and the next Find loads a fresh pane with an empty criteria box
         QVERIFY(pane());
         QCOMPARE(criteria(), QString());
+        delete pane();
+        RegisterMainWindow({});
     }
 };
 
