@@ -462,8 +462,11 @@ void frmMain::wireCommands()
     if (auto* windowMenu = findChild<QMenu*>(QStringLiteral("mnuWindow")))
         connect(windowMenu, &QMenu::aboutToShow, this, &frmMain::refreshWindowMenu);
 
-    // The windows of the other areas are connected here, each with one line:
+    // The windows of the other areas are connected here, each with one line, e.g.
     //   onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
+    // Item arrays are named with their index: "mnuRptDay_0" .. "mnuGphYear_2". The other
+    // hooks: setStationList, setRunBatchForm, setPasswordCommand, TipOfDayCommand,
+    // PrintPreviewTargets() (PrintSources.h), SetIdleLoginRunner (ShellRoutines.h).
     onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileMem"), [] { ShowChildWindow(new frmMember); });
     onItem(QStringLiteral("mnuFileComCom"), [] { ShowChildWindow(new frmComputer); });
@@ -471,7 +474,7 @@ void frmMain::wireCommands()
     for (int period = 1; period <= 4; ++period)
         for (int kind = 1; kind <= 3; ++kind)
             onItem(
-                QStringLiteral("%1(%2)").arg(QLatin1String(reportMenus[period - 1])).arg(kind - 1),
+                QStringLiteral("%1_%2").arg(QLatin1String(reportMenus[period - 1])).arg(kind - 1),
                 [this, kind, period] { RunPeriodReportMenu(this, kind, period); });
 }
 
