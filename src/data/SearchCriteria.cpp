@@ -97,7 +97,6 @@ struct Token
 {
     Tok kind = Tok::End;
     QString text; // the value (quotes and hashes removed, doubled quotes undone)
-    int at = 0;   // position in the criteria, for messages
 };
 
 class Lexer
@@ -110,7 +109,6 @@ public:
         while (m_i < m_s.size() && m_s[m_i].isSpace())
             ++m_i;
         Token t;
-        t.at = int(m_i);
         if (m_i >= m_s.size())
             return t;
         const QChar c = m_s[m_i];
@@ -119,7 +117,7 @@ public:
             QString v;
             for (;;) {
                 if (m_i >= m_s.size())
-                    fail(t.at, QStringLiteral("A text value has no closing quote."));
+                    fail(QStringLiteral("A text value has no closing quote."));
                 if (m_s[m_i] == QLatin1Char('\'')) {
                     if (m_i + 1 < m_s.size() && m_s[m_i + 1] == QLatin1Char('\'')) {
                         v += QLatin1Char('\'');
@@ -138,7 +136,7 @@ public:
         if (c == QLatin1Char('#')) {
             const qsizetype close = m_s.indexOf(QLatin1Char('#'), m_i + 1);
             if (close < 0)
-                fail(t.at, QStringLiteral("A date or time value has no closing \"#\"."));
+                fail(QStringLiteral("A date or time value has no closing \"#\"."));
             t.kind = Tok::Hash;
             t.text = m_s.mid(m_i + 1, close - m_i - 1);
             m_i = close + 1;
@@ -162,7 +160,7 @@ public:
                 ++j;
             t.text = m_s.mid(m_i, j - m_i);
             if (!isBareNumber(t.text))
-                fail(t.at, QStringLiteral("\"%1\" is not a number.").arg(t.text));
+                fail(QStringLiteral("\"%1\" is not a number.").arg(t.text));
             m_i = j;
             t.kind = Tok::Number;
             return t;
@@ -176,12 +174,11 @@ public:
             m_i = j;
             return t;
         }
-        fail(t.at, QStringLiteral("The character \"%1\" has no place in a criteria.").arg(c));
+        fail(QStringLiteral("The character \"%1\" has no place in a criteria.").arg(c));
     }
 
-    [[noreturn]] void fail(int at, const QString& why) const
+    [[noreturn]] static void fail(const QString& why)
     {
-        Q_UNUSED(at)
         throw DbError(why + QLatin1Char(' ') + kFormHelp);
     }
 

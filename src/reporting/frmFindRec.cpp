@@ -146,8 +146,9 @@ void frmFindRec::Load()
         pane->show();
     try {
         m_conn = OpenDatabase();
-    } catch (const std::exception&) {
+    } catch (const DbError& e) {
         // Find and Next report the missing connection when they are used.
+        m_openError = e.text();
     }
     MapField();
     FillOperators();
@@ -220,6 +221,17 @@ void frmFindRec::cmdClearCon_Click()
     txtSQL->clear();
 }
 
+SearchCursor& frmFindRec::requireCursor() const
+{
+    if (!m_conn)
+        throw DbError(m_openError.isEmpty() ? QStringLiteral("The database could not be opened.")
+                                            : m_openError);
+    if (!m_cursor)
+        throw DbError(QStringLiteral("There is no table to search. Choose Find in a table "
+                                     "window first."));
+    return *m_cursor;
+}
+
 void frmFindRec::fail(const QString& text)
 {
     bFound = false;
@@ -253,18 +265,16 @@ void frmFindRec::moveTarget(const QVariant& key)
 void frmFindRec::cmdFind_Click()
 {
     try {
-        if (!m_cursor)
-            throw DbError(QStringLiteral("There is no table to search. Choose Find in a table "
-                                         "window first."));
-        const CompiledCriteria criteria = SearchCriteria::compile(m_cursor->table(), GetCriteria());
-        switch (m_cursor->find(criteria)) {
+        SearchCursor& cursor = requireCursor();
+        const CompiledCriteria criteria = SearchCriteria::compile(cursor.table(), GetCriteria());
+        switch (cursor.find(criteria)) {
         case SearchCursor::Outcome::Nothing:
             return;
         case SearchCursor::Outcome::NoMatch:
             fail(QStringLiteral("No such record exists in the database."));
             return;
         case SearchCursor::Outcome::Found:
-            moveTarget(m_cursor->foundKey());
+            moveTarget(cursor.foundKey());
             return;
         }
     } catch (const DbError& e) {
@@ -277,18 +287,16 @@ void frmFindRec::cmdFind_Click()
 void frmFindRec::cmdFNext_Click()
 {
     try {
-        if (!m_cursor)
-            throw DbError(QStringLiteral("There is no table to search. Choose Find in a table "
-                                         "window first."));
-        const CompiledCriteria criteria = SearchCriteria::compile(m_cursor->table(), GetCriteria());
-        switch (m_cursor->next(criteria)) {
+        SearchCursor& cursor = requireCursor();
+        const CompiledCriteria criteria = SearchCriteria::compile(cursor.table(), GetCriteria());
+        switch (cursor.next(criteria)) {
         case SearchCursor::Outcome::Nothing:
             return;
         case SearchCursor::Outcome::NoMatch:
             fail(QStringLiteral("No such record exists in the database."));
             return;
         case SearchCursor::Outcome::Found:
-            moveTarget(m_cursor->foundKey());
+            moveTarget(cursor.foundKey());
             return;
         }
     } catch (const DbError& e) {

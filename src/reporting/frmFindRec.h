@@ -72,6 +72,8 @@ private:
     // Moves the target to the found row, or says why it cannot.
     void moveTarget(const QVariant& key);
     void fail(const QString& text);
+    // The cursor of the target table; throws a DbError saying why there is none.
+    SearchCursor& requireCursor() const;
     void Unload();
 
     QLabel* Label1_0 = nullptr;
@@ -93,5 +95,6 @@ private:
     std::unique_ptr<SearchCursor> m_cursor;
     QString tField;
     SearchFieldType nFieldType = SearchFieldType::None;
+    QString m_openError;
     bool m_unloaded = false;
 };
