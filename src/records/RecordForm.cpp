@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -223,6 +224,50 @@ void RecordForm::addLookupList(QComboBox* box, const QString& table, const QStri
     m_lookups.push_back(std::move(l));
 }
 
+void RecordForm::setPrimaryGrid(QTableView* view, const QStringList& captions)
+{
+    if (!view)
+        return;
+    m_primaryGrid = view;
+    m_primaryCaptions = captions;
+    m_primaryModel = std::make_unique<RecordsetModel>();
+    view->setModel(m_primaryModel.get());
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (m_syncingGrid || !now.isValid())
+                    return;
+                // While a row is changed the grid stays on it.
+                if (m_state != State::Browsing || !RecMoveTo(now.row() + 1))
+                    syncPrimaryGrid();
+            });
+}
+
+void RecordForm::syncPrimaryGrid()
+{
+    if (!m_primaryGrid || !m_primaryModel)
+        return;
+    m_syncingGrid = true;
+    if (m_primaryModel->recordset() != m_rs.get()) {
+        m_primaryModel->setRecordset(m_rs.get());
+        for (int c = 0; c < m_primaryCaptions.size() && m_rs && c < m_rs->fieldCount(); ++c)
+            m_primaryModel->setCaption(m_rs->fieldName(c), m_primaryCaptions[c]);
+    }
+    QItemSelectionModel* sel = m_primaryGrid->selectionModel();
+    const int row = (m_rs && !m_rs->bof() && !m_rs->eof()) ? m_rs->absolutePosition() - 1 : -1;
+    if (row >= 0 && m_state != State::Adding) {
+        const QModelIndex index = m_primaryModel->index(row, 0);
+        sel->setCurrentIndex(index,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_primaryGrid->scrollTo(index);
+    } else {
+        sel->clearSelection();
+    }
+    m_syncingGrid = false;
+}
+
 void RecordForm::fillLookup(LookupList& list)
 {
     if (!list.box || !m_conn)
@@ -346,13 +391,13 @@ bool RecordForm::isActiveForm() const
 
 void RecordForm::toolbarButtons(int first, int last, bool enabled)
 {
-    if (isActiveForm())
+    if (m_def.usesToolbar && isActiveForm())
         EnableMainToolbarButtons(first, last, enabled);
 }
 
 void RecordForm::printMenu(bool on)
 {
-    if (!isActiveForm())
+    if (!m_def.usesToolbar || !isActiveForm())
         return;
     if (!on || m_def.printEntries.isEmpty()) {
         SetMainPrintMenu(1, false, true);
@@ -394,6 +439,7 @@ void RecordForm::moveComplete()
                 FieldBinder::setText(b, QString());
     cmdEdit->setEnabled(row);
     toolbarButtons(3, 3, row && m_state == State::Browsing);
+    syncPrimaryGrid();
     MoveComplete(row);
 }
 
@@ -491,6 +537,8 @@ void RecordForm::Activate()
 
 void RecordForm::Deactivate()
 {
+    if (!m_def.usesToolbar)
+        return;
     EnableMainToolbarButtons(1, 8, false);
     SetMainPrintMenu(1, false, true);
 }
@@ -760,6 +808,13 @@ QSize RecordForm::sizeHint() const
 
 void RecordForm::LayoutGrids(const QSize& inner)
 {
+    if (m_primaryGrid && m_grids.empty()) {
+        // The grid-only window: the grid fills the window above the bars.
+        m_primaryGrid->setGeometry(
+            0, 0, inner.width(),
+            std::max(inner.height() - picButtons->height() - picStatBox->height(), 0));
+        return;
+    }
     if (m_grids.empty() || !m_grids.front()->view)
         return;
     QTableView* grid = m_grids.front()->view;
@@ -834,7 +889,8 @@ bool RecordForm::handleKey(QKeyEvent* event)
     case Qt::Key_Enter: {
         // Close is the window's default button.
         QWidget* focus = QApplication::focusWidget();
-        if (qobject_cast<QAbstractButton*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+        if (!m_def.closeIsDefault || qobject_cast<QAbstractButton*>(focus) ||
+            qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractItemView*>(focus) ||
             !cmdClose->isVisible())
             return false;
         cmdClose_Click();
@@ -869,8 +925,11 @@ void RecordForm::Unload()
     m_grids.clear();
     m_rs.reset();
     m_conn.reset();
+    if (m_primaryGrid)
+        m_primaryGrid->setModel(nullptr);
+    m_primaryModel.reset();
     const RecordForm* active = ActiveTracker::instance().active();
-    if (!active || active == this) {
+    if (m_def.usesToolbar && (!active || active == this)) {
         EnableMainToolbarButtons(1, 8, false);
         SetMainPrintMenu(1, false, true);
     }

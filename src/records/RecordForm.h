@@ -54,6 +54,8 @@ public:
         QSize minimumTwips;
         int gridMarginTwips = 240;   // one child grid: width = inner width - margin
         QList<int> buttonLeftsTwips; // Add/Update, Edit/Cancel, Delete, Refresh, Close
+        bool usesToolbar = true;     // false: never touches the main toolbar or Print menu
+        bool closeIsDefault = true;  // Enter in a box presses Close
     };
 
     ~RecordForm() override;
@@ -122,6 +124,10 @@ protected:
                       const QStringList& captions);
     // A pick-only list over a lookup table (names from the window's code, never typed).
     void addLookupList(QComboBox* box, const QString& table, const QString& column);
+    // The grid-only window: a grid over the primary rows themselves, marking the current row;
+    // a click on a row moves there while browsing. Captions in column order.
+    void setPrimaryGrid(QTableView* view, const QStringList& captions);
+    RecordsetModel* primaryGridModel() const { return m_primaryModel.get(); }
 
     // The window's own steps.
     virtual void MoveComplete(bool hasRow) { Q_UNUSED(hasRow) }
@@ -181,6 +187,7 @@ private:
     void navigate(const std::function<void(Recordset&)>& move);
     void Unload();
     void fillLookup(LookupList& list);
+    void syncPrimaryGrid();
 
     Definition m_def;
     std::unique_ptr<Connection> m_conn;
@@ -194,6 +201,10 @@ private:
     QList<QPointer<QLabel>> m_currencyLabels;
     std::vector<std::unique_ptr<ChildGrid>> m_grids;
     std::vector<std::unique_ptr<LookupList>> m_lookups;
+    QPointer<QTableView> m_primaryGrid;
+    QStringList m_primaryCaptions;
+    std::unique_ptr<RecordsetModel> m_primaryModel;
+    bool m_syncingGrid = false;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

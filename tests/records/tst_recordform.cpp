@@ -73,6 +73,30 @@ void pressKey(QWidget& f, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifi
     QTest::keyClick(focus && f.isAncestorOf(focus) ? focus : &f, key, mods);
 }
 
+// The grid-only variant: the rows themselves in a grid, the toolbar left alone.
+class ScratchLogForm : public RecordForm
+{
+public:
+    QTableView* grid;
+    ScratchLogForm() : RecordForm(definition())
+    {
+        grid = new QTableView(this);
+        grid->setObjectName(QStringLiteral("grdDataGrid"));
+        setPrimaryGrid(grid, {"No", "Name", "Quantity"});
+        Load();
+    }
+    static Definition definition()
+    {
+        Definition d = ScratchForm::definition();
+        d.name = QStringLiteral("frmScratchLog");
+        d.printEntries.clear();
+        d.usesToolbar = false;
+        d.closeIsDefault = false;
+        return d;
+    }
+    int position() const { return primaryRecordset()->absolutePosition(); }
+};
+
 QToolBar* makeToolbar(QWidget* parent)
 {
     auto* bar = new QToolBar(parent);
@@ -586,6 +610,41 @@ private Q_SLOTS:
         a->CloseRec();
         QTRY_VERIFY(!closed);
         QCOMPARE(area->subWindowList().size(), 1);
+    }
+
+    void gridOnlyWindow()
+    {
+        addRows(5);
+        EnableToolbarButtons(m_toolbar, 1, 8, false);
+        auto* f = new ScratchLogForm;
+        QPointer<ScratchLogForm> alive(f);
+        QCOMPARE(toolbarState(), QStringLiteral("00000000")); // never touched
+        QCOMPARE(f->grid->model()->rowCount(), 5);
+        QCOMPARE(f->grid->model()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("Quantity"));
+        QCOMPARE(f->grid->currentIndex().row(), 0);
+        // A click on a row moves there; a move marks the row.
+        f->grid->setCurrentIndex(f->grid->model()->index(3, 1));
+        QCOMPARE(f->position(), 4);
+        f->cmdPrevious_Click();
+        QCOMPARE(f->grid->currentIndex().row(), 2);
+        // While a row is edited the grid stays on it.
+        f->cmdEdit_Click();
+        f->grid->setCurrentIndex(f->grid->model()->index(0, 1));
+        QCOMPARE(f->position(), 3);
+        QCOMPARE(f->grid->currentIndex().row(), 2);
+        f->cmdCancel_Click();
+        f->Activate();
+        f->Deactivate();
+        QCOMPARE(toolbarState(), QStringLiteral("00000000"));
+        // Enter does not close it; Esc does.
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->grid->setFocus();
+        QTest::keyClick(f->grid, Qt::Key_Return);
+        QVERIFY(alive);
+        QTest::keyClick(f->grid, Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
     }
 
     void findRecTargetsThePaneAndForgetsAClosedWindow()
