@@ -67,7 +67,8 @@ QString SingleInstance::serverName() const
 
 QString SingleInstance::lockPath() const
 {
-    return runtimeFolder() + QLatin1Char('/') + serverName() + QStringLiteral(".lock");
+    const QString folder = m_lockFolder.isEmpty() ? runtimeFolder() : m_lockFolder;
+    return folder + QLatin1Char('/') + serverName() + QStringLiteral(".lock");
 }
 
 bool SingleInstance::claim()
@@ -77,9 +78,14 @@ bool SingleInstance::claim()
     // A lock left by a copy that died is taken over by tryLock itself (its process is gone);
     // the age of a live copy's lock never makes it stale.
     if (!m_lock->tryLock(100)) {
-        activateRunning();
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            activateRunning();
+            m_lock.reset();
+            return false;
+        }
+        // No lock can be made here (a folder without write access): better one copy too
+        // many than none at all.
         m_lock.reset();
-        return false;
     }
     m_primary = listen();
     return m_primary;

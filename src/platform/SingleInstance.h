@@ -31,6 +31,8 @@ public:
 
     QString serverName() const;
     QString lockPath() const;
+    // Where the lock file is kept (the user's runtime folder unless set).
+    void setLockFolder(const QString& folder) { m_lockFolder = folder; }
 
 signals:
     // A second copy of the same user asked this one to come to the front.
@@ -42,6 +44,7 @@ private:
     bool listen();
 
     QString m_key;
+    QString m_lockFolder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_primary = false;

@@ -2,6 +2,7 @@
 
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QtTest>
 
@@ -65,6 +66,16 @@ private Q_SLOTS:
         // The first copy reads, answers nothing and closes the line.
         QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(activated.count(), activations);
+    }
+
+    void runsWhenNoLockCanBeMade()
+    {
+        // The lock's folder is a file: no lock can be made, and the program runs all the same.
+        QTemporaryFile notAFolder;
+        QVERIFY(notAFolder.open());
+        SingleInstance only(m_key);
+        only.setLockFolder(notAFolder.fileName());
+        QVERIFY(only.claim());
     }
 
     void twoKeysAreTwoPrograms()
