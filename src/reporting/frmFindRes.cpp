@@ -105,6 +105,11 @@ frmFindRes::~frmFindRes()
     Unload();
 }
 
+QSize frmFindRes::sizeHint() const
+{
+    return TwipsSize(kInnerWidth, kInnerHeight);
+}
+
 void frmFindRes::Load()
 {
     resize(TwipsSize(kInnerWidth, kInnerHeight));

@@ -31,6 +31,7 @@ public:
     void Load();
 
     SearchResult* result() const { return m_result.get(); }
+    QSize sizeHint() const override;
 
 public Q_SLOTS:
     void cmdFirst_Click();
