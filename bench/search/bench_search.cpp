@@ -109,6 +109,13 @@ int main(int argc, char** argv)
              QStringLiteral("BDate >= #%1#").arg(FormatDayNumber(43000 + rows / 400 - 2)));
     timeFind(*db, booking, "Booking Date = late day",
              QStringLiteral("BDate = #%1#").arg(FormatDayNumber(43000 + rows / 400 - 2)));
+    timeFind(*db, booking, "Booking Date >= first day (every row)",
+             QStringLiteral("BDate >= #%1#").arg(FormatDayNumber(43000)));
+    timeFind(*db, booking, "Booking Date <= last day (every row)",
+             QStringLiteral("BDate <= #%1#").arg(FormatDayNumber(43000 + rows / 400)));
+    timeFind(*db, booking, "Computer ID > 0 (every row)", QStringLiteral("ComNo > 0"));
+    timeFind(*db, booking, "Membership ID = '' (customers)", QStringLiteral("MemNo = ''"));
+    timeFind(*db, booking, "Customer ID > '0' (every row)", QStringLiteral("CustIC > '0'"));
     timeFind(*db, booking, "Transaction Status = False (last rows)",
              QStringLiteral("BDone = False"));
     timeFind(*db, booking, "Start Time = 10:00 and ComNo = 21",
