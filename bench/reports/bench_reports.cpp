@@ -162,8 +162,8 @@ int main(int argc, char** argv)
     app.processEvents();
     const QImage page = preview.pageView()->pageImage();
     std::printf("yearly booking report: %d rows, %d pages; rows read in %.0f ms, first page "
-                "shown after %.0f ms\n",
-                data->rowCount(), preview.pageCount(), loaded, ms(t));
+                "shown after %.0f ms; rows held in %.1f MB\n",
+                data->rowCount(), preview.pageCount(), loaded, ms(t), data->detailBytes() / 1e6);
     const long rssAfterFirst = rssKb();
     t.restart();
     for (int p = 0; p < 200; ++p)
@@ -185,6 +185,19 @@ int main(int argc, char** argv)
                 "the report shown, %ld MB after paging, %ld MB after printing\n",
                 rssStart / 1024, rssBeforeReport / 1024, rssAfterFirst / 1024,
                 rssAfterPaging / 1024, rssAfterPrint / 1024);
+    // A custom range from day 0: every booking of the café.
+    {
+        const long before = rssKb();
+        QElapsedTimer all;
+        all.start();
+        ReportData everything;
+        auto db = OpenDatabase();
+        LoadPeriodReport(*db, 1, 0, last, everything);
+        std::printf("custom booking report of every booking: %d rows read in %.0f ms, held in "
+                    "%.1f MB (RSS %+ld MB)\n",
+                    everything.rowCount(), ms(all), everything.detailBytes() / 1e6,
+                    (rssKb() - before) / 1024);
+    }
     StationLink::setInstance(nullptr);
     Prompter::setInstance(nullptr);
     CloseSharedConnection();

@@ -169,6 +169,10 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
             }
         }
         ++m_rowCount;
+        // Room for the whole result once the size of a row is known, so the block does
+        // not grow by doubling.
+        if (m_rowCount == 1024 && expected > m_rowCount)
+            m_packed.reserve(m_packed.size() / m_rowCount * expected * 11 / 10);
         if (progress && expected > 0 && (m_rowCount & 1023) == 0) {
             const int percent = int(qint64(m_rowCount) * 100 / expected);
             if (percent != lastPercent && percent < 100)
@@ -176,6 +180,7 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
         }
     }
     closeGroup();
+    m_packed.squeeze();
     if (progress && expected > 0)
         progress(100);
 }
