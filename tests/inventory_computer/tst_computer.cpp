@@ -243,6 +243,38 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(&w, "Text1_0")->text(), QStringLiteral("10"));
     }
 
+    void boxEntryRules()
+    {
+        FakeStationServer server;
+        ScriptedPrompter prompter;
+        frmComputer w;
+        w.AddRec();
+        auto leave = [](QWidget* box) {
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(box, &out);
+        };
+        auto* pay = child<QLineEdit>(&w, "Text1_5");
+        pay->clear();
+        QTest::keyClicks(pay, "1.2.3");
+        QCOMPARE(pay->text(), QStringLiteral("1.23"));
+        pay->clear();
+        leave(pay);
+        QCOMPARE(pay->text(), QStringLiteral("0"));
+        auto* part = child<QLineEdit>(&w, "Text1_0");
+        part->clear();
+        QTest::keyClicks(part, "0a07");
+        QCOMPARE(part->text(), QStringLiteral("007"));
+        leave(part);
+        QCOMPARE(part->text(), QStringLiteral("7"));
+        part->clear();
+        leave(part);
+        QCOMPARE(part->text(), QStringLiteral("0"));
+        // Browsing: the boxes are read-only.
+        w.cmdCancel_Click();
+        QVERIFY(part->isReadOnly());
+        QVERIFY(pay->isReadOnly());
+    }
+
     void addressRefused_data()
     {
         QTest::addColumn<QStringList>("boxes");
