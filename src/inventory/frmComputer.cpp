@@ -154,29 +154,26 @@ void frmComputer::buildControls()
     // to tens of thousands, are read as the grid shows them.
     struct Grid
     {
-        const char* caption;
         const char* select;
         QStringList columns;
     };
     const Grid installations[] = {
-        {"Hardware Installation",
-         "SELECT ComNo,HardNo,IDate,OLog FROM CompHard WHERE ComNo=?1 ORDER BY HardNo",
+        {"SELECT ComNo,HardNo,IDate,OLog FROM CompHard WHERE ComNo=?1 ORDER BY HardNo",
          {QStringLiteral("Computer ID"), QStringLiteral("Hardware ID"),
           QStringLiteral("Install Date"), QStringLiteral("Last Operator")}},
-        {"Software Installation",
-         "SELECT ComNo,SoftNo,IDate,OLog FROM CompSoft WHERE ComNo=?1 ORDER BY SoftNo",
+        {"SELECT ComNo,SoftNo,IDate,OLog FROM CompSoft WHERE ComNo=?1 ORDER BY SoftNo",
          {QStringLiteral("Computer ID"), QStringLiteral("Software ID"),
           QStringLiteral("Install Date"), QStringLiteral("Last Operator")}},
     };
-    static const char* const captions3[] = {"Hardware Installation", "Software Installation",
-                                            "Booking Information"};
+    static const char* const gridCaptions[] = {"Hardware Installation", "Software Installation",
+                                               "Booking Information"};
     for (int i = 0; i < 3; ++i) {
         auto* frame = new QWidget(this);
         frame->setObjectName(QStringLiteral("grdFrame_%1").arg(i));
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        auto* caption = new QLabel(QString::fromLatin1(captions3[i]), frame);
+        auto* caption = new QLabel(QString::fromLatin1(gridCaptions[i]), frame);
         caption->setObjectName(QStringLiteral("grdCaption_%1").arg(i));
         caption->setAlignment(Qt::AlignCenter);
         caption->setAutoFillBackground(true);
