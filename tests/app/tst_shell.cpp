@@ -473,6 +473,30 @@ private Q_SLOTS:
         QCOMPARE(m->mdiArea()->subWindowList().size(), 0);
     }
 
+    void stationListFollowsTheNetworkButton()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->show();
+        QPointer<QWidget> list = new QWidget;
+        list->setObjectName(QStringLiteral("frmComList"));
+        list->resize(140, 300);
+        QAction* network = m->toolButton(QStringLiteral("Network"));
+        QAction* item = m->menuItem(QStringLiteral("mnuComStatList"));
+        QVERIFY(!network->isEnabled());
+        m->setStationList(list);
+        QVERIFY(network->isEnabled() && item->isEnabled());
+
+        network->trigger(); // pressed
+        QVERIFY(item->isChecked());
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->x(), m->frameGeometry().right() + 1);
+        QCOMPARE(list->height(), m->frameGeometry().height());
+        item->trigger(); // unchecked from the menu
+        QVERIFY(!network->isChecked());
+        QVERIFY(list && !list->isVisible()); // hidden, still loaded
+        delete list.data();
+    }
+
     void toolbarSwitches()
     {
         auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
