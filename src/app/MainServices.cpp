@@ -39,6 +39,9 @@ void ShowChildWindow(QWidget* child)
         sub->setWindowIcon(child->windowIcon());
         sub->show();
         child->show();
+        // A window larger than the area opens at its top-left corner, not cut off on the left.
+        if (sub->x() < 0 || sub->y() < 0)
+            sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
         return;
     }
     child->show();
