@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/frmBalloon.h"
 #include "app/frmLogin.h"
+#include "app/frmMain.h"
 #include "data/Options.h"
 #include "operators/frmIdleTimer.h"
 #include "platform/HelpAgent.h"
@@ -74,6 +75,9 @@ void ShowIdleLogin()
 {
     if (g_idleLoginRunner)
         g_idleLoginRunner();
+    // Whoever logged in again gets the menus of their own level.
+    if (MainForm)
+        MainForm->ControlAccess();
 }
 
 void EnableIdleTimer(bool enable)

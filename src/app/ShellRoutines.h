@@ -19,7 +19,8 @@ bool LoginOrQuit();
 // How the login window is run; tests script it. The runner returns the window's OK.
 void SetLoginRunner(std::function<bool()> runner);
 
-// The idle lock's re-login window, shown modally; its area puts the runner in place.
+// The idle lock's re-login window, shown modally; its area puts the runner in place. The
+// menu rights then follow whoever logged in.
 void ShowIdleLogin();
 void SetIdleLoginRunner(std::function<void()> runner);
 

@@ -347,6 +347,18 @@ private Q_SLOTS:
         QVERIFY(!m->menuItem(QStringLiteral("mnuFileVen"))->isVisible());
     }
 
+    void idleReLoginAppliesTheRightsOfWhoeverLoggedIn()
+    {
+        auto m = loggedInMain(QStringLiteral("amy"), QStringLiteral("Secret1"));
+        MainForm = m.get();
+        QVERIFY(!m->menuItem(QStringLiteral("mnuOption"))->isVisible());
+        SetIdleLoginRunner([] { CurrentOpCode = 0; });
+        ShowIdleLogin();
+        QVERIFY(m->menuItem(QStringLiteral("mnuOption"))->isVisible());
+        SetIdleLoginRunner({});
+        MainForm = nullptr;
+    }
+
     void toolbarDrivesTheActiveWindow_data()
     {
         QTest::addColumn<QString>("key");
