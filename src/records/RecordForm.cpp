@@ -484,7 +484,8 @@ void RecordForm::BindGrids()
 void RecordForm::LockFields(bool locked)
 {
     for (QWidget* w : m_binder.controls())
-        EntryFilter::setLocked(w, locked);
+        if (!qobject_cast<QLabel*>(w)) // labels only show
+            EntryFilter::setLocked(w, locked);
     for (const auto& b : m_splitBoxes)
         EntryFilter::setLocked(b, locked);
     for (const auto& l : m_lookups)
