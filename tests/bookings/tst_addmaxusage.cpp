@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QtTest>
 
 using CreditTopUp::Mode;
@@ -270,6 +271,27 @@ private Q_SLOTS:
         strip->Command1_Click();
         QCOMPARE(b.text(), QStringLiteral("0"));
         QCOMPARE(a.text(), QStringLiteral("1.00"));
+    }
+
+    void cancelAndTheEmptyBox()
+    {
+        QLineEdit credit(QStringLiteral("20.00"));
+        frmAddMaxUsage* strip = frmAddMaxUsage::instance();
+        strip->SetTopUpTarget(&credit);
+        strip->Dock();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        // Leaving the empty box for a button puts 0 in it.
+        stripBox()->setFocus();
+        strip->findChild<QPushButton*>("Command1")->setFocus();
+        QCOMPARE(stripBox()->text(), QStringLiteral("0"));
+        stripBox()->setText(QStringLiteral("7"));
+        strip->Command2_Click();
+        QCOMPARE(credit.text(), QStringLiteral("20.00"));
+        QVERIFY(!m_topPane->isVisible());
+        settle();
+        // The next opening starts with an empty box.
+        frmAddMaxUsage::instance()->SetTopUpTarget(&credit);
+        QCOMPARE(stripBox()->text(), QString());
     }
 
     void activatingAMemberWindowRetargetsTheStrip()
