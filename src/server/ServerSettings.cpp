@@ -12,7 +12,7 @@
 namespace {
 int g_serverPort = 10000;
 bool g_portRead = false;
-}
+} // namespace
 
 bool IsValidPort(int port)
 {

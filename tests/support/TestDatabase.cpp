@@ -32,8 +32,8 @@ TestDatabase::TestDatabase()
 {
     SettingsStore::setInstance(&m_settings);
     SetDataPathOverride(folder());
-    m_settings.write(QStringLiteral("Database"), QStringLiteral("DBPassword"),
-                     kTestKey, SettingsStore::Type::Text);
+    m_settings.write(QStringLiteral("Database"), QStringLiteral("DBPassword"), kTestKey,
+                     SettingsStore::Type::Text);
     m_settings.write(QStringLiteral("Database"), QStringLiteral("DBPath1"), folder(),
                      SettingsStore::Type::Text);
     CloseSharedConnection();
