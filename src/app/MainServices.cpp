@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -29,6 +30,34 @@ const MainWindowParts& MainWindow()
     return g_parts;
 }
 
+namespace {
+void growToFit(QMdiSubWindow* sub)
+{
+    QWidget* top = g_parts.window;
+    QWidget* area = g_parts.mdiArea ? g_parts.mdiArea->viewport() : nullptr;
+    if (!top || !area || top->isMaximized() || top->isFullScreen())
+        return;
+    const int moreW = sub->width() - area->width();
+    const int moreH = sub->height() - area->height();
+    if (moreW <= 0 && moreH <= 0)
+        return;
+    QRect frame = top->geometry();
+    frame.setWidth(frame.width() + std::max(0, moreW));
+    frame.setHeight(frame.height() + std::max(0, moreH));
+    if (QScreen* screen = top->screen()) {
+        const QRect avail = screen->availableGeometry();
+        frame.setWidth(std::min(frame.width(), avail.width()));
+        frame.setHeight(std::min(frame.height(), avail.height()));
+        frame.moveLeft(
+            std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())));
+        frame.moveTop(
+            std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
+    }
+    top->setGeometry(frame);
+    sub->move(0, 0);
+}
+} // namespace
+
 void ShowChildWindow(QWidget* child)
 {
     if (!child)
@@ -39,7 +68,9 @@ void ShowChildWindow(QWidget* child)
         sub->setWindowIcon(child->windowIcon());
         sub->show();
         child->show();
-        // A window larger than the area opens at its top-left corner, not cut off on the left.
+        // The main window grows, within the screen, so that a new child fits whole; a window
+        // still larger than the area opens at its top-left corner, not cut off on the left.
+        growToFit(sub);
         if (sub->x() < 0 || sub->y() < 0)
             sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
         return;
