@@ -1,6 +1,7 @@
 #include "RecordForm.h"
 
 #include "EntryFilter.h"
+#include "NavigationBar.h"
 #include "SearchTarget.h"
 #include "Twips.h"
 #include "UserError.h"
@@ -28,7 +29,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableView>
 
 struct RecordForm::ChildGrid
@@ -123,46 +123,22 @@ void RecordForm::buildBars()
     picButtons = new QWidget(this);
     picButtons->setObjectName(QStringLiteral("picButtons"));
 
-    auto button = [this](QWidget* bar, const char* name, const QString& text) {
-        auto* b = new QPushButton(text, bar);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdAdd = button(picButtons, "cmdAdd", QStringLiteral("&Add"));
-    cmdUpdate = button(picButtons, "cmdUpdate", QStringLiteral("&Update"));
-    cmdEdit = button(picButtons, "cmdEdit", QStringLiteral("&Edit"));
-    cmdCancel = button(picButtons, "cmdCancel", QStringLiteral("&Cancel"));
-    cmdDelete = button(picButtons, "cmdDelete", QStringLiteral("&Delete"));
-    cmdRefresh = button(picButtons, "cmdRefresh", QStringLiteral("&Refresh"));
-    cmdClose = button(picButtons, "cmdClose", QStringLiteral("&Close"));
+    cmdAdd = MakeBarButton(picButtons, "cmdAdd", QStringLiteral("&Add"));
+    cmdUpdate = MakeBarButton(picButtons, "cmdUpdate", QStringLiteral("&Update"));
+    cmdEdit = MakeBarButton(picButtons, "cmdEdit", QStringLiteral("&Edit"));
+    cmdCancel = MakeBarButton(picButtons, "cmdCancel", QStringLiteral("&Cancel"));
+    cmdDelete = MakeBarButton(picButtons, "cmdDelete", QStringLiteral("&Delete"));
+    cmdRefresh = MakeBarButton(picButtons, "cmdRefresh", QStringLiteral("&Refresh"));
+    cmdClose = MakeBarButton(picButtons, "cmdClose", QStringLiteral("&Close"));
     cmdUpdate->hide();
     cmdCancel->hide();
 
-    cmdFirst = button(picStatBox, "cmdFirst", QString());
-    cmdPrevious = button(picStatBox, "cmdPrevious", QString());
-    cmdNext = button(picStatBox, "cmdNext", QString());
-    cmdLast = button(picStatBox, "cmdLast", QString());
-    cmdFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    cmdPrevious->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    cmdNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    cmdLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
-    cmdFirst->setToolTip(QStringLiteral("First"));
-    cmdPrevious->setToolTip(QStringLiteral("Previous"));
-    cmdNext->setToolTip(QStringLiteral("Next"));
-    cmdLast->setToolTip(QStringLiteral("Last"));
-    for (QPushButton* b : {cmdFirst, cmdPrevious, cmdNext, cmdLast})
-        b->setFocusPolicy(Qt::NoFocus);
-
-    lblStatus = new QLabel(picStatBox);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAutoFillBackground(true);
-    QPalette pal = lblStatus->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    lblStatus->setPalette(pal);
-    lblStatus->setFrameShape(QFrame::Box);
-    lblStatus->setIndent(4);
+    const NavigationBar nav = NavigationBar::build(picStatBox);
+    cmdFirst = nav.first;
+    cmdPrevious = nav.previous;
+    cmdNext = nav.next;
+    cmdLast = nav.last;
+    lblStatus = nav.status;
 
     connect(cmdAdd, &QPushButton::clicked, this, &RecordForm::cmdAdd_Click);
     connect(cmdUpdate, &QPushButton::clicked, this, &RecordForm::cmdUpdate_Click);
@@ -852,13 +828,8 @@ void RecordForm::resizeEvent(QResizeEvent* event)
 
     // The outer width of the window is taken as its inner width and a border.
     const int outer = FromPixels(w) + 120;
-    const int statusWidth = std::max(outer - 1500, 0);
-    cmdFirst->setGeometry(TwipsRect(0, 0, 345, 300));
-    cmdPrevious->setGeometry(TwipsRect(345, 0, 345, 300));
-    lblStatus->setGeometry(Twips(690), Twips(8), Twips(statusWidth), Twips(285));
-    const int nextLeft = statusWidth + 700;
-    cmdNext->setGeometry(TwipsRect(nextLeft, 0, 345, 300));
-    cmdLast->setGeometry(TwipsRect(nextLeft + 340, 0, 345, 300));
+    NavigationBar{cmdFirst, cmdPrevious, cmdNext, cmdLast, lblStatus}.layout(
+        std::max(outer - 1500, 0), 8);
 
     LayoutGrids(size());
 }

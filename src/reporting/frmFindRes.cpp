@@ -9,6 +9,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
+#include "records/NavigationBar.h"
 #include "records/Twips.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableView>
 
 namespace {
@@ -52,41 +52,17 @@ frmFindRes::frmFindRes(QWidget* parent) : QWidget(parent)
     picStatBox = new QWidget(this);
     picStatBox->setObjectName(QStringLiteral("picStatBox"));
 
-    auto button = [](QWidget* bar, const char* name, const QString& text) {
-        auto* b = new QPushButton(text, bar);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdDelete = button(picButtons, "cmdDelete", QStringLiteral("&Delete"));
-    cmdDeleteAll = button(picButtons, "cmdDeleteAll", QStringLiteral("Delete &All"));
-    cmdRefresh = button(picButtons, "cmdRefresh", QStringLiteral("&Refresh"));
-    cmdClose = button(picButtons, "cmdClose", QStringLiteral("&Close"));
+    cmdDelete = MakeBarButton(picButtons, "cmdDelete", QStringLiteral("&Delete"));
+    cmdDeleteAll = MakeBarButton(picButtons, "cmdDeleteAll", QStringLiteral("Delete &All"));
+    cmdRefresh = MakeBarButton(picButtons, "cmdRefresh", QStringLiteral("&Refresh"));
+    cmdClose = MakeBarButton(picButtons, "cmdClose", QStringLiteral("&Close"));
 
-    cmdFirst = button(picStatBox, "cmdFirst", QString());
-    cmdPrevious = button(picStatBox, "cmdPrevious", QString());
-    cmdNext = button(picStatBox, "cmdNext", QString());
-    cmdLast = button(picStatBox, "cmdLast", QString());
-    cmdFirst->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    cmdPrevious->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    cmdNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    cmdLast->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
-    cmdFirst->setToolTip(QStringLiteral("First"));
-    cmdPrevious->setToolTip(QStringLiteral("Previous"));
-    cmdNext->setToolTip(QStringLiteral("Next"));
-    cmdLast->setToolTip(QStringLiteral("Last"));
-    for (QPushButton* b : {cmdFirst, cmdPrevious, cmdNext, cmdLast})
-        b->setFocusPolicy(Qt::NoFocus);
-
-    lblStatus = new QLabel(picStatBox);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAutoFillBackground(true);
-    QPalette pal = lblStatus->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    lblStatus->setPalette(pal);
-    lblStatus->setFrameShape(QFrame::Box);
-    lblStatus->setIndent(4);
+    const NavigationBar nav = NavigationBar::build(picStatBox);
+    cmdFirst = nav.first;
+    cmdPrevious = nav.previous;
+    cmdNext = nav.next;
+    cmdLast = nav.last;
+    lblStatus = nav.status;
 
     connect(cmdFirst, &QPushButton::clicked, this, &frmFindRes::cmdFirst_Click);
     connect(cmdPrevious, &QPushButton::clicked, this, &frmFindRes::cmdPrevious_Click);
@@ -333,12 +309,8 @@ void frmFindRes::resizeEvent(QResizeEvent* event)
     cmdRefresh->setGeometry(QRect(QPoint(Twips(3830), 0), size));
     cmdClose->setGeometry(QRect(QPoint(Twips(5565), 0), size));
 
-    const int statusTwips = FromPixels(w) + kFrameWidth - 1500;
-    cmdFirst->setGeometry(TwipsRect(0, 0, 345, 300));
-    cmdPrevious->setGeometry(TwipsRect(345, 0, 345, 300));
-    lblStatus->setGeometry(TwipsRect(690, 0, statusTwips, 285));
-    cmdNext->setGeometry(TwipsRect(statusTwips + 700, 0, 345, 300));
-    cmdLast->setGeometry(TwipsRect(statusTwips + 700 + 340, 0, 345, 300));
+    NavigationBar{cmdFirst, cmdPrevious, cmdNext, cmdLast, lblStatus}.layout(
+        FromPixels(w) + kFrameWidth - 1500, 0);
 }
 
 bool frmFindRes::eventFilter(QObject* watched, QEvent* event)

@@ -1,0 +1,26 @@
+#pragma once
+
+class QLabel;
+class QPushButton;
+class QString;
+class QWidget;
+
+// A button of a window's button bar or navigation strip: named, and never the default.
+QPushButton* MakeBarButton(QWidget* bar, const char* name, const QString& text);
+
+// The navigation strip of the table and result windows: First and Previous, the status
+// line, Next and Last.
+struct NavigationBar
+{
+    QPushButton* first = nullptr;
+    QPushButton* previous = nullptr;
+    QPushButton* next = nullptr;
+    QPushButton* last = nullptr;
+    QLabel* status = nullptr;
+
+    // Makes the strip's buttons (icons and tips, never focused) and its boxed white status
+    // line inside the strip.
+    static NavigationBar build(QWidget* strip);
+    // Places the parts for a status line statusTwips wide and statusTop twips from the top.
+    void layout(int statusTwips, int statusTop) const;
+};
