@@ -91,12 +91,7 @@ frmFindRec::frmFindRec(QWidget* parent) : QWidget(parent)
     connect(cmdClose, &QPushButton::clicked, this, &frmFindRec::cmdClose_Click);
     // The operators follow the chosen field's type class at once, so that a condition is
     // never built with an operator its field does not take.
-    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
-        const SearchFieldType before = nFieldType;
-        MapField();
-        if (nFieldType != before)
-            FillOperators();
-    });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &frmFindRec::followField);
 
     // Both lists are pick-only: typed characters are swallowed.
     Combo1->installEventFilter(this);
@@ -154,11 +149,6 @@ void frmFindRec::Load()
     FillOperators();
 }
 
-const SearchTable* frmFindRec::searchTable() const
-{
-    return m_cursor ? &m_cursor->table() : nullptr;
-}
-
 void frmFindRec::SetConn()
 {
     bFound = false;
@@ -171,6 +161,11 @@ void frmFindRec::SetConn()
     m_cursor = std::make_unique<SearchCursor>(*m_conn, *table);
     Combo1->addItems(table->fieldCaptions());
     Combo1->setCurrentIndex(0);
+    followField();
+}
+
+void frmFindRec::followField()
+{
     const SearchFieldType before = nFieldType;
     MapField();
     if (nFieldType != before)
@@ -262,12 +257,12 @@ void frmFindRec::moveTarget(const QVariant& key)
     bFound = true;
 }
 
-void frmFindRec::cmdFind_Click()
+void frmFindRec::search(SearchCursor::Outcome (SearchCursor::*step)(const CompiledCriteria&))
 {
     try {
         SearchCursor& cursor = requireCursor();
         const CompiledCriteria criteria = SearchCriteria::compile(cursor.table(), GetCriteria());
-        switch (cursor.find(criteria)) {
+        switch ((cursor.*step)(criteria)) {
         case SearchCursor::Outcome::Nothing:
             return;
         case SearchCursor::Outcome::NoMatch:
@@ -284,26 +279,14 @@ void frmFindRec::cmdFind_Click()
     }
 }
 
+void frmFindRec::cmdFind_Click()
+{
+    search(&SearchCursor::find);
+}
+
 void frmFindRec::cmdFNext_Click()
 {
-    try {
-        SearchCursor& cursor = requireCursor();
-        const CompiledCriteria criteria = SearchCriteria::compile(cursor.table(), GetCriteria());
-        switch (cursor.next(criteria)) {
-        case SearchCursor::Outcome::Nothing:
-            return;
-        case SearchCursor::Outcome::NoMatch:
-            fail(QStringLiteral("No such record exists in the database."));
-            return;
-        case SearchCursor::Outcome::Found:
-            moveTarget(cursor.foundKey());
-            return;
-        }
-    } catch (const DbError& e) {
-        fail(e.text());
-    } catch (const std::exception& e) {
-        fail(QString::fromLocal8Bit(e.what()));
-    }
+    search(&SearchCursor::next);
 }
 
 void frmFindRec::cmdNewList_Click()

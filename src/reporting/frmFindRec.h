@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/SearchCatalogue.h"
+#include "data/SearchCursor.h"
 
 #include <QPointer>
 #include <QString>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class Connection;
-class SearchCursor;
 class frmFindRes;
 class QComboBox;
 class QLabel;
@@ -66,14 +66,17 @@ protected:
 private:
     void MapField();
     void FillOperators();
+    // The chosen field mapped again; the operators follow when its type class changed.
+    void followField();
     QString BuildCondition();
     QString GetCriteria() const;
-    const SearchTable* searchTable() const;
     // Moves the target to the found row, or says why it cannot.
     void moveTarget(const QVariant& key);
     void fail(const QString& text);
     // The cursor of the target table; throws a DbError saying why there is none.
     SearchCursor& requireCursor() const;
+    // Find or Next: one step of the cursor, then the target moves or the pane says why not.
+    void search(SearchCursor::Outcome (SearchCursor::*step)(const CompiledCriteria&));
     void Unload();
 
     QLabel* Label1_0 = nullptr;
