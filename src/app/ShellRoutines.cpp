@@ -53,6 +53,12 @@ bool LoginOrQuit()
     }
     if (ok)
         return true;
+    QuitProgram();
+    return false;
+}
+
+void QuitProgram()
+{
     if (BalloonForm)
         BalloonForm->close();
     if (ServerForm)
@@ -63,7 +69,6 @@ bool LoginOrQuit()
         AgentGoodbye();
     QuitFlag = true;
     EndProgram();
-    return false;
 }
 
 void SetIdleLoginRunner(std::function<void()> runner)

@@ -13,9 +13,11 @@ void SetCheck(QCheckBox* box, int value);
 int GetCheck(const QCheckBox* box);
 
 // Shows the login window modally. Returns true after a successful login; otherwise the
-// program is being ended (balloon closed, stations let go, idle lock told to quit, the
-// agent's goodbye, QuitFlag set) and the caller must stop.
+// program is being ended (QuitProgram) and the caller must stop.
 bool LoginOrQuit();
+// Ends the program: balloon closed, stations let go, idle lock told to quit, the agent's
+// goodbye, QuitFlag set.
+void QuitProgram();
 // How the login window is run; tests script it. The runner returns the window's OK.
 void SetLoginRunner(std::function<bool()> runner);
 

@@ -575,20 +575,6 @@ int frmMain::ConfirmQuit()
                : Prompter::No;
 }
 
-void frmMain::QuitProgram()
-{
-    if (BalloonForm)
-        BalloonForm->close();
-    if (ServerForm)
-        ServerForm->UnloadServer();
-    if (IdleTimerForm)
-        IdleTimerForm->bQuitTimer = true;
-    if (!Agent().agentOff)
-        AgentGoodbye();
-    QuitFlag = true;
-    EndProgram();
-}
-
 void frmMain::ControlAccess()
 {
     const bool supervisor = IsSupervisor();

@@ -102,7 +102,6 @@ private:
     void onUpdateClock();
 
     void LogOff();
-    void QuitProgram();
     void closeForbiddenWindows();
     void refreshWindowMenu();
     void tileSubWindows(Qt::Orientation orientation);
