@@ -182,10 +182,10 @@ void ProgressScope::finish()
     ShowProgress(m_caption, 100);
 }
 
-BusyCursor::BusyCursor()
+BusyCursor::BusyCursor(Qt::CursorShape shape)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::setOverrideCursor(Qt::BusyCursor);
+        QApplication::setOverrideCursor(shape);
 }
 
 BusyCursor::~BusyCursor()

@@ -63,11 +63,11 @@ private:
     bool m_done = false;
 };
 
-// The busy pointer for the life of the guard (restored also on failure).
+// The busy pointer (or another shape) for the life of the guard, restored also on failure.
 class BusyCursor
 {
 public:
-    BusyCursor();
+    explicit BusyCursor(Qt::CursorShape shape = Qt::BusyCursor);
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;

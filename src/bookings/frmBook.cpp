@@ -17,7 +17,6 @@
 #include "records/Twips.h"
 #include "records/UserError.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,21 +41,6 @@ RecordForm::Definition bookDefinition()
     d.minimumTwips = QSize(7125, 4305);
     return d;
 }
-
-bool isEmptyValue(const QVariant& v)
-{
-    return !v.isValid() || v.isNull() || v.toString().isEmpty();
-}
-
-// The arrow with the hourglass while a station command runs.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 } // namespace
 
 void frmBook::setStationControl(StationControl* stations)
@@ -237,7 +221,7 @@ QVariant frmBook::GetBookNo() const
 QVariant frmBook::GetUserID() const
 {
     const QVariant mem = column(2);
-    return isEmptyValue(mem) ? column(3) : mem;
+    return IsEmptyColumn(mem) ? column(3) : mem;
 }
 QVariant frmBook::GetBDate() const
 {
@@ -271,7 +255,7 @@ void frmBook::showLookup(QComboBox* box, const QVariant& value)
     const QSignalBlocker block(box);
     box->setPlaceholderText(QString());
     box->setCurrentIndex(-1);
-    if (isEmptyValue(value))
+    if (IsEmptyColumn(value))
         return;
     const QString text = value.toString();
     const int i = box->findText(text, Qt::MatchFixedString);
@@ -307,7 +291,7 @@ void frmBook::MoveComplete(bool hasRow)
     }
     const BookingRow row = currentRow();
 
-    if (!isEmptyValue(row.bDate)) {
+    if (!IsEmptyColumn(row.bDate)) {
         const QString dmy = FromDayNumber(row.bDate.toInt()).toString(QStringLiteral("ddMMyyyy"));
         Text1[3]->setText(dmy.mid(0, 2));
         Text1[4]->setText(dmy.mid(2, 2));
@@ -467,7 +451,7 @@ void frmBook::Command1_Click()
         return;
     BookingActionResult result;
     {
-        BusyPointer busy;
+        BusyCursor busy; // the arrow with the hourglass while a station command runs
         try {
             // The lock goes only to a session that still runs: once it has ended, the station
             // may already serve the next customer.
@@ -496,7 +480,7 @@ void frmBook::Command2_Click()
         return;
     BookingActionResult result;
     {
-        BusyPointer busy;
+        BusyCursor busy; // the arrow with the hourglass while a station command runs
         try {
             // The key names the booking's date; the station server counts from the day the
             // session really started when it knows it.

@@ -41,14 +41,6 @@ RecordForm::Definition memberDefinition()
 constexpr int kGridTop = 3750;
 constexpr int kGridCaptionHeight = 255;
 
-bool allDigits(const QString& s)
-{
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 int today()
 {
     return ToDayNumber(Clock::instance().now().date());
@@ -337,7 +329,7 @@ void frmMember::BeforeSave()
 
     // Identity card.
     const QString p1 = Text1[2]->text(), p2 = Text1[3]->text(), p3 = Text1[4]->text();
-    if (p1.size() != 6 || p2.size() != 2 || p3.size() != 4 || !allDigits(p1 + p2 + p3))
+    if (p1.size() != 6 || p2.size() != 2 || p3.size() != 4 || !IsDigits(p1 + p2 + p3))
         throw UserError(602, QStringLiteral("Invalid identification card format."), objectName());
     const QString ic = JoinICNo(p1, p2, p3);
     if (rs.value(QStringLiteral("MemIC")).toString() != ic ||

@@ -4,6 +4,11 @@
 #include "Recordset.h"
 #include "Statement.h"
 
+bool IsEmptyColumn(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().isEmpty();
+}
+
 const QStringList& BookingRow::columns()
 {
     static const QStringList list{

@@ -7,6 +7,9 @@
 class Connection;
 class Recordset;
 
+// A column that holds nothing: no value, NULL or empty text.
+bool IsEmptyColumn(const QVariant& value);
+
 // One row of Booking as the booking window reads it. Values stay variants so that an
 // empty column (NULL) and 0 remain apart, as the session rules tell them apart.
 struct BookingRow

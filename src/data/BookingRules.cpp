@@ -6,35 +6,26 @@
 #include <limits>
 
 namespace {
-bool isEmpty(const QVariant& v)
-{
-    return v.isNull() || !v.isValid() || v.toString().isEmpty();
-}
 // A number column that holds something other than 0.
 bool isSetNumber(const QVariant& v)
 {
-    return !isEmpty(v) && v.toDouble() != 0.0;
+    return !IsEmptyColumn(v) && v.toDouble() != 0.0;
 }
 bool isAboveZero(const QVariant& v)
 {
-    return !isEmpty(v) && v.toDouble() > 0.0;
+    return !IsEmptyColumn(v) && v.toDouble() > 0.0;
 }
 bool isDigits(const QString& s, int length)
 {
-    if (s.size() != length)
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
+    return s.size() == length && IsDigits(s);
 }
 } // namespace
 
 bool IsRunningSession(const BookingRow& row)
 {
-    return isSetNumber(row.comNo) && !isEmpty(row.custIC) && isAboveZero(row.bDate) &&
+    return isSetNumber(row.comNo) && !IsEmptyColumn(row.custIC) && isAboveZero(row.bDate) &&
            isSetNumber(row.bStart) && !isSetNumber(row.bEnd) && !isAboveZero(row.pay) &&
-           !isAboveZero(row.oPay) && !isEmpty(row.bDone) && row.bDone.toInt() == 0;
+           !isAboveZero(row.oPay) && !IsEmptyColumn(row.bDone) && row.bDone.toInt() == 0;
 }
 
 bool IsEditableBooking(const BookingRow& row)
@@ -90,7 +81,7 @@ QString RecoverySessionKey(const BookingRow& row, int startDay)
 {
     const QString book = row.bookNo.toString().trimmed();
     const QString day = QString::number(startDay);
-    if (!isEmpty(row.memNo))
+    if (!IsEmptyColumn(row.memNo))
         return book + QStringLiteral("%Mem%") + row.memNo.toString().trimmed() + QLatin1Char('%') +
                day;
     return book + QStringLiteral("%Cust%") + row.custIC.toString().trimmed() + QLatin1Char('%') +

@@ -52,17 +52,15 @@ double RoundToCent(double amount)
     return std::nearbyint(cents) / 100.0; // the default rounding mode sends halves to even
 }
 
-namespace {
-bool allDigits(const QString& s)
+bool IsDigits(const QString& s)
 {
     if (s.isEmpty())
         return false;
     for (QChar c : s)
-        if (!c.isDigit() || c.unicode() > 127)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
 }
-} // namespace
 
 QString JoinICNo(const QString& p1, const QString& p2, const QString& p3)
 {
@@ -103,7 +101,7 @@ void SplitPhoneNo(const QString& phone, QString& area, QString& number)
 int DateFromParts(const QString& day, const QString& month, const QString& year)
 {
     const QString d = day.trimmed(), m = month.trimmed(), y = year.trimmed();
-    if (!allDigits(d) || d.size() > 2 || !allDigits(m) || m.size() > 2 || !allDigits(y) ||
+    if (!IsDigits(d) || d.size() > 2 || !IsDigits(m) || m.size() > 2 || !IsDigits(y) ||
         y.size() != 4)
         return 0;
     const QDate date(y.toInt(), m.toInt(), d.toInt());

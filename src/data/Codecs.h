@@ -24,6 +24,9 @@ QString FormatMoney(double amount);
 // Rounds to the cent, half to even as the program rounds money in hundredths.
 double RoundToCent(double amount);
 
+// True when the text is one or more of the digits 0-9 and nothing else.
+bool IsDigits(const QString& text);
+
 // Identity card text "999999-99-9999" from its three boxes and back.
 inline const QString kNoCustomerIC = QStringLiteral("000000-00-0000");
 QString JoinICNo(const QString& part1, const QString& part2, const QString& part3);

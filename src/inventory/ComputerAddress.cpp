@@ -1,18 +1,10 @@
 #include "ComputerAddress.h"
 
+#include "data/Codecs.h"
+
 namespace {
 const QStringList kNoAddress{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                              QStringLiteral("0")};
-
-bool digitsOnly(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 } // namespace
 
 QStringList SplitIPAddr(const QString& ipAddr)
@@ -40,7 +32,7 @@ std::optional<QString> JoinIPAddr(const QStringList& parts)
     for (const QString& p : parts) {
         const QString t = p.trimmed();
         // At most three digits reach here from the boxes; a longer paste is no address.
-        if (!digitsOnly(t) || t.size() > 3)
+        if (!IsDigits(t) || t.size() > 3)
             return std::nullopt;
         const int n = t.toInt();
         if (n > 255)
@@ -54,7 +46,7 @@ QString NormalizeIPPart(const QString& text)
 {
     if (text.isEmpty())
         return QStringLiteral("0");
-    if (!digitsOnly(text))
+    if (!IsDigits(text))
         return text;
     return QString::number(text.toLongLong());
 }

@@ -149,10 +149,7 @@ bool PeriodFilterDialog::eventFilter(QObject* watched, QEvent* event)
             return false;
         if (text.isEmpty() || (key->modifiers() & Qt::ControlModifier))
             return false;
-        for (QChar c : text)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return true;
-        return false;
+        return !IsDigits(text);
     }
     if (event->type() == QEvent::FocusOut)
         validateBox(index);

@@ -257,15 +257,11 @@ void frmFindRes::cmdDeleteAll_Click()
     run([this] {
         SearchResult& result = requireResult();
         UnbindGrids();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
+        {
+            BusyCursor wait(Qt::WaitCursor);
             result.deleteAll(
                 [](int percent) { ShowProgress(QStringLiteral("Deleting"), percent); });
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
         }
-        QApplication::restoreOverrideCursor();
         AgentSay(QStringLiteral("All record(s) are deleted."), QStringLiteral("Job Done"),
                  QStringLiteral("Announce"), false, false, false, true);
         BindGrids();

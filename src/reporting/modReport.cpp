@@ -9,7 +9,6 @@
 #include "data/DbError.h"
 #include "platform/HelpAgent.h"
 
-#include <QApplication>
 #include <exception>
 
 namespace {
@@ -102,11 +101,7 @@ bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCu
     try {
         auto data = std::make_shared<ReportData>();
         {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct RestoreCursor
-            {
-                ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-            } restore;
+            BusyCursor wait(Qt::WaitCursor);
             std::unique_ptr<Connection> connection = OpenDatabase();
             LoadPeriodReport(*connection, Kind, FromDate, ToDate, *data, [](int percent) {
                 ShowProgress(QStringLiteral("Fetching"), percent);
