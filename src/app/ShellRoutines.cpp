@@ -90,7 +90,7 @@ void EnableIdleTimer(bool enable)
     if (!IdleTimerForm)
         return;
     QTimer& timer = IdleTimerForm->Timer1;
-    if (enable && GetOption(QStringLiteral("IdlePeriod"), 5).toInt() > 0) {
+    if (enable && GetOptionInt(QStringLiteral("IdlePeriod")) > 0) {
         timer.setInterval(1000);
         timer.start();
     } else {

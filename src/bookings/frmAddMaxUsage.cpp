@@ -116,7 +116,7 @@ void frmAddMaxUsage::ModifyGUI()
         Label1->move(Text1->geometry().right() + 1 + Twips(50), Label1->y());
     } else {
         lblLabels->setText(QStringLiteral("Desired Amount:"));
-        Label1->setText(GetOption(QStringLiteral("CurSym"), QStringLiteral("RM")).toString());
+        Label1->setText(GetOptionText(QStringLiteral("CurSym")));
         Label1->move(prompt.right() + 1 + Twips(20), Label1->y());
         Text1->move(Label1->geometry().right() + 1 + Twips(30), Text1->y());
     }
@@ -165,7 +165,7 @@ void frmAddMaxUsage::apply()
     case Mode::Minutes: {
         if (!m_txtAdd)
             return;
-        const double rate = GetOption(QStringLiteral("PayUnit"), 1.5).toDouble();
+        const double rate = GetOptionDouble(QStringLiteral("PayUnit"));
         if (const auto minutes = CreditTopUp::MinutesText(typed, rate))
             m_txtAdd->setText(*minutes);
         return;

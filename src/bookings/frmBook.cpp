@@ -334,7 +334,7 @@ void frmBook::AddDefaults()
     Text1[3]->setText(dmy.mid(0, 2));
     Text1[4]->setText(dmy.mid(2, 2));
     Text1[5]->setText(dmy.mid(4, 4));
-    Text1[6]->setText(GetOption(QStringLiteral("BookDur"), 60).toString());
+    Text1[6]->setText(GetOptionText(QStringLiteral("BookDur")));
     Label1[1]->setText(QString::number(CurrentOpCode));
     Label1[2]->setText(QStringLiteral("00:00"));
     Label1[3]->setText(QStringLiteral("00:00"));

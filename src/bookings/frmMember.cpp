@@ -312,7 +312,7 @@ void frmMember::AddDefaults()
     Label1[1]->setText(QStringLiteral("0.00"));
     Label1[2]->setText(FormatDayNumber(m_expiryDay));
     Label1[3]->setText(QString::number(CurrentOpCode));
-    Text1[11]->setText(FormatMoney(GetOption(QStringLiteral("MaxUsg"), 10).toDouble()));
+    Text1[11]->setText(FormatMoney(GetOptionDouble(QStringLiteral("MaxUsg"))));
     Text1[12]->setText(QStringLiteral("0.00"));
     Text1[13]->setText(QStringLiteral("0"));
     applyRightsRule();

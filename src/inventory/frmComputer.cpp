@@ -305,8 +305,8 @@ void frmComputer::AddDefaults()
     Label1[2]->setText(QStringLiteral("Free"));
     Label1[3]->setText(QString::number(CurrentOpCode));
     ClearIPBoxes();
-    Text1[5]->setText(FormatMoney(GetOption(QStringLiteral("PayUnit"), 1.5).toDouble()));
-    Text1[6]->setText(FormatMoney(GetOption(QStringLiteral("OPayUnit"), 2).toDouble()));
+    Text1[5]->setText(FormatMoney(GetOptionDouble(QStringLiteral("PayUnit"))));
+    Text1[6]->setText(FormatMoney(GetOptionDouble(QStringLiteral("OPayUnit"))));
 }
 
 void frmComputer::BeforeSave()

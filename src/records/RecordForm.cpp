@@ -293,7 +293,7 @@ void RecordForm::Load()
     // 5: bound boxes were declared by the window; every box takes the entry rules it was given.
     // 6: currency labels.
     if (!m_currencyLabels.isEmpty()) {
-        const QString sym = GetOption(QStringLiteral("CurSym"), QStringLiteral("RM")).toString();
+        const QString sym = GetOptionText(QStringLiteral("CurSym"));
         for (const auto& l : m_currencyLabels)
             if (l)
                 l->setText(sym);

@@ -21,8 +21,7 @@ QString defaultSuperPass()
 
 bool supervisorMatches(const QString& name, const QString& password)
 {
-    const QString superName =
-        GetOption(QStringLiteral("SuperName"), QStringLiteral("Admin")).toString();
+    const QString superName = GetOptionText(QStringLiteral("SuperName"));
     if (name != superName)
         return false;
     const QVariant stored = GetOption(QStringLiteral("SuperPass"), QVariant());

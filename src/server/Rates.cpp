@@ -38,8 +38,7 @@ QString joinTime(qint64 days, qint64 hours, qint64 minutes)
 
 float stationRate(const QString& ip, const char* column, const char* option)
 {
-    float rate =
-        float(GetOption(QLatin1String(option), OptionDefault(QLatin1String(option))).toDouble());
+    float rate = float(GetOptionDouble(QLatin1String(option)));
     try {
         // The column comes from the two fixed names above, never from outside.
         Statement& st = SharedConnection().cached(

@@ -23,7 +23,7 @@ namespace {
 QString chargeMember(const QString& ip, int memNo, double amount)
 {
     QString result = kNoTimeLeft;
-    const float unit = float(GetOption(QStringLiteral("BonusUnit"), 1.5).toDouble());
+    const float unit = float(GetOptionDouble(QStringLiteral("BonusUnit")));
     Connection& db = SharedConnection();
     Statement& st =
         db.cached(QStringLiteral("SELECT CurUsage, MaxUsage, Discount FROM Member WHERE MemNo=?"));
