@@ -18,13 +18,7 @@ StationBookingsModel::StationBookingsModel(QObject* parent) : QAbstractTableMode
 
 void StationBookingsModel::clear()
 {
-    beginResetModel();
-    m_connection = nullptr;
-    m_comNo = QVariant();
-    m_keys.clear();
-    m_pages.clear();
-    m_pageOrder.clear();
-    endResetModel();
+    setStation(nullptr, QVariant());
 }
 
 void StationBookingsModel::setStation(Connection* connection, const QVariant& comNo)

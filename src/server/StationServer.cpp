@@ -53,14 +53,8 @@ StationServer::~StationServer()
 
 bool StationServer::start(int port)
 {
+    stop();
     m_activeCount = 0;
-    for (int i = 1; i < m_slots.size(); ++i)
-        releaseSocket(i);
-    if (m_listener) {
-        m_listener->close();
-        delete m_listener;
-        m_listener = nullptr;
-    }
     m_slots.resize(1);
     const QString own = GetLocalIP();
     m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
@@ -398,9 +392,7 @@ void StationServer::HandleMessage(const QString& frame, int i)
             if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
                 allowed = !f2.isEmpty() && m_slots[i].checkedUser == user;
             if (allowed && f1 == QLatin1String("Admin"))
-                allowed =
-                    f2 ==
-                    GetOption(QStringLiteral("SuperName"), QStringLiteral("Admin")).toString();
+                allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
             m_slots[i].checkedUser.clear();
             m_slots[i].member.reset();
             bool ok = false;
