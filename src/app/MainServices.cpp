@@ -78,6 +78,16 @@ void ShowChildWindow(QWidget* child)
     child->show();
 }
 
+void CloseChildWindow(QWidget* child)
+{
+    if (!child)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        sub->close();
+    else
+        child->close();
+}
+
 void SetFindPane(QWidget* pane)
 {
     g_findPane = pane;

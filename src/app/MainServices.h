@@ -26,6 +26,8 @@ const MainWindowParts& MainWindow();
 // Shows a table, preview, report or chart window as a child of the main window (a
 // floating top-level window when there is none, as in tests).
 void ShowChildWindow(QWidget* child);
+// Closes such a window: its frame in the main window, or the window itself when it floats.
+void CloseChildWindow(QWidget* child);
 
 // Docks the search pane into the left pane (frmFindRec, the pane's width, full height).
 // The search area registers the pane's widget; the main window docks it.

@@ -675,10 +675,7 @@ void RecordForm::cmdRefresh_Click()
 
 void RecordForm::cmdClose_Click()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseChildWindow(this);
 }
 
 void RecordForm::navigate(const std::function<void(Recordset&)>& move)

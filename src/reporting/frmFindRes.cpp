@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 
@@ -282,10 +281,7 @@ void frmFindRes::cmdRefresh_Click()
 
 void frmFindRes::cmdClose_Click()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseChildWindow(this);
 }
 
 // --- window events ------------------------------------------------------------------------
