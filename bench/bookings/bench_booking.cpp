@@ -1,14 +1,12 @@
 // The booking window over a large Booking table: opening it (every row is read into the
 // window), stepping through every row (the row display with the running-session test),
 // and a Refresh.
+#include "BenchDatabase.h"
 #include "bookings/frmBook.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/Schema.h"
 #include "data/Transaction.h"
-#include "platform/Paths.h"
 #include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,10 +21,7 @@ int main(int argc, char** argv)
     Prompter::setInstance(&prompter);
     QTemporaryDir dir;
     MemorySettingsStore settings;
-    SettingsStore::setInstance(&settings);
-    SetDataPathOverride(dir.path());
-    settings.write("Database", "DBPath1", dir.path(), SettingsStore::Type::Text);
-    CreateDatabaseFile(DatabaseFile(), DatabaseKey(), QStringLiteral("Wendrix"));
+    UseBenchDatabase(settings, dir.path());
 
     for (const int rows : {1000, 10000, 50000}) {
         {

@@ -1,11 +1,9 @@
 // Reads of the settings row through the shared connection, against the cost of opening
 // a window's own keyed connection.
+#include "BenchDatabase.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/Options.h"
-#include "data/Schema.h"
-#include "platform/Paths.h"
-#include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,10 +15,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     MemorySettingsStore settings;
-    SettingsStore::setInstance(&settings);
-    SetDataPathOverride(dir.path());
-    settings.write("Database", "DBPath1", dir.path(), SettingsStore::Type::Text);
-    CreateDatabaseFile(DatabaseFile(), DatabaseKey(), QStringLiteral("Wendrix"));
+    UseBenchDatabase(settings, dir.path());
 
     GetOption(QStringLiteral("PayUnit"), 1.5); // opens the shared connection once
     const int calls = 200000;

@@ -1,17 +1,16 @@
 // The computer window and the yearly booking report over a café with a million bookings:
 // opening the window, moving between stations, and the first page of the report, with
 // the memory the process holds before and after.
+#include "BenchDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/CurrentOperator.h"
 #include "data/Database.h"
 #include "data/Options.h"
-#include "data/Schema.h"
 #include "data/Statement.h"
 #include "inventory/StationLink.h"
 #include "inventory/frmComputer.h"
 #include "platform/Clock.h"
-#include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "reporting/PeriodReportLayouts.h"
@@ -66,12 +65,7 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     QTemporaryDir dir(folder + QStringLiteral("/pdf-XXXXXX"));
     MemorySettingsStore settings;
-    SettingsStore::setInstance(&settings);
-    SetDataPathOverride(folder);
-    settings.write("Database", "DBPath1", folder, SettingsStore::Type::Text);
-    const bool reuse = QFile::exists(DatabaseFile());
-    if (!reuse)
-        CreateDatabaseFile(DatabaseFile(), DatabaseKey(), QStringLiteral("Wendrix"));
+    const bool reuse = !UseBenchDatabase(settings, folder);
     LogPrompter prompter;
     Prompter::setInstance(&prompter);
     NoStations link;

@@ -1,19 +1,16 @@
 // Find, Next, List and Delete All over one million bookings, in a database made here in a
 // temporary folder.
+#include "BenchDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/Schema.h"
 #include "data/SearchCursor.h"
 #include "data/SearchResult.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
-#include "platform/Paths.h"
-#include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -79,12 +76,8 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
     MemorySettingsStore settings;
-    SettingsStore::setInstance(&settings);
-    SetDataPathOverride(folder);
-    settings.write("Database", "DBPath1", folder, SettingsStore::Type::Text);
     QElapsedTimer t;
-    if (!QFile::exists(DatabaseFile())) {
-        CreateDatabaseFile(DatabaseFile(), DatabaseKey(), QStringLiteral("Wendrix"));
+    if (UseBenchDatabase(settings, folder)) {
         auto db = OpenDatabase();
         t.start();
         fill(*db, rows);

@@ -5,16 +5,14 @@
 // per frame.
 //
 //   bench_stations [--stations 500] [--seconds 30] [--period-ms 1000] [--bookings 1000000]
+#include "BenchDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
-#include "platform/Paths.h"
 #include "platform/Prompter.h"
-#include "platform/SettingsStore.h"
 #include "server/StationServer.h"
 
 #include <QCoreApplication>
@@ -291,12 +289,9 @@ int main(int argc, char** argv)
     const Options o = parseArgs(app.arguments());
     QTemporaryDir dir;
     MemorySettingsStore settings;
-    SettingsStore::setInstance(&settings);
     LogPrompter prompter;
     Prompter::setInstance(&prompter);
-    SetDataPathOverride(dir.path());
-    settings.write("Database", "DBPath1", dir.path(), SettingsStore::Type::Text);
-    CreateDatabaseFile(DatabaseFile(), DatabaseKey(), QStringLiteral("Wendrix"));
+    UseBenchDatabase(settings, dir.path());
 
     QElapsedTimer seedTimer;
     seedTimer.start();
