@@ -163,18 +163,26 @@ bool MemberMinutesAtRate(float rate, double maxUsage, double curUsage, float dis
     return true;
 }
 
+std::optional<MemberCredit> ReadMemberCredit(int memNo)
+{
+    Statement& st = SharedConnection().cached(
+        QStringLiteral("SELECT CurUsage, MaxUsage, Discount FROM Member WHERE MemNo=?"));
+    st.bind(1, memNo);
+    std::optional<MemberCredit> credit;
+    if (st.step())
+        credit = MemberCredit{st.value(0), st.value(1), st.value(2)};
+    st.reset();
+    return credit;
+}
+
 int GetMemberMinutes(const QString& ip, int memNo)
 {
     try {
-        Statement& st = SharedConnection().cached(
-            QStringLiteral("SELECT CurUsage, MaxUsage, Discount FROM Member WHERE MemNo=?"));
-        st.bind(1, memNo);
-        if (!st.step()) {
-            st.reset();
+        const auto credit = ReadMemberCredit(memNo);
+        if (!credit)
             return 0;
-        }
-        const QVariant cur = st.value(0), max = st.value(1), discount = st.value(2);
-        st.reset();
+        const QVariant &cur = credit->curUsage, &max = credit->maxUsage,
+                       &discount = credit->discount;
         if (cur.isNull() || max.isNull())
             return 0;
         int minutes = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <optional>
 
 // The billing arithmetic: rates per hour (single precision, as the columns are read),
 // money to time, minutes to time and the minutes a member's credit buys.
@@ -19,6 +21,13 @@ QString MoneyToTime(const QString& ip, double money, float discount);
 QString MoneyToTimeAtRate(float rate, double money, float discount);
 // Days, hours and minutes of a number of minutes as "DD:HH:MM".
 QString MinutesToTime(double minutes);
+// A member's credit columns as stored (each may be NULL), read on the shared connection;
+// nothing when there is no such member. Throws a DbError on failure.
+struct MemberCredit
+{
+    QVariant curUsage, maxUsage, discount;
+};
+std::optional<MemberCredit> ReadMemberCredit(int memNo);
 // The minutes the member's remaining credit buys at the station; 0 when none.
 int GetMemberMinutes(const QString& ip, int memNo);
 // Pure arithmetic of GetMemberMinutes; nothing when the price rounds to zero.

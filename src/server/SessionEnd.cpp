@@ -11,7 +11,6 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
-#include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
 
@@ -25,15 +24,10 @@ QString chargeMember(const QString& ip, int memNo, double amount)
     QString result = kNoTimeLeft;
     const float unit = float(GetOptionDouble(QStringLiteral("BonusUnit")));
     Connection& db = SharedConnection();
-    Statement& st =
-        db.cached(QStringLiteral("SELECT CurUsage, MaxUsage, Discount FROM Member WHERE MemNo=?"));
-    st.bind(1, memNo);
-    if (!st.step()) {
-        st.reset();
+    const auto credit = ReadMemberCredit(memNo);
+    if (!credit)
         return result;
-    }
-    const QVariant cur = st.value(0), max = st.value(1), discount = st.value(2);
-    st.reset();
+    const QVariant &cur = credit->curUsage, &max = credit->maxUsage, &discount = credit->discount;
     if (cur.isNull() || max.isNull())
         return result;
     const double newCur = cur.toDouble() + amount;
