@@ -9,8 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kCachedPages = 64;
-
 QString display(const QVariant& v, SearchDisplay kind)
 {
     if (v.isNull())
@@ -67,7 +65,6 @@ void SearchResult::open()
     beginResetModel();
     m_keys = std::move(keys);
     m_pages.clear();
-    m_pageAge.clear();
     endResetModel();
     setPos(m_keys.isEmpty() ? -1 : 0);
 }
@@ -156,7 +153,6 @@ void SearchResult::deleteCurrent()
     beginRemoveRows({}, removed, removed);
     m_keys.removeAt(removed);
     m_pages.clear();
-    m_pageAge.clear();
     endRemoveRows();
     setPos(m_keys.isEmpty() ? -1 : std::min(removed, int(m_keys.size()) - 1));
 }
@@ -191,18 +187,15 @@ const QVector<QVariant>* SearchResult::row(int r) const
     if (r < 0 || r >= m_keys.size())
         return nullptr;
     const int page = r / kPageRows;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
+    const RowPages::Rows* rows = m_pages.find(page);
+    if (!rows) {
         fetchPage(page);
-        it = m_pages.find(page);
-        if (it == m_pages.end())
+        rows = m_pages.find(page);
+        if (!rows)
             return nullptr;
-    } else if (!m_pageAge.isEmpty() && m_pageAge.last() != page) {
-        m_pageAge.removeOne(page);
-        m_pageAge.append(page);
     }
     const int i = r - page * kPageRows;
-    return i < it->size() ? &(*it)[i] : nullptr;
+    return i < rows->size() ? &(*rows)[i] : nullptr;
 }
 
 void SearchResult::fetchPage(int page) const
@@ -228,10 +221,7 @@ void SearchResult::fetchPage(int page) const
             r[c] = st.value(c + 1);
     }
     st.reset();
-    if (m_pageAge.size() >= kCachedPages)
-        m_pages.remove(m_pageAge.takeFirst());
     m_pages.insert(page, std::move(rows));
-    m_pageAge.append(page);
 }
 
 int SearchResult::rowCount(const QModelIndex& parent) const

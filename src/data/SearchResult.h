@@ -1,11 +1,10 @@
 #pragma once
 
+#include "RowPages.h"
 #include "SearchCatalogue.h"
 #include "SearchCriteria.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
-#include <QList>
 #include <QVector>
 #include <functional>
 
@@ -82,6 +81,5 @@ private:
     QVector<qint64> m_keys;
     int m_pos = -1;
     QString m_pageSql;
-    mutable QHash<int, QVector<QVector<QVariant>>> m_pages;
-    mutable QList<int> m_pageAge; // least recently used first
+    mutable RowPages m_pages{64};
 };

@@ -28,7 +28,6 @@ void StationBookingsModel::setStation(Connection* connection, const QVariant& co
     m_comNo = comNo;
     m_keys.clear();
     m_pages.clear();
-    m_pageOrder.clear();
     if (connection && comNo.isValid() && !comNo.isNull()) {
         try {
             Statement& st = connection->cached(
@@ -85,22 +84,18 @@ void StationBookingsModel::fetchPage(int page) const
             // Rows that cannot be read show empty.
         }
     }
-    m_pages.insert(page, rows);
-    m_pageOrder.append(page);
-    while (m_pageOrder.size() > kKeptPages)
-        m_pages.remove(m_pageOrder.takeFirst());
+    m_pages.insert(page, std::move(rows));
 }
 
 const QVector<QVariant>& StationBookingsModel::rowAt(int row) const
 {
     const int page = row / kPageRows;
-    if (!m_pages.contains(page))
+    const RowPages::Rows* rows = m_pages.find(page);
+    if (!rows) {
         fetchPage(page);
-    else if (m_pageOrder.last() != page) {
-        m_pageOrder.removeOne(page);
-        m_pageOrder.append(page);
+        rows = m_pages.find(page);
     }
-    return m_pages[page][row % kPageRows];
+    return (*rows)[row % kPageRows];
 }
 
 QVariant StationBookingsModel::data(const QModelIndex& index, int role) const

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/RowPages.h"
+
 #include <QAbstractTableModel>
-#include <QHash>
-#include <QList>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -40,6 +40,5 @@ private:
     Connection* m_connection = nullptr;
     QVariant m_comNo;
     QVector<qint64> m_keys;
-    mutable QHash<int, QVector<QVector<QVariant>>> m_pages;
-    mutable QList<int> m_pageOrder; // least recently read first
+    mutable RowPages m_pages{kKeptPages};
 };
