@@ -2,6 +2,7 @@
 
 #include "Twips.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -12,6 +13,15 @@ QPushButton* MakeBarButton(QWidget* bar, const char* name, const QString& text)
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
+}
+
+bool IsWindowKeyPress(const QWidget* window, const QObject* watched, const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusInside = focus && (focus == window || window->isAncestorOf(focus));
+    return focusInside ? watched == focus : watched == window;
 }
 
 NavigationBar NavigationBar::build(QWidget* strip)

@@ -1,12 +1,19 @@
 #pragma once
 
+class QEvent;
 class QLabel;
+class QObject;
 class QPushButton;
 class QString;
 class QWidget;
 
 // A button of a window's button bar or navigation strip: named, and never the default.
 QPushButton* MakeBarButton(QWidget* bar, const char* name, const QString& text);
+
+// For a window that watches every key of the program (for its navigation keys): true for a
+// key press as it reaches the window's focus widget, or the window itself when nothing inside
+// has the focus, so that the window sees each key once.
+bool IsWindowKeyPress(const QWidget* window, const QObject* watched, const QEvent* event);
 
 // The navigation strip of the table and result windows: First and Previous, the status
 // line, Next and Last.

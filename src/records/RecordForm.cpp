@@ -872,14 +872,7 @@ bool RecordForm::handleKey(QKeyEvent* event)
 
 bool RecordForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || m_unloaded || !watched->isWidgetType())
-        return false;
-    auto* w = static_cast<QWidget*>(watched);
-    QWidget* focus = QApplication::focusWidget();
-    const bool focusInside = focus && (focus == this || isAncestorOf(focus));
-    // Once per key: at the focus widget, or at the window itself when nothing inside has it.
-    const bool first = focusInside ? w == focus : w == this;
-    if (!first)
+    if (m_unloaded || !IsWindowKeyPress(this, watched, event))
         return false;
     return handleKey(static_cast<QKeyEvent*>(event));
 }

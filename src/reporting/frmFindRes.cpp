@@ -307,14 +307,10 @@ void frmFindRes::resizeEvent(QResizeEvent* event)
 
 bool frmFindRes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || m_unloaded || !watched->isWidgetType())
-        return false;
-    QWidget* focus = QApplication::focusWidget();
-    const bool focusInside = focus && (focus == this || isAncestorOf(focus));
-    // Once per key: at the focus widget, or at the window itself when nothing inside has it.
-    if (focusInside ? watched != focus : watched != this)
+    if (m_unloaded || !IsWindowKeyPress(this, watched, event))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* focus = QApplication::focusWidget();
     const bool ctrlAlone =
         (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
                              Qt::MetaModifier)) == Qt::ControlModifier;
