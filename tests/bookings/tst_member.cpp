@@ -39,14 +39,7 @@ class TestMember : public QObject
         box(f, 3)->setText(b);
         box(f, 4)->setText(c);
     }
-    QStringList errors() const
-    {
-        QStringList out;
-        for (const auto& s : m_prompts->shown())
-            if (s.title == QLatin1String("Error Result"))
-                out << s.text;
-        return out;
-    }
+    QStringList errors() const { return m_prompts->textsTitled(QStringLiteral("Error Result")); }
     int addMember(const QString& name, const QString& ic, const QVariant& phone,
                   const QVariant& email = {}, const QVariant& expiry = 38000, double max = 20)
     {

@@ -148,14 +148,7 @@ class TestRecordForm : public QObject
             s += a->isVisible() ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    QStringList errors() const
-    {
-        QStringList out;
-        for (const auto& s : m_prompts->shown())
-            if (s.title == QLatin1String("Error Result"))
-                out << s.text;
-        return out;
-    }
+    QStringList errors() const { return m_prompts->textsTitled(QStringLiteral("Error Result")); }
     void setReg(const QString& name, int value)
     {
         SetRegValue(kRegDatabase, name, value, REG_DWORD);

@@ -43,6 +43,15 @@ public:
             t << s.title;
         return t;
     }
+    // The texts shown under a title, in order.
+    QStringList textsTitled(const QString& title) const
+    {
+        QStringList out;
+        for (const auto& s : m_shown)
+            if (s.title == title)
+                out << s.text;
+        return out;
+    }
     QString lastText() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
     void clear() { m_shown.clear(); }
 
