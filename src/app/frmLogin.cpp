@@ -10,6 +10,7 @@
 #include "data/DbError.h"
 #include "platform/HelpAgent.h"
 #include "platform/WindowRegistry.h"
+#include "platform/ui/WindowShape.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
 {
@@ -85,11 +85,7 @@ void frmLogin::Load()
     LocalizeForm(this);
     adjustSize();
     setFixedSize(size());
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
-    }
+    CenterOnScreen(this, screen());
     try {
         m_db = OpenDatabase();
     } catch (const DbError&) {

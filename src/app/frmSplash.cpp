@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -73,11 +72,7 @@ void frmSplash::Load()
     WindowRegistry::add(this);
     try {
         LocalizeForm(this);
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->geometry();
-            move(area.left() + (area.width() - width()) / 2,
-                 area.top() + (area.height() - height()) / 2);
-        }
+        CenterOnScreen(this, screen());
         setMask(RoundRectRegion(size(), 40, 40));
         QFont bold = lblVersion->font();
         bold.setBold(true);

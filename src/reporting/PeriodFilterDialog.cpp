@@ -2,6 +2,7 @@
 
 #include "app/LocalizeForm.h"
 #include "data/Codecs.h"
+#include "platform/ui/WindowShape.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 PeriodFilterDialog::PeriodFilterDialog(const QString& objectName, const QString& caption,
@@ -85,11 +85,7 @@ void PeriodFilterDialog::ensureLoaded()
     bCancelRpt = true;
     LocalizeForm(this);
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
-    }
+    CenterOnScreen(this, QGuiApplication::primaryScreen());
     onLoad();
 }
 

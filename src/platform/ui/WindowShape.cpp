@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWidget>
 
 QRegion RegionFromPicture(const QImage& picture)
@@ -49,4 +50,13 @@ QRegion RoundRectRegion(const QSize& size, int ellipseWidth, int ellipseHeight)
     p.drawRoundedRect(QRect(QPoint(0, 0), size), ellipseWidth / 2.0, ellipseHeight / 2.0);
     p.end();
     return QRegion(mask);
+}
+
+void CenterOnScreen(QWidget* window, const QScreen* screen)
+{
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
 }

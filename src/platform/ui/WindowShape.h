@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRegion>
 
+class QScreen;
 class QWidget;
 
 // The region of every pixel whose colour differs from the picture's top-left pixel, built
@@ -15,3 +16,6 @@ QRegion RegionFromPicture(QWidget* pic);
 
 // A rounded rectangle of the widget's size with corner ellipses of the given size (pixels).
 QRegion RoundRectRegion(const QSize& size, int ellipseWidth, int ellipseHeight);
+
+// Places the window in the middle of the screen's whole area; nothing without a screen.
+void CenterOnScreen(QWidget* window, const QScreen* screen);
