@@ -31,14 +31,14 @@ const MainWindowParts& MainWindow()
 }
 
 namespace {
-void growToFit(QMdiSubWindow* sub)
+void growToFit(QMdiSubWindow* sub, const QSize& full)
 {
     QWidget* top = g_parts.window;
     QWidget* area = g_parts.mdiArea ? g_parts.mdiArea->viewport() : nullptr;
     if (!top || !area || top->isMaximized() || top->isFullScreen())
         return;
-    const int moreW = sub->width() - area->width();
-    const int moreH = sub->height() - area->height();
+    const int moreW = full.width() - area->width();
+    const int moreH = full.height() - area->height();
     if (moreW <= 0 && moreH <= 0)
         return;
     QRect frame = top->geometry();
@@ -55,6 +55,7 @@ void growToFit(QMdiSubWindow* sub)
     }
     top->setGeometry(frame);
     sub->move(0, 0);
+    sub->resize(full.boundedTo(area->size()));
 }
 } // namespace
 
@@ -63,6 +64,9 @@ void ShowChildWindow(QWidget* child)
     if (!child)
         return;
     if (g_parts.mdiArea) {
+        // The size the window asked for, before the area places it.
+        const QSize wanted =
+            child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
         QMdiSubWindow* sub = g_parts.mdiArea->addSubWindow(child);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(child->windowIcon());
@@ -70,7 +74,7 @@ void ShowChildWindow(QWidget* child)
         child->show();
         // The main window grows, within the screen, so that a new child fits whole; a window
         // still larger than the area opens at its top-left corner, not cut off on the left.
-        growToFit(sub);
+        growToFit(sub, wanted + (sub->size() - child->size()));
         if (sub->x() < 0 || sub->y() < 0)
             sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
         return;
