@@ -53,9 +53,11 @@ void growToFit(QMdiSubWindow* sub, const QSize& full)
         frame.moveTop(
             std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
     }
+    // The area grows by what the main window grew; its layout follows only later.
+    const QSize areaAfter = area->size() + (frame.size() - top->geometry().size());
     top->setGeometry(frame);
     sub->move(0, 0);
-    sub->resize(full.boundedTo(area->size()));
+    sub->resize(full.boundedTo(areaAfter));
 }
 } // namespace
 
