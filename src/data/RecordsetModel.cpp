@@ -2,6 +2,31 @@
 
 #include "Codecs.h"
 
+namespace {
+// How the database's own columns are shown when a window gives no kind: dates and times
+// are stored as numbers and must never reach a grid raw.
+RecordsetModel::Kind storedKind(const QString& column)
+{
+    using K = RecordsetModel::Kind;
+    static const QHash<QString, K> kinds = {
+        {QStringLiteral("bdate"), K::Date},      {QStringLiteral("medate"), K::Date},
+        {QStringLiteral("oregdate"), K::Date},   {QStringLiteral("asdate"), K::Date},
+        {QStringLiteral("hpdate"), K::Date},     {QStringLiteral("hwedate"), K::Date},
+        {QStringLiteral("sddate"), K::Date},     {QStringLiteral("spdate"), K::Date},
+        {QStringLiteral("idate"), K::Date},      {QStringLiteral("logindate"), K::Date},
+        {QStringLiteral("logoutdate"), K::Date}, {QStringLiteral("bstart"), K::Time},
+        {QStringLiteral("bend"), K::Time},       {QStringLiteral("logintime"), K::Time},
+        {QStringLiteral("logouttime"), K::Time}, {QStringLiteral("pay"), K::Money},
+        {QStringLiteral("opay"), K::Money},      {QStringLiteral("curusage"), K::Money},
+        {QStringLiteral("maxusage"), K::Money},  {QStringLiteral("hucost"), K::Money},
+        {QStringLiteral("sucost"), K::Money},    {QStringLiteral("bdone"), K::YesNo},
+        {QStringLiteral("mpass"), K::Masked},    {QStringLiteral("loginpass"), K::Masked},
+        {QStringLiteral("idlepass"), K::Masked},
+    };
+    return kinds.value(column, K::Plain);
+}
+} // namespace
+
 RecordsetModel::RecordsetModel(Recordset* recordset, QObject* parent) : QAbstractTableModel(parent)
 {
     setRecordset(recordset);
@@ -87,7 +112,8 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const
     const QVariant v = m_rs->valueAt(index.row(), c);
     if (role == Qt::EditRole)
         return v;
-    switch (m_kinds.value(m_rs->fieldName(c).toLower(), Kind::Plain)) {
+    const QString name = m_rs->fieldName(c).toLower();
+    switch (m_kinds.value(name, storedKind(name))) {
     case Kind::Date:
         return v.isNull() ? QString() : FormatDayNumber(v.toInt());
     case Kind::Time:

@@ -7,9 +7,9 @@
 
 #include "Recordset.h"
 
-// A recordset in a grid. Columns can carry captions, be hidden, or be masked (passwords);
-// dates, times and money are shown as the program shows them when a column is given a
-// display kind.
+// A recordset in a grid. Columns can carry captions, be hidden, or be masked. Dates, times,
+// money, yes/no and passwords of the database's own columns are shown as the program
+// shows them (a password never in clear); a window may give a column another kind.
 class RecordsetModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -392,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->columnCount(), 10);
         QCOMPARE(grid->model()->headerData(8, Qt::Horizontal).toString(),
                  QStringLiteral("Overdue Payment"));
-        QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("38000"));
+        QCOMPARE(grid->model()->index(0, 3).data().toString(), QStringLiteral("14-01-2004"));
         f.cmdNext_Click();
         QCOMPARE(grid->model()->rowCount(), 1);
         // Deleting a member leaves its bookings.

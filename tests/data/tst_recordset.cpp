@@ -199,6 +199,27 @@ private Q_SLOTS:
                  5); // rolled back
     }
 
+    void modelShowsStoredColumnsAsTheProgramDoes()
+    {
+        db().execute(QStringLiteral("INSERT INTO Booking (ComNo, BDate, BStart, Pay, BDone) "
+                                    "VALUES (1, 37807, 36000, 1.5, 1)"));
+        db().execute(QStringLiteral("INSERT INTO Member (MName, MPass) VALUES ('A', 'secret')"));
+        Recordset bookings(db(),
+                           QStringLiteral("SELECT BDate, BStart, Pay, BDone, ComNo FROM Booking"));
+        bookings.open();
+        RecordsetModel model(&bookings);
+        QStringList shown;
+        for (int c = 0; c < model.columnCount(); ++c)
+            shown << model.data(model.index(0, c)).toString();
+        QCOMPARE(shown, QStringList({"05-07-2003", "10:00", "1.50", "Yes", "1"}));
+        Recordset members(db(), QStringLiteral("SELECT MName, MPass FROM Member"));
+        members.open();
+        RecordsetModel memberModel(&members);
+        QCOMPARE(memberModel.data(memberModel.index(0, 1)).toString(), QStringLiteral("********"));
+        memberModel.setKind(QStringLiteral("MPass"), RecordsetModel::Kind::Plain);
+        QCOMPARE(memberModel.data(memberModel.index(0, 1)).toString(), QStringLiteral("secret"));
+    }
+
     void modelFollowsRecordset()
     {
         addVendors(2);
