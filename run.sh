@@ -9,6 +9,6 @@ if [ ! -f "$db" ]; then
     mkdir -p "$(dirname "$db")"
     echo "" | build/bin/kov-newdb "$db"
     echo "New café database: $db"
-    echo "Supervisor login: Admin   password: Wendrix   (change it under Option > Password)"
+    echo "Supervisor login: Admin   password: Wendrix"
 fi
 exec build/bin/kov
