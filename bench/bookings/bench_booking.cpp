@@ -2,7 +2,7 @@
 // window), stepping through every row (the row display with the running-session test),
 // and a Refresh.
 #include "BenchDatabase.h"
-#include "bookings/frmBook.h"
+#include "bookings/ui/frmBook.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/Transaction.h"

@@ -1,4 +1,4 @@
-#include "LoginLogic.h"
+#include "app/LoginLogic.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"

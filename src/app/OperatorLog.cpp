@@ -1,14 +1,14 @@
-#include "OperatorLog.h"
+#include "app/OperatorLog.h"
 
-#include "app/MainServices.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
-#include "data/CurrentOperator.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Transaction.h"
+#include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
+#include "platform/Progress.h"
 
 #include <cmath>
 

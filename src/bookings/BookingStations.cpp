@@ -1,11 +1,11 @@
-#include "BookingStations.h"
+#include "bookings/BookingStations.h"
 
-#include "app/AppGlobals.h"
 #include "data/Connection.h"
 #include "data/Statement.h"
+#include "server/ActiveServer.h"
 #include "server/Sessions.h"
+#include "server/StationServer.h"
 #include "server/StationStatus.h"
-#include "server/ui/frmServer.h"
 
 std::optional<QString> BookingStations::stationAddress(int comNo)
 {
@@ -21,13 +21,13 @@ std::optional<QString> BookingStations::stationAddress(int comNo)
 
 bool BookingStations::isConnected(const QString& address)
 {
-    return ServerForm && ServerForm->ChkExistIP(address);
+    return ActiveStationServer() && ActiveStationServer()->ChkExistIP(address);
 }
 
 void BookingStations::askRemote(const QString& address, const QString& action, const QString& msg)
 {
-    if (ServerForm)
-        ServerForm->AskRemote(address, action, msg);
+    if (StationServer* server = ActiveStationServer())
+        server->AskRemote(address, action, msg);
 }
 
 bool BookingStations::logoutStation(const QString& address, const QString& sessionKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/StationControl.h"
+#include "bookings/StationControl.h"
 
 class Connection;
 

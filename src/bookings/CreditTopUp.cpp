@@ -1,4 +1,4 @@
-#include "CreditTopUp.h"
+#include "bookings/CreditTopUp.h"
 
 #include "data/Codecs.h"
 

@@ -1,4 +1,4 @@
-#include "Codecs.h"
+#include "data/Codecs.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "Connection.h"
+#include "data/Connection.h"
 
-#include "DbError.h"
-#include "Statement.h"
-#include "Transaction.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+#include "data/Transaction.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,3 +1,3 @@
-#include "CurrentOperator.h"
+#include "operators/CurrentOperator.h"
 
 int CurrentOpCode = kNobodyLoggedIn;

@@ -1,6 +1,6 @@
-#include "Database.h"
+#include "data/Database.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 

@@ -1,9 +1,9 @@
-#include "Options.h"
+#include "data/Options.h"
 
-#include "Connection.h"
-#include "Database.h"
-#include "DbError.h"
-#include "Statement.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
 #include "platform/HelpAgent.h"
 
 #include <cmath>

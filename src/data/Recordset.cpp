@@ -1,9 +1,9 @@
-#include "Recordset.h"
+#include "data/Recordset.h"
 
-#include "Connection.h"
-#include "DbError.h"
-#include "Statement.h"
-#include "Transaction.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+#include "data/Transaction.h"
 
 Recordset::Recordset(Connection& connection, const QString& sql, const QVariantList& params,
                      const QString& table, const QString& key, QObject* parent)

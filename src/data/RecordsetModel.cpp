@@ -1,6 +1,6 @@
-#include "RecordsetModel.h"
+#include "data/RecordsetModel.h"
 
-#include "Codecs.h"
+#include "data/Codecs.h"
 
 namespace {
 // How the database's own columns are shown when a window gives no kind: dates and times

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QSet>
 
-#include "Recordset.h"
+#include "data/Recordset.h"
 
 // A recordset in a grid. Columns can carry captions, be hidden, or be masked. Dates, times,
 // money, yes/no and passwords of the database's own columns are shown as the program

@@ -1,4 +1,4 @@
-#include "RowPages.h"
+#include "data/RowPages.h"
 
 const RowPages::Rows* RowPages::find(int page)
 {

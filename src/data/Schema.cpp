@@ -1,9 +1,9 @@
-#include "Schema.h"
+#include "data/Schema.h"
 
-#include "Connection.h"
-#include "DbError.h"
-#include "PasswordHash.h"
-#include "Transaction.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/PasswordHash.h"
+#include "data/Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>

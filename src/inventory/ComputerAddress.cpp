@@ -1,4 +1,4 @@
-#include "ComputerAddress.h"
+#include "inventory/ComputerAddress.h"
 
 #include "data/Codecs.h"
 

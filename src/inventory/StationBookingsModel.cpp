@@ -1,4 +1,4 @@
-#include "StationBookingsModel.h"
+#include "inventory/StationBookingsModel.h"
 
 #include "data/Codecs.h"
 #include "data/Connection.h"

@@ -1,31 +1,31 @@
-#include "StationLink.h"
+#include "inventory/StationLink.h"
 
-#include "app/AppGlobals.h"
-#include "server/ui/frmServer.h"
+#include "server/ActiveServer.h"
+#include "server/StationServer.h"
 
 namespace {
-// The station server window of the run; without it no station is connected.
-class ServerFormLink : public StationLink
+// The station server of the run; without it no station is connected.
+class ServerLink : public StationLink
 {
 public:
     bool ChkExistIP(const QString& ip) const override
     {
-        return ServerForm ? ServerForm->ChkExistIP(ip) : false;
+        return ActiveStationServer() && ActiveStationServer()->ChkExistIP(ip);
     }
     void AskRemote(const QString& ip, const QString& action, const QString& msg) override
     {
-        if (ServerForm)
-            ServerForm->AskRemote(ip, action, msg);
+        if (StationServer* server = ActiveStationServer())
+            server->AskRemote(ip, action, msg);
     }
 };
 
-ServerFormLink g_serverForm;
+ServerLink g_server;
 StationLink* g_link = nullptr;
 } // namespace
 
 StationLink& StationLink::instance()
 {
-    return g_link ? *g_link : g_serverForm;
+    return g_link ? *g_link : g_server;
 }
 
 void StationLink::setInstance(StationLink* link)

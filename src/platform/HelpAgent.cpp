@@ -1,6 +1,6 @@
-#include "HelpAgent.h"
+#include "platform/HelpAgent.h"
 
-#include "Prompter.h"
+#include "platform/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 namespace {
 QString groupOf(const QString& subKey)

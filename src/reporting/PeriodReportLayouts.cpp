@@ -1,4 +1,4 @@
-#include "PeriodReportLayouts.h"
+#include "reporting/PeriodReportLayouts.h"
 
 namespace {
 using Type = ReportControl::Type;

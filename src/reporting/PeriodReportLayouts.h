@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportLayout.h"
+#include "reporting/ReportLayout.h"
 
 // The three period report layouts: bookings by finished state, hardware and software
 // purchases by category.

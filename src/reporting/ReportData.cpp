@@ -1,4 +1,4 @@
-#include "ReportData.h"
+#include "reporting/ReportData.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"

@@ -1,4 +1,4 @@
-#include "ReportRenderer.h"
+#include "reporting/ReportRenderer.h"
 
 #include "data/Codecs.h"
 #include "platform/Clock.h"
@@ -8,7 +8,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
-#include <QPrinter>
 
 ReportRenderer::ReportRenderer(const ReportLayout& layout, const ReportData& data)
     : m_layout(layout), m_data(data), m_printDate(Clock::instance().now().date())
@@ -208,11 +207,6 @@ void ReportRenderer::renderPage(QPainter& painter, int page, double dpiX, double
 bool ReportRenderer::print(QPagedPaintDevice& device, int first, int last,
                            const std::function<void(int)>& progress)
 {
-    // Pages are drawn from the paper's corner: the layout carries its own margins.
-    if (auto* printer = dynamic_cast<QPrinter*>(&device))
-        printer->setFullPage(true);
-    else
-        device.setPageMargins(QMarginsF(0, 0, 0, 0));
     const QRectF paper = device.pageLayout().fullRect(QPageLayout::Point);
     paginate(QSizeF(paper.width() * 20, paper.height() * 20));
     if (last < 0 || last >= pageCount())

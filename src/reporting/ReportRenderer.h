@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportData.h"
-#include "ReportLayout.h"
+#include "reporting/ReportData.h"
+#include "reporting/ReportLayout.h"
 
 #include <QDate>
 #include <QSizeF>
@@ -30,7 +30,8 @@ public:
     void renderPage(QPainter& painter, int page, double dpiX, double dpiY) const;
 
     // Paginates for the device's paper and draws pages first..last (from 0; -1 = to the
-    // end) on it. progress gets 0..100. False when the device cannot be painted on.
+    // end) on it. progress gets 0..100. False when the device cannot be painted on. The
+    // caller takes the margins off the device first: the layout carries its own.
     bool print(QPagedPaintDevice& device, int first = 0, int last = -1,
                const std::function<void(int)>& progress = {});
 

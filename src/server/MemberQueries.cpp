@@ -1,10 +1,10 @@
-#include "ServerErrors.h"
-#include "Sessions.h"
-#include "StationFrame.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "server/ServerErrors.h"
+#include "server/Sessions.h"
+#include "server/StationFrame.h"
 
 namespace {
 const QString kNoPass = QStringLiteral("?%");

@@ -1,7 +1,3 @@
-#include "Rates.h"
-#include "ServerErrors.h"
-#include "Sessions.h"
-#include "StationFrame.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -11,6 +7,10 @@
 #include "data/Statement.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "server/Rates.h"
+#include "server/ServerErrors.h"
+#include "server/Sessions.h"
+#include "server/StationFrame.h"
 
 namespace {
 // The supervisor's station password when the settings row holds none.

@@ -1,12 +1,12 @@
-#include "Rates.h"
+#include "server/Rates.h"
 
-#include "ServerErrors.h"
-#include "StationFrame.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
 #include "data/Statement.h"
+#include "server/ServerErrors.h"
+#include "server/StationFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "RunningBooking.h"
+#include "server/RunningBooking.h"
 
-#include "StationFrame.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "server/StationFrame.h"
 
 std::optional<RunningBooking::Key> RunningBooking::parseKey(const QString& sessionKey)
 {

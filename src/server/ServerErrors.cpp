@@ -1,4 +1,4 @@
-#include "ServerErrors.h"
+#include "server/ServerErrors.h"
 
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"

@@ -1,10 +1,10 @@
-#include "ServerSettings.h"
+#include "server/ServerSettings.h"
 
-#include "ServerErrors.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
+#include "server/ServerErrors.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

@@ -1,16 +1,16 @@
-#include "RunningBooking.h"
-#include "ServerErrors.h"
-#include "SessionStartDays.h"
-#include "Sessions.h"
-#include "StationFrame.h"
-#include "StationStatus.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
-#include "data/CurrentOperator.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
+#include "server/RunningBooking.h"
+#include "server/ServerErrors.h"
+#include "server/SessionStartDays.h"
+#include "server/Sessions.h"
+#include "server/StationFrame.h"
+#include "server/StationStatus.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "SessionStartDays.h"
+#include "server/SessionStartDays.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "StationFrame.h"
+#include "server/StationFrame.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "StationNotifier.h"
+#include "server/StationNotifier.h"
 
 StationNotifier& StationNotifier::instance()
 {

@@ -1,12 +1,12 @@
-#include "StationServer.h"
+#include "server/StationServer.h"
 
-#include "ServerSettings.h"
-#include "StationFrame.h"
-#include "StationStatus.h"
 #include "data/Codecs.h"
 #include "data/Options.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
+#include "server/ServerSettings.h"
+#include "server/StationFrame.h"
+#include "server/StationStatus.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

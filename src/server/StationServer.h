@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sessions.h"
+#include "server/Sessions.h"
 
 #include <QList>
 #include <QObject>

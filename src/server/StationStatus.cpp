@@ -1,11 +1,11 @@
-#include "StationStatus.h"
+#include "server/StationStatus.h"
 
-#include "ServerErrors.h"
-#include "StationNotifier.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "server/ServerErrors.h"
+#include "server/StationNotifier.h"
 
 namespace {
 // The first row the address finds, as every lookup of a station takes it.

@@ -1,13 +1,13 @@
-#include "Rates.h"
-#include "RunningBooking.h"
-#include "ServerErrors.h"
-#include "SessionStartDays.h"
-#include "Sessions.h"
-#include "StationFrame.h"
-#include "StationStatus.h"
 #include "data/Codecs.h"
 #include "data/DbError.h"
 #include "platform/Clock.h"
+#include "server/Rates.h"
+#include "server/RunningBooking.h"
+#include "server/ServerErrors.h"
+#include "server/SessionStartDays.h"
+#include "server/Sessions.h"
+#include "server/StationFrame.h"
+#include "server/StationStatus.h"
 
 #include <algorithm>
 

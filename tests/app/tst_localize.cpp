@@ -1,4 +1,4 @@
-#include "app/LocalizeForm.h"
+#include "windows/LocalizeForm.h"
 
 #include <QLabel>
 #include <QMenuBar>

@@ -3,12 +3,12 @@
 
 #include "app/LoginLogic.h"
 #include "app/OperatorLog.h"
-#include "app/frmLogin.h"
+#include "app/ui/frmLogin.h"
 #include "data/Connection.h"
-#include "data/CurrentOperator.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
-#include "app/MainServices.h"
 #include "bookings/CreditTopUp.h"
-#include "bookings/frmAddMaxUsage.h"
-#include "bookings/frmMember.h"
+#include "bookings/ui/frmAddMaxUsage.h"
+#include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
-#include "data/CurrentOperator.h"
 #include "data/Options.h"
+#include "operators/CurrentOperator.h"
+#include "windows/MainServices.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "FakeStationControl.h"
 #include "TestDatabase.h"
-#include "data/BookingActions.h"
-#include "data/BookingRules.h"
+#include "bookings/BookingActions.h"
+#include "bookings/BookingRules.h"
 #include "data/Connection.h"
 
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "FakeStationControl.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
-#include "bookings/frmAddMaxUsage.h"
-#include "bookings/frmBook.h"
+#include "bookings/ui/frmAddMaxUsage.h"
+#include "bookings/ui/frmBook.h"
 #include "data/Connection.h"
-#include "data/CurrentOperator.h"
+#include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "server/SessionStartDays.h"
 

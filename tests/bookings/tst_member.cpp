@@ -1,12 +1,12 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
-#include "bookings/frmAddMaxUsage.h"
-#include "bookings/frmMember.h"
+#include "bookings/ui/frmAddMaxUsage.h"
+#include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
-#include "data/CurrentOperator.h"
 #include "data/Options.h"
 #include "data/Recordset.h"
+#include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 
 #include <QComboBox>

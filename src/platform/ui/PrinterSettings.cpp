@@ -1,4 +1,4 @@
-#include "PrinterSettings.h"
+#include "platform/ui/PrinterSettings.h"
 
 #include "platform/Registry.h"
 

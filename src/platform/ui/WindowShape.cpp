@@ -1,4 +1,4 @@
-#include "WindowShape.h"
+#include "platform/ui/WindowShape.h"
 
 #include <QBitmap>
 #include <QPainter>

@@ -1,7 +1,8 @@
-#include "frmServer.h"
+#include "server/ui/frmServer.h"
 
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
+#include "server/ActiveServer.h"
 #include "server/ServerSettings.h"
 #include "server/StationServer.h"
 
@@ -14,10 +15,13 @@ frmServer::frmServer(QWidget* parent) : QWidget(parent), m_server(new StationSer
     setObjectName(QStringLiteral("frmServer"));
     setWindowTitle(QStringLiteral("Server Message Debugger"));
     resize(4680 / kTwipsPerPixel, 5655 / kTwipsPerPixel);
+    SetActiveStationServer(m_server);
 }
 
 frmServer::~frmServer()
 {
+    if (ActiveStationServer() == m_server)
+        SetActiveStationServer(nullptr);
     if (m_loaded)
         UnloadServer();
 }

@@ -1,0 +1,36 @@
+#include "app/ui/AppGlobals.h"
+
+#include "app/ui/frmMain.h"
+#include "operators/ui/frmIdleTimer.h"
+#include "server/ui/frmServer.h"
+
+#include <QCoreApplication>
+
+bool QuitFlag = false;
+QPointer<frmMain> MainForm;
+QPointer<frmServer> ServerForm;
+QPointer<frmIdleTimer> IdleTimerForm;
+QPointer<QWidget> BalloonForm;
+int TipOfDayFlag = 1;
+QString WindowsDir;
+
+namespace {
+std::function<void()> g_endProgram;
+}
+
+void SetEndProgramHandler(std::function<void()> handler)
+{
+    g_endProgram = std::move(handler);
+}
+
+void EndProgram()
+{
+    QuitFlag = true;
+    if (g_endProgram) {
+        g_endProgram();
+        return;
+    }
+    // Leaves the main loop and every nested (modal) loop; main() returns when it sees
+    // QuitFlag before its loop has started.
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,140 @@
+#include "app/ui/ShellRoutines.h"
+
+#include "app/ui/AppGlobals.h"
+#include "app/ui/frmBalloon.h"
+#include "app/ui/frmLogin.h"
+#include "app/ui/frmMain.h"
+#include "data/Options.h"
+#include "operators/ui/frmIdleTimer.h"
+#include "platform/HelpAgent.h"
+#include "server/ServerSettings.h"
+#include "server/ui/frmServer.h"
+
+#include <QCheckBox>
+
+namespace {
+std::function<bool()> g_loginRunner;
+std::function<void()> g_idleLoginRunner;
+
+bool runLoginWindow()
+{
+    frmLogin login;
+    login.Load();
+    login.exec();
+    return login.OK;
+}
+} // namespace
+
+void SetCheck(QCheckBox* box, int value)
+{
+    if (box)
+        box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+int GetCheck(const QCheckBox* box)
+{
+    return box && box->checkState() == Qt::Checked ? 1 : 0;
+}
+
+void SetLoginRunner(std::function<bool()> runner)
+{
+    g_loginRunner = std::move(runner);
+}
+
+bool LoginOrQuit()
+{
+    bool ok = false;
+    try {
+        ok = g_loginRunner ? g_loginRunner() : runLoginWindow();
+    } catch (...) {
+        // Anything going wrong here ends the program at once.
+        EndProgram();
+        return false;
+    }
+    if (ok)
+        return true;
+    QuitProgram();
+    return false;
+}
+
+void QuitProgram()
+{
+    if (BalloonForm)
+        BalloonForm->close();
+    if (ServerForm)
+        ServerForm->UnloadServer();
+    if (IdleTimerForm)
+        IdleTimerForm->bQuitTimer = true;
+    if (!Agent().agentOff)
+        AgentGoodbye();
+    QuitFlag = true;
+    EndProgram();
+}
+
+void SetIdleLoginRunner(std::function<void()> runner)
+{
+    g_idleLoginRunner = std::move(runner);
+}
+
+void ShowIdleLogin()
+{
+    if (g_idleLoginRunner)
+        g_idleLoginRunner();
+    // Whoever logged in again gets the menus of their own level.
+    if (MainForm)
+        MainForm->ControlAccess();
+}
+
+void EnableIdleTimer(bool enable)
+{
+    if (!IdleTimerForm)
+        return;
+    QTimer& timer = IdleTimerForm->Timer1;
+    if (enable && GetOptionInt(QStringLiteral("IdlePeriod")) > 0) {
+        timer.setInterval(1000);
+        timer.start();
+    } else {
+        timer.stop();
+        timer.setInterval(0);
+    }
+}
+
+void LoadServerPort()
+{
+    GetListenPort();
+}
+
+void LoadServerForm()
+{
+    ServerForm = new frmServer;
+    ServerForm->Load();
+    ServerForm->hide();
+}
+
+void LoadIdleTimerForm()
+{
+    IdleTimerForm = new frmIdleTimer;
+    IdleTimerForm->Load();
+    IdleTimerForm->hide();
+}
+
+void LoadBalloonForm()
+{
+    BalloonForm = new frmBalloon;
+    BalloonForm->hide();
+}
+
+Greeting GreetingFor(int secondsSinceMidnight, const QString& name)
+{
+    const int hour = secondsSinceMidnight / 3600;
+    if (hour < 12)
+        return {QStringLiteral("Good Morning, ") + name + QStringLiteral("."),
+                QStringLiteral("Greet")};
+    if (hour < 18)
+        return {QStringLiteral("Good Afternoon, ") + name + QStringLiteral("."),
+                QStringLiteral("Greet")};
+    if (hour < 20)
+        return {QStringLiteral("Good Evening, ") + name + QStringLiteral("."),
+                QStringLiteral("Greet")};
+    return {QStringLiteral("Good Night, ") + name + QStringLiteral("."), QStringLiteral("Idle3_1")};
+}

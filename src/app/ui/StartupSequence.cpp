@@ -1,0 +1,64 @@
+#include "app/ui/StartupSequence.h"
+
+#include "app/ui/AppGlobals.h"
+#include "app/ui/ShellRoutines.h"
+#include "data/DatabaseMaintenance.h"
+#include "platform/HelpAgent.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+
+#include <QLoggingCategory>
+
+void StartupSequence::ignoreFailure(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const std::exception& e) {
+        qWarning("start-up: %s", e.what());
+    } catch (...) {
+        qWarning("start-up: a step failed");
+    }
+}
+
+void StartupSequence::run(const QList<StartupStep>& steps,
+                          const std::function<void(const QString&)>& announce)
+{
+    for (const StartupStep& step : steps) {
+        if (announce)
+            ignoreFailure([&] { announce(step.status); });
+        if (step.work)
+            ignoreFailure(step.work);
+    }
+}
+
+QList<StartupStep> StartupSequence::standardSteps()
+{
+    return {
+        {QStringLiteral("Initialize important variables ..."),
+         [] {
+             ignoreFailure([] {
+                 TipOfDayFlag = GetRegNumber(kRegOption, QStringLiteral("TipOfDay"), 1) & 0xFF;
+             });
+             ignoreFailure([] { WindowsDir = GetCharacterDir(); });
+             Agent().agentOff = true;
+             ignoreFailure([] {
+                 Agent().agentCharacter =
+                     GetRegText(kRegOption, QStringLiteral("AgentName"), QStringLiteral("Merlin"));
+             });
+             ignoreFailure([] {
+                 Agent().useAgent = GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 1);
+             });
+         }},
+        {QStringLiteral("Loading server port ..."), [] { LoadServerPort(); }},
+        {QStringLiteral("Cleaning up previous temporary file(s) ..."), [] { DeleteTempFiles(); }},
+        {QStringLiteral("Compacting and repairing database ..."),
+         [] { CompactDatabaseFile(1, 1); }},
+        {QStringLiteral("Initialize working environment ..."),
+         [] {
+             ignoreFailure(LoadServerForm);
+             ignoreFailure(LoadIdleTimerForm);
+             ignoreFailure(LoadBalloonForm);
+         }},
+        {QStringLiteral("Loading completed ..."), {}},
+    };
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "reporting/ReportData.h"
+#include "reporting/ReportLayout.h"
+#include "reporting/ReportRenderer.h"
+
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPagedPaintDevice;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+class ReportPageView;
+
+// The preview window of a report: one page at a time, paging, zoom, and printing through
+// the print dialog. It keeps the report's rows until it closes.
+class ReportPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    ReportPreview(const ReportLayout& layout, std::shared_ptr<const ReportData> data,
+                  QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    int pageCount() const { return m_renderer.pageCount(); }
+    int currentPage() const; // from 0
+    void showPage(int page);
+    ReportPageView* pageView() const { return m_view; }
+    const ReportData& data() const { return *m_data; }
+
+    // Prints pages first..last (from 0, -1 = to the end) on the device, with its own
+    // page breaks for the device's paper. False when the device could not be drawn on.
+    bool printTo(QPagedPaintDevice& device, int first = 0, int last = -1);
+
+public Q_SLOTS:
+    void printReport();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void applyZoom();
+    void updatePager();
+
+    ReportLayout m_layout;
+    std::shared_ptr<const ReportData> m_data;
+    ReportRenderer m_renderer;
+    ReportPageView* m_view = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_pageTotal = nullptr;
+    QComboBox* m_zoom = nullptr;
+    QToolButton* m_first = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_last = nullptr;
+};

@@ -1,0 +1,128 @@
+#include "reporting/ui/modReport.h"
+
+#include "reporting/PeriodReportLayouts.h"
+#include "reporting/ui/ReportPreview.h"
+
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "platform/HelpAgent.h"
+#include "windows/MainServices.h"
+
+#include <exception>
+
+namespace {
+const char* const kKindNames[] = {"Booking", "Hardware", "Software"};
+const char* const kPeriodNames[] = {"Daily", "Weekly", "Monthly", "Yearly"};
+
+struct PeriodQuery
+{
+    const char* count;
+    const char* detail;
+    const char* groupColumn;
+    QVector<ReportData::Sum> sums;
+};
+
+PeriodQuery queryOf(int kind)
+{
+    switch (kind) {
+    case 1:
+        return {"SELECT count(*) FROM Booking WHERE BDate>=?1 AND BDate<=?2",
+                "SELECT BookNo,ComNo,MemNo,CustIC,BDate,BDur,BStart,BEnd,Pay,OPay,BDone,"
+                "(Pay+OPay) AS Total FROM Booking WHERE BDate>=?1 AND BDate<=?2 "
+                "ORDER BY BDone,BDate,BookNo,MemNo,CustIC,ComNo,BStart,BEnd",
+                "BDone",
+                {{QStringLiteral("TotalPay"), QStringLiteral("Pay")},
+                 {QStringLiteral("TotalOPay"), QStringLiteral("OPay")},
+                 {QStringLiteral("GrandTotal"), QStringLiteral("Total")}}};
+    case 2:
+        return {"SELECT count(*) FROM Hardware WHERE HPDate>=?1 AND HPDate<=?2",
+                "SELECT HardNo,HName,HCat,HVNo,HUnit,HUCost,HPDate,HWEDate,"
+                "(HUnit*HUCost) AS Total FROM Hardware WHERE HPDate>=?1 AND HPDate<=?2 "
+                "ORDER BY HCat,HPDate,HardNo,HWEDate,HName,HVNo",
+                "HCat",
+                {{QStringLiteral("TotalCost"), QStringLiteral("Total")}}};
+    default:
+        return {"SELECT count(*) FROM Software WHERE SPDate>=?1 AND SPDate<=?2",
+                "SELECT SoftNo,SName,SCat,SVNo,SLicense,SVer,SDDate,SPDate,SUnit,SUCost,"
+                "(SUnit*SUCost) AS Total FROM Software WHERE SPDate>=?1 AND SPDate<=?2 "
+                "ORDER BY SCat,SPDate,SoftNo,SVer,SLicense,SDDate,SName,SVNo",
+                "SCat",
+                {{QStringLiteral("TotalCost"), QStringLiteral("Total")}}};
+    }
+}
+
+ReportLayout layoutOf(int kind)
+{
+    return kind == 1 ? drBookDet() : kind == 2 ? drHardDet() : drSoftDet();
+}
+
+QString emptyText(int kind)
+{
+    static const char* const what[] = {"bookings", "hardware purchases", "software purchases"};
+    return QStringLiteral("There are no %1 in this date range.").arg(QLatin1String(what[kind - 1]));
+}
+
+void reportError(const QString& text)
+{
+    // Said also with the help agent off: a report that silently fails to appear looks
+    // like a report that was never asked for.
+    AgentSay(text, QStringLiteral("Report Error"), QStringLiteral("Alert"), false, true, false,
+             true);
+}
+} // namespace
+
+QString PeriodReportTitle(int Kind, int Period, bool bCustom)
+{
+    if (Kind < 1 || Kind > 3)
+        return {};
+    const QString kind = QLatin1String(kKindNames[Kind - 1]);
+    if (bCustom)
+        return QStringLiteral("Custom %1 Report").arg(kind);
+    if (Period < 1 || Period > 4)
+        return QStringLiteral("%1 Report").arg(kind);
+    return QStringLiteral("%1 %2 Report").arg(QLatin1String(kPeriodNames[Period - 1]), kind);
+}
+
+void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDate,
+                      ReportData& data, const std::function<void(int)>& progress)
+{
+    const PeriodQuery q = queryOf(Kind);
+    data.load(connection, QString::fromLatin1(q.count), QString::fromLatin1(q.detail),
+              {qlonglong(FromDate), qlonglong(ToDate)}, QString::fromLatin1(q.groupColumn), q.sums,
+              progress);
+}
+
+bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCustom)
+{
+    if (Kind < 1 || Kind > 3)
+        return false;
+    const QString title = PeriodReportTitle(Kind, Period, bCustom);
+    try {
+        auto data = std::make_shared<ReportData>();
+        {
+            BusyCursor wait(Qt::WaitCursor);
+            std::unique_ptr<Connection> connection = OpenDatabase();
+            LoadPeriodReport(*connection, Kind, FromDate, ToDate, *data, [](int percent) {
+                ShowProgress(QStringLiteral("Fetching"), percent);
+            });
+        }
+        if (data->rowCount() == 0) {
+            AgentSay(emptyText(Kind), title, QStringLiteral("Decline"), false, true, false, true);
+            return false;
+        }
+        auto* preview = new ReportPreview(layoutOf(Kind), data);
+        preview->setProperty("tag", title);
+        preview->setWindowTitle(preview->property("tag").toString());
+        // The café's income and spending are the supervisor's: an operator logging in
+        // after a log-off does not find them open.
+        preview->setProperty("supervisorOnly", true);
+        ShowChildWindow(preview);
+        return true;
+    } catch (const DbError& e) {
+        reportError(e.text());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}

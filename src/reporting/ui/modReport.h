@@ -1,0 +1,20 @@
+#pragma once
+
+#include "reporting/ReportData.h"
+
+#include <QString>
+
+class Connection;
+
+// The report's title: "Custom ..." for an edited range, else by period (1 daily,
+// 2 weekly, 3 monthly, 4 yearly); kind 1 bookings, 2 hardware, 3 software.
+QString PeriodReportTitle(int Kind, int Period, bool bCustom);
+
+// Reads the rows of a period report, both bounds inclusive, grouped and summed: bookings
+// by BDone, hardware by HCat, software by SCat. progress gets 0..100 while rows arrive.
+void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDate,
+                      ReportData& data, const std::function<void(int)>& progress = {});
+
+// Shows the period report of the range in a new preview window. False when the kind is
+// unknown, the range holds no rows (said to the user), or the report failed (reported).
+bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCustom);

@@ -1,0 +1,160 @@
+#include "windows/MainServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+MainWindowParts g_parts;
+QPointer<QWidget> g_findPane;
+
+QList<QAction*> buttons(QToolBar* toolbar)
+{
+    return toolbar ? toolbar->actions() : QList<QAction*>();
+}
+} // namespace
+
+void RegisterMainWindow(const MainWindowParts& parts)
+{
+    g_parts = parts;
+}
+const MainWindowParts& MainWindow()
+{
+    return g_parts;
+}
+
+namespace {
+void growToFit(QMdiSubWindow* sub, const QSize& full)
+{
+    QWidget* top = g_parts.window;
+    QWidget* area = g_parts.mdiArea ? g_parts.mdiArea->viewport() : nullptr;
+    if (!top || !area || top->isMaximized() || top->isFullScreen())
+        return;
+    const int moreW = full.width() - area->width();
+    const int moreH = full.height() - area->height();
+    if (moreW <= 0 && moreH <= 0)
+        return;
+    QRect frame = top->geometry();
+    frame.setWidth(frame.width() + std::max(0, moreW));
+    frame.setHeight(frame.height() + std::max(0, moreH));
+    if (QScreen* screen = top->screen()) {
+        const QRect avail = screen->availableGeometry();
+        frame.setWidth(std::min(frame.width(), avail.width()));
+        frame.setHeight(std::min(frame.height(), avail.height()));
+        frame.moveLeft(
+            std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())));
+        frame.moveTop(
+            std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
+    }
+    // The area grows by what the main window grew; its layout follows only later.
+    const QSize areaAfter = area->size() + (frame.size() - top->geometry().size());
+    top->setGeometry(frame);
+    sub->move(0, 0);
+    sub->resize(full.boundedTo(areaAfter));
+}
+} // namespace
+
+void ShowChildWindow(QWidget* child)
+{
+    if (!child)
+        return;
+    if (g_parts.mdiArea) {
+        // The size the window asked for, before the area places it.
+        const QSize wanted =
+            child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
+        QMdiSubWindow* sub = g_parts.mdiArea->addSubWindow(child);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(child->windowIcon());
+        sub->show();
+        child->show();
+        // The main window grows, within the screen, so that a new child fits whole; a window
+        // still larger than the area opens at its top-left corner, not cut off on the left.
+        growToFit(sub, wanted + (sub->size() - child->size()));
+        if (sub->x() < 0 || sub->y() < 0)
+            sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
+        return;
+    }
+    child->show();
+}
+
+void CloseChildWindow(QWidget* child)
+{
+    if (!child)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        sub->close();
+    else
+        child->close();
+}
+
+void SetFindPane(QWidget* pane)
+{
+    g_findPane = pane;
+}
+QWidget* FindPaneWidget()
+{
+    return g_findPane;
+}
+
+void ShowFindRec()
+{
+    QWidget* pane = g_parts.leftPane;
+    if (!pane || !g_findPane)
+        return;
+    if (g_parts.window && g_parts.window->isMinimized())
+        return;
+    pane->setFixedWidth(g_findPane->width() > 0 ? g_findPane->width() : pane->width());
+    g_findPane->setParent(pane);
+    g_findPane->move(0, 0);
+    g_findPane->resize(pane->width(), pane->height());
+    pane->show();
+    g_findPane->show();
+    if (g_parts.window)
+        g_parts.window->activateWindow(); // the focus goes back to the main window
+}
+
+void EnableToolbarButtons(QToolBar* toolbar, int first, int last, bool enabled)
+{
+    const QList<QAction*> b = buttons(toolbar);
+    const int n = int(b.size());
+    if (first <= 0 || first > n)
+        first = 1;
+    if (last <= 0 || last > n)
+        last = n;
+    for (int i = first; i <= last; ++i) {
+        QAction* a = b[i - 1];
+        if (a->isSeparator())
+            continue;
+        a->setEnabled(enabled);
+    }
+}
+
+void SetPrintMenu(QToolBar* toolbar, int index, bool value, bool resetAll)
+{
+    const QList<QAction*> b = buttons(toolbar);
+    if (b.size() < 7 || !b[6]->menu())
+        return;
+    const QList<QAction*> entries = b[6]->menu()->actions();
+    index = std::clamp(index, 1, 5);
+    if (resetAll)
+        for (int i = 0; i < std::min<qsizetype>(5, entries.size()); ++i)
+            entries[i]->setVisible(false);
+    if (index <= entries.size())
+        entries[index - 1]->setVisible(value);
+}
+
+void EnableMainToolbarButtons(int first, int last, bool enabled)
+{
+    EnableToolbarButtons(g_parts.toolbar, first, last, enabled);
+}
+
+void SetMainPrintMenu(int index, bool value, bool resetAll)
+{
+    SetPrintMenu(g_parts.toolbar, index, value, resetAll);
+}

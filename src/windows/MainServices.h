@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Progress.h"
+
+#include <QString>
+#include <functional>
+
+class QMdiArea;
+class QToolBar;
+class QWidget;
+class QStatusBar;
+
+// What the windows of every area use of the main window. The main window registers its
+// parts at load; without a main window (tests) each call does nothing, and the getters
+// give nullptr.
+struct MainWindowParts
+{
+    QWidget* window = nullptr;
+    QMdiArea* mdiArea = nullptr;
+    QToolBar* toolbar = nullptr; // the 16 buttons: actions in order, separators 9, 11, 14
+    QWidget* topPane = nullptr;  // Picture5: the credit top-up strip
+    QWidget* leftPane = nullptr; // Picture4: the search pane
+    QStatusBar* statusBar = nullptr;
+};
+void RegisterMainWindow(const MainWindowParts& parts);
+const MainWindowParts& MainWindow();
+
+// Shows a table, preview, report or chart window as a child of the main window (a
+// floating top-level window when there is none, as in tests).
+void ShowChildWindow(QWidget* child);
+// Closes such a window: its frame in the main window, or the window itself when it floats.
+void CloseChildWindow(QWidget* child);
+
+// Docks the search pane into the left pane (frmFindRec, the pane's width, full height).
+// The search area registers the pane's widget; the main window docks it.
+void SetFindPane(QWidget* pane);
+void ShowFindRec();
+
+// The main toolbar's buttons first..last (1-based; separators are never touched) switched
+// on or off; out-of-range bounds become 1 and the count.
+void EnableToolbarButtons(QToolBar* toolbar, int first, int last, bool enabled);
+// Shows or hides entry index (1..5, clamped) of the Print button's drop-down, after
+// hiding all five when resetAll is set.
+void SetPrintMenu(QToolBar* toolbar, int index, bool value, bool resetAll);
+// Convenience: the same on the main window's toolbar.
+void EnableMainToolbarButtons(int first, int last, bool enabled);
+void SetMainPrintMenu(int index, bool value, bool resetAll);
+
+QWidget* FindPaneWidget();

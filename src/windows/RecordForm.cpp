@@ -1,0 +1,910 @@
+#include "windows/RecordForm.h"
+
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Options.h"
+#include "data/Recordset.h"
+#include "data/RecordsetModel.h"
+#include "platform/HelpAgent.h"
+#include "platform/Prompter.h"
+#include "platform/Registry.h"
+#include "platform/WindowRegistry.h"
+#include "windows/EntryFilter.h"
+#include "windows/LocalizeForm.h"
+#include "windows/MainServices.h"
+#include "windows/NavigationBar.h"
+#include "windows/SearchTarget.h"
+#include "windows/Twips.h"
+#include "windows/UserError.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+struct RecordForm::ChildGrid
+{
+    QPointer<QTableView> view;
+    QString select;
+    QString parentColumn;
+    QStringList captions;
+    std::unique_ptr<Recordset> rs;
+    std::unique_ptr<RecordsetModel> model;
+};
+
+struct RecordForm::LookupList
+{
+    QPointer<QComboBox> box;
+    QString table;
+    QString column;
+};
+
+namespace {
+const QString kNoCurrentRecord = QStringLiteral(
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+    "requires a current record.");
+
+// Follows the main window's child windows so that the window losing the focus switches
+// the toolbar off before the one gaining it switches it on, whatever their order.
+class ActiveTracker : public QObject
+{
+public:
+    static ActiveTracker& instance()
+    {
+        static ActiveTracker* t = new ActiveTracker;
+        return *t;
+    }
+    void attach(QMdiArea* area)
+    {
+        if (!area || m_area == area)
+            return;
+        if (m_area)
+            disconnect(m_area, nullptr, this, nullptr);
+        m_area = area;
+        connect(area, &QMdiArea::subWindowActivated, this, &ActiveTracker::onActivated);
+    }
+    QMdiArea* area() const { return m_area; }
+    RecordForm* active() const { return m_active; }
+    void forget(RecordForm* form)
+    {
+        if (m_active == form)
+            m_active = nullptr;
+    }
+
+private:
+    void onActivated(QMdiSubWindow* sub)
+    {
+        // Null: the main window itself lost the focus; its active child stays active.
+        if (!sub)
+            return;
+        RecordForm* next = qobject_cast<RecordForm*>(sub->widget());
+        if (next == m_active)
+            return;
+        QPointer<RecordForm> previous = m_active;
+        m_active = next;
+        if (previous)
+            previous->Deactivate();
+        if (next)
+            next->Activate();
+    }
+    QPointer<QMdiArea> m_area;
+    QPointer<RecordForm> m_active;
+};
+} // namespace
+
+RecordForm::RecordForm(Definition definition, QWidget* parent)
+    : QWidget(parent), m_def(std::move(definition))
+{
+    setObjectName(m_def.name);
+    setWindowTitle(m_def.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildBars();
+}
+
+RecordForm::~RecordForm()
+{
+    ActiveTracker::instance().forget(this);
+    WindowRegistry::remove(this);
+}
+
+void RecordForm::buildBars()
+{
+    picStatBox = new QWidget(this);
+    picStatBox->setObjectName(QStringLiteral("picStatBox"));
+    picButtons = new QWidget(this);
+    picButtons->setObjectName(QStringLiteral("picButtons"));
+
+    cmdAdd = MakeBarButton(picButtons, "cmdAdd", QStringLiteral("&Add"));
+    cmdUpdate = MakeBarButton(picButtons, "cmdUpdate", QStringLiteral("&Update"));
+    cmdEdit = MakeBarButton(picButtons, "cmdEdit", QStringLiteral("&Edit"));
+    cmdCancel = MakeBarButton(picButtons, "cmdCancel", QStringLiteral("&Cancel"));
+    cmdDelete = MakeBarButton(picButtons, "cmdDelete", QStringLiteral("&Delete"));
+    cmdRefresh = MakeBarButton(picButtons, "cmdRefresh", QStringLiteral("&Refresh"));
+    cmdClose = MakeBarButton(picButtons, "cmdClose", QStringLiteral("&Close"));
+    cmdUpdate->hide();
+    cmdCancel->hide();
+
+    const NavigationBar nav = NavigationBar::build(picStatBox);
+    cmdFirst = nav.first;
+    cmdPrevious = nav.previous;
+    cmdNext = nav.next;
+    cmdLast = nav.last;
+    lblStatus = nav.status;
+
+    connect(cmdAdd, &QPushButton::clicked, this, &RecordForm::cmdAdd_Click);
+    connect(cmdUpdate, &QPushButton::clicked, this, &RecordForm::cmdUpdate_Click);
+    connect(cmdEdit, &QPushButton::clicked, this, &RecordForm::cmdEdit_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &RecordForm::cmdCancel_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &RecordForm::cmdDelete_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &RecordForm::cmdRefresh_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &RecordForm::cmdClose_Click);
+    connect(cmdFirst, &QPushButton::clicked, this, &RecordForm::cmdFirst_Click);
+    connect(cmdPrevious, &QPushButton::clicked, this, &RecordForm::cmdPrevious_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &RecordForm::cmdNext_Click);
+    connect(cmdLast, &QPushButton::clicked, this, &RecordForm::cmdLast_Click);
+}
+
+void RecordForm::addSplitBox(QWidget* box)
+{
+    if (box)
+        m_splitBoxes.append(box);
+}
+
+void RecordForm::addChangeButton(QAbstractButton* button)
+{
+    if (button)
+        m_changeButtons.append(button);
+}
+
+void RecordForm::addCurrencyLabel(QLabel* label)
+{
+    if (label)
+        m_currencyLabels.append(label);
+}
+
+void RecordForm::addChildGrid(QTableView* view, const QString& select, const QString& parentColumn,
+                              const QStringList& captions)
+{
+    if (!view)
+        return;
+    auto g = std::make_unique<ChildGrid>();
+    g->view = view;
+    g->select = select;
+    g->parentColumn = parentColumn;
+    g->captions = captions;
+    g->model = std::make_unique<RecordsetModel>();
+    view->setModel(g->model.get());
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    m_grids.push_back(std::move(g));
+}
+
+void RecordForm::addLookupList(QComboBox* box, const QString& table, const QString& column)
+{
+    if (!box)
+        return;
+    auto l = std::make_unique<LookupList>();
+    l->box = box;
+    l->table = table;
+    l->column = column;
+    m_lookups.push_back(std::move(l));
+}
+
+void RecordForm::setPrimaryGrid(QTableView* view, const QStringList& captions)
+{
+    if (!view)
+        return;
+    m_primaryGrid = view;
+    m_primaryCaptions = captions;
+    m_primaryModel = std::make_unique<RecordsetModel>();
+    view->setModel(m_primaryModel.get());
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (m_syncingGrid || !now.isValid())
+                    return;
+                // While a row is changed the grid stays on it.
+                if (m_state != State::Browsing || !RecMoveTo(now.row() + 1))
+                    syncPrimaryGrid();
+            });
+}
+
+void RecordForm::syncPrimaryGrid()
+{
+    if (!m_primaryGrid || !m_primaryModel)
+        return;
+    m_syncingGrid = true;
+    if (m_primaryModel->recordset() != m_rs.get()) {
+        m_primaryModel->setRecordset(m_rs.get());
+        for (int c = 0; c < m_primaryCaptions.size() && m_rs && c < m_rs->fieldCount(); ++c)
+            m_primaryModel->setCaption(m_rs->fieldName(c), m_primaryCaptions[c]);
+    }
+    QItemSelectionModel* sel = m_primaryGrid->selectionModel();
+    const int row = (m_rs && !m_rs->bof() && !m_rs->eof()) ? m_rs->absolutePosition() - 1 : -1;
+    if (row >= 0 && m_state != State::Adding) {
+        const QModelIndex index = m_primaryModel->index(row, 0);
+        sel->setCurrentIndex(index,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_primaryGrid->scrollTo(index);
+    } else {
+        sel->clearSelection();
+    }
+    m_syncingGrid = false;
+}
+
+void RecordForm::fillLookup(LookupList& list)
+{
+    if (!list.box || !m_conn)
+        return;
+    Recordset rs(*m_conn,
+                 QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(list.column, list.table));
+    rs.open();
+    const QString current = list.box->currentText();
+    const QSignalBlocker block(list.box);
+    list.box->clear();
+    for (int r = 0; r < rs.recordCount(); ++r)
+        list.box->addItem(rs.valueAt(r, 0).toString());
+    FieldBinder::setText(list.box, current);
+}
+
+void RecordForm::Load()
+{
+    // 1-2: size and texts.
+    setMinimumSize(TwipsSize(m_def.minimumTwips.width(), m_def.minimumTwips.height()));
+    resize(minimumSize());
+    LocalizeForm(this);
+    WindowRegistry::add(this);
+    if (QMdiArea* area = MainWindow().mdiArea)
+        ActiveTracker::instance().attach(area);
+
+    // 3-4: the window's own connection and its rows, read whole.
+    try {
+        m_conn = OpenDatabase();
+        ShowProgress(QStringLiteral("Fetching"), 0);
+        m_rs = std::make_unique<Recordset>(*m_conn, m_def.select, QVariantList(), m_def.table,
+                                           m_def.keyColumn);
+        m_rs->open();
+        ShowProgress(QStringLiteral("Fetching"), 100);
+    } catch (const DbError& e) {
+        // The window still opens, without rows; its commands report the failure.
+        m_rs.reset();
+        m_openError = e.text();
+        ShowProgress(QStringLiteral("Fetching"), 100);
+    }
+    for (auto& l : m_lookups) {
+        try {
+            fillLookup(*l);
+        } catch (const DbError&) {
+        }
+    }
+
+    // 5: bound boxes were declared by the window; every box takes the entry rules it was given.
+    // 6: currency labels.
+    if (!m_currencyLabels.isEmpty()) {
+        const QString sym = GetOptionText(QStringLiteral("CurSym"));
+        for (const auto& l : m_currencyLabels)
+            if (l)
+                l->setText(sym);
+    }
+
+    // Every key passes through the window first (navigation keys).
+    qApp->installEventFilter(this);
+
+    m_loaded = true;
+    moveComplete();
+    BindGrids();
+    SetButtons(true);
+    printMenu(true);
+}
+
+Recordset& RecordForm::requireRecordset() const
+{
+    if (!m_rs)
+        throw DbError(m_openError.isEmpty()
+                          ? QStringLiteral("Operation is not allowed when the object is closed.")
+                          : m_openError);
+    return *m_rs;
+}
+
+bool RecordForm::hasCurrentRow() const
+{
+    if (!m_rs)
+        return false;
+    if (m_rs->editMode() == Recordset::EditMode::Add)
+        return true;
+    return !m_rs->bof() && !m_rs->eof();
+}
+
+QVariant RecordForm::currentKey() const
+{
+    if (!m_rs || m_state == State::Adding || m_rs->bof() || m_rs->eof())
+        return {};
+    return m_rs->keyAt(m_rs->absolutePosition() - 1);
+}
+
+QString RecordForm::statusText() const
+{
+    return lblStatus->text();
+}
+
+QString RecordForm::RecTable() const
+{
+    return m_def.table;
+}
+
+bool RecordForm::runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const UserError& e) {
+        ShowErrorResult(e.text());
+    } catch (const DbError& e) {
+        ShowErrorResult(e.text());
+    } catch (const std::exception& e) {
+        ShowErrorResult(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool RecordForm::isActiveForm() const
+{
+    const ActiveTracker& t = ActiveTracker::instance();
+    return !t.area() || t.active() == this;
+}
+
+void RecordForm::toolbarButtons(int first, int last, bool enabled)
+{
+    if (m_def.usesToolbar && isActiveForm())
+        EnableMainToolbarButtons(first, last, enabled);
+}
+
+void RecordForm::printMenu(bool on)
+{
+    if (!m_def.usesToolbar || !isActiveForm())
+        return;
+    if (!on || m_def.printEntries.isEmpty()) {
+        SetMainPrintMenu(1, false, true);
+        return;
+    }
+    bool first = true;
+    for (int entry : m_def.printEntries) {
+        SetMainPrintMenu(entry, true, first);
+        first = false;
+    }
+}
+
+void RecordForm::ShowRecordStatus()
+{
+    if (!m_rs || (m_rs->bof() && m_rs->eof()))
+        lblStatus->setText(QStringLiteral("Record: None"));
+    else if (m_rs->eof())
+        lblStatus->setText(QStringLiteral("Record: End of File"));
+    else if (m_rs->bof())
+        lblStatus->setText(QStringLiteral("Record: Beginning of File"));
+    else
+        lblStatus->setText(QStringLiteral("Record: %1").arg(m_rs->absolutePosition()));
+}
+
+void RecordForm::moveComplete()
+{
+    const bool row = hasCurrentRow();
+    if (!m_rs || (m_rs->recordCount() == 0 && !row))
+        lblStatus->setText(QStringLiteral("Record: None"));
+    else
+        ShowRecordStatus();
+    if (m_rs)
+        m_binder.fill(*m_rs);
+    else
+        m_binder.clear();
+    if (!row)
+        for (const auto& b : m_splitBoxes)
+            if (b)
+                FieldBinder::setText(b, QString());
+    cmdEdit->setEnabled(row);
+    toolbarButtons(3, 3, row && m_state == State::Browsing);
+    syncPrimaryGrid();
+    MoveComplete(row);
+}
+
+void RecordForm::UnbindGrids()
+{
+    for (auto& g : m_grids)
+        g->model->setRecordset(nullptr);
+}
+
+void RecordForm::BindGrids()
+{
+    if (m_grids.empty())
+        return;
+    if (!m_rs || m_rs->bof() || m_rs->eof() || m_rs->editMode() == Recordset::EditMode::Add) {
+        UnbindGrids();
+        return;
+    }
+    for (auto& g : m_grids) {
+        try {
+            if (!g->rs)
+                g->rs = std::make_unique<Recordset>(*m_conn, g->select);
+            g->rs->setQuery(g->select, {m_rs->value(g->parentColumn)});
+            g->rs->open();
+            g->model->setRecordset(g->rs.get());
+            // Captions, then every column as wide as the widest.
+            for (int c = 0; c < g->captions.size() && c < g->rs->fieldCount(); ++c)
+                g->model->setCaption(g->rs->fieldName(c), g->captions[c]);
+            if (g->view) {
+                g->view->resizeColumnsToContents();
+                int widest = 0;
+                for (int c = 0; c < g->model->columnCount(); ++c)
+                    widest = std::max(widest, g->view->columnWidth(c));
+                for (int c = 0; c < g->model->columnCount(); ++c)
+                    g->view->setColumnWidth(c, widest);
+            }
+        } catch (const DbError&) {
+            g->model->setRecordset(nullptr);
+        }
+    }
+}
+
+void RecordForm::LockFields(bool locked)
+{
+    for (QWidget* w : m_binder.controls())
+        if (!qobject_cast<QLabel*>(w)) // labels only show
+            EntryFilter::setLocked(w, locked);
+    for (const auto& b : m_splitBoxes)
+        EntryFilter::setLocked(b, locked);
+    for (const auto& l : m_lookups)
+        EntryFilter::setLocked(l->box, locked);
+    for (const auto& b : m_changeButtons)
+        if (b)
+            b->setEnabled(!locked);
+}
+
+void RecordForm::SetButtons(bool browse)
+{
+    cmdAdd->setVisible(browse);
+    cmdEdit->setVisible(browse);
+    cmdEdit->setEnabled(hasCurrentRow());
+    cmdUpdate->setVisible(!browse);
+    cmdCancel->setVisible(!browse);
+    cmdDelete->setVisible(browse);
+    cmdClose->setVisible(browse);
+    cmdRefresh->setVisible(browse);
+    for (QPushButton* b : {cmdNext, cmdFirst, cmdLast, cmdPrevious})
+        b->setEnabled(browse);
+    toolbarButtons(1, 8, browse);
+    // Edit needs a row to edit, not only the browse state.
+    toolbarButtons(3, 3, browse && hasCurrentRow());
+    toolbarButtons(4, 4, !browse);
+    toolbarButtons(7, 7, browse && !m_def.printEntries.isEmpty());
+    LockFields(browse);
+}
+
+void RecordForm::Activate()
+{
+    if (m_unloaded)
+        return;
+    if (m_state != State::Browsing) {
+        toolbarButtons(1, 8, false);
+        toolbarButtons(4, 4, true);
+        ActivatedWhileChanging();
+    } else {
+        toolbarButtons(1, 8, true);
+        toolbarButtons(3, 3, hasCurrentRow());
+        toolbarButtons(4, 4, false);
+        if (m_def.printEntries.isEmpty())
+            toolbarButtons(7, 7, false);
+        QWidget* pane = MainWindow().leftPane;
+        if (pane && pane->isVisible())
+            SetFindTarget(this, m_def.table);
+    }
+    printMenu(true);
+}
+
+void RecordForm::Deactivate()
+{
+    if (!m_def.usesToolbar)
+        return;
+    EnableMainToolbarButtons(1, 8, false);
+    SetMainPrintMenu(1, false, true);
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+void RecordForm::AddRec()
+{
+    cmdAdd_Click();
+}
+void RecordForm::EditRec()
+{
+    cmdEdit_Click();
+}
+void RecordForm::UpdateRec()
+{
+    cmdUpdate_Click();
+}
+void RecordForm::DeleteRec()
+{
+    cmdDelete_Click();
+}
+void RecordForm::RefreshRec()
+{
+    cmdRefresh_Click();
+}
+void RecordForm::CloseRec()
+{
+    cmdClose_Click();
+}
+
+void RecordForm::FindRec()
+{
+    SetFindTarget(this, m_def.table);
+    ShowFindRec();
+}
+
+void RecordForm::cmdAdd_Click()
+{
+    if (m_state != State::Browsing)
+        return;
+    runCommand([this] {
+        Recordset& rs = requireRecordset();
+        UnbindGrids();
+        if (rs.recordCount() > 0 && !rs.bof() && !rs.eof())
+            m_savedBookmark = rs.bookmark();
+        rs.addNew();
+        m_state = State::Adding;
+        moveComplete();
+        AddDefaults();
+        lblStatus->setText(QStringLiteral("Add Record"));
+        SetButtons(false);
+    });
+}
+
+void RecordForm::cmdEdit_Click()
+{
+    if (m_state != State::Browsing)
+        return;
+    runCommand([this] {
+        requireRecordset();
+        if (!hasCurrentRow()) {
+            QApplication::beep();
+            return;
+        }
+        BeginEdit();
+        lblStatus->setText(QStringLiteral("Edit Record"));
+        m_state = State::Editing;
+        SetButtons(false);
+    });
+}
+
+void RecordForm::cmdUpdate_Click()
+{
+    if (m_state == State::Browsing)
+        return;
+    if (GetRegNumber(kRegDatabase, QStringLiteral("PromptUpd"), 0) == 1 &&
+        AskYesNo(QStringLiteral("Are you sure to update this record?"),
+                 QStringLiteral("Update Confirmation")) == Prompter::No)
+        return;
+    runCommand([this] {
+        Recordset& rs = requireRecordset();
+        BeforeSave();
+        UnbindGrids();
+        m_binder.commit(rs);
+        if (m_state == State::Adding && rs.editMode() != Recordset::EditMode::Add)
+            throw DbError(kNoCurrentRecord);
+        rs.update();
+        // A new row stands last, where the update left the position.
+        m_state = State::Browsing;
+        moveComplete();
+        ShowRecordStatus();
+        BindGrids();
+        SetButtons(true);
+        AfterSave();
+    });
+}
+
+void RecordForm::cmdCancel_Click()
+{
+    if (m_state == State::Browsing)
+        return;
+    m_state = State::Browsing;
+    SetButtons(true);
+    UnbindGrids();
+    if (m_rs) {
+        m_rs->cancelUpdate();
+        // Back to the row where the last Add began, or to the first row.
+        if (!m_savedBookmark.isValid() || !m_rs->moveToBookmark(m_savedBookmark))
+            m_rs->moveFirst();
+    }
+    moveComplete();
+    ShowRecordStatus();
+    BindGrids();
+    // The toolbar's Edit follows the row the window now stands on.
+    toolbarButtons(3, 3, hasCurrentRow());
+}
+
+void RecordForm::cmdDelete_Click()
+{
+    if (m_state != State::Browsing)
+        return;
+    runCommand([this] {
+        Recordset& rs = requireRecordset();
+        if (!hasCurrentRow())
+            throw DbError(kNoCurrentRecord);
+        if (GetRegNumber(kRegDatabase, QStringLiteral("PromptDel"), 1) == 1 &&
+            AskYesNo(QStringLiteral("Are you sure to delete this record?"),
+                     QStringLiteral("Delete Confirmation")) == Prompter::No)
+            return;
+        UnbindGrids();
+        rs.deleteCurrent();
+        moveComplete();
+        BindGrids();
+    });
+}
+
+void RecordForm::cmdRefresh_Click()
+{
+    if (m_state != State::Browsing)
+        return;
+    runCommand([this] {
+        Recordset& rs = requireRecordset();
+        UnbindGrids();
+        const int position = hasCurrentRow() ? rs.absolutePosition() : 0;
+        rs.open();
+        // By position: rows added or deleted elsewhere meanwhile may put another row there.
+        if (position >= 1 && !rs.setAbsolutePosition(position))
+            rs.moveFirst();
+        for (auto& l : m_lookups)
+            fillLookup(*l);
+        moveComplete();
+        BindGrids();
+        AfterRefresh();
+    });
+}
+
+void RecordForm::cmdClose_Click()
+{
+    CloseChildWindow(this);
+}
+
+void RecordForm::navigate(const std::function<void(Recordset&)>& move)
+{
+    if (m_state != State::Browsing)
+        return;
+    runCommand([this, &move] {
+        Recordset& rs = requireRecordset();
+        UnbindGrids();
+        try {
+            move(rs);
+        } catch (...) {
+            moveComplete();
+            BindGrids();
+            throw;
+        }
+        moveComplete();
+        BindGrids();
+    });
+}
+
+void RecordForm::cmdFirst_Click()
+{
+    navigate([](Recordset& rs) {
+        if (rs.recordCount() == 0)
+            throw DbError(kNoCurrentRecord);
+        rs.moveFirst();
+    });
+}
+
+void RecordForm::cmdLast_Click()
+{
+    navigate([](Recordset& rs) {
+        if (rs.recordCount() == 0)
+            throw DbError(kNoCurrentRecord);
+        rs.moveLast();
+    });
+}
+
+void RecordForm::cmdNext_Click()
+{
+    navigate([](Recordset& rs) {
+        if (!rs.eof())
+            rs.moveNext();
+        if (rs.recordCount() > 0 && rs.eof()) {
+            QApplication::beep();
+            rs.moveLast();
+        }
+    });
+}
+
+void RecordForm::cmdPrevious_Click()
+{
+    navigate([](Recordset& rs) {
+        if (!rs.bof())
+            rs.movePrevious();
+        if (rs.recordCount() > 0 && rs.bof()) {
+            QApplication::beep();
+            rs.moveFirst();
+        }
+    });
+}
+
+bool RecordForm::RecMoveTo(int recNo)
+{
+    if (m_state != State::Browsing) {
+        // A pending row is neither left nor saved by a move from outside.
+        QApplication::beep();
+        return false;
+    }
+    bool moved = false;
+    runCommand([this, recNo, &moved] {
+        Recordset& rs = requireRecordset();
+        UnbindGrids();
+        if (rs.recordCount() > 0 && recNo >= 1) {
+            moved = rs.setAbsolutePosition(recNo);
+            if (!moved)
+                rs.moveFirst();
+        }
+        moveComplete();
+        BindGrids();
+    });
+    return moved;
+}
+
+bool RecordForm::RecMoveToKey(const QVariant& key)
+{
+    if (m_state != State::Browsing) {
+        QApplication::beep();
+        return false;
+    }
+    const int position = m_rs ? m_rs->positionOfKey(key) : 0;
+    if (position == 0)
+        return false;
+    return RecMoveTo(position);
+}
+
+// --- window events ----------------------------------------------------------------------
+
+QSize RecordForm::sizeHint() const
+{
+    return TwipsSize(m_def.minimumTwips.width(), m_def.minimumTwips.height());
+}
+
+void RecordForm::LayoutGrids(const QSize& inner)
+{
+    if (m_primaryGrid && m_grids.empty()) {
+        // The grid-only window: the grid fills the window above the bars.
+        m_primaryGrid->setGeometry(
+            0, 0, inner.width(),
+            std::max(inner.height() - picButtons->height() - picStatBox->height(), 0));
+        return;
+    }
+    if (m_grids.empty() || !m_grids.front()->view)
+        return;
+    QTableView* grid = m_grids.front()->view;
+    const int top = grid->y();
+    const int width = inner.width() - Twips(m_def.gridMarginTwips);
+    const int height =
+        inner.height() - top - Twips(30) - picButtons->height() - picStatBox->height();
+    grid->resize(std::max(width, 0), std::max(height, 0));
+}
+
+void RecordForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int barHeight = Twips(300);
+    picStatBox->setGeometry(0, height() - barHeight, w, barHeight);
+    picButtons->setGeometry(0, height() - 2 * barHeight, w, barHeight);
+
+    QList<int> lefts = m_def.buttonLeftsTwips;
+    if (lefts.size() < 5) {
+        lefts.clear();
+        const int step = FromPixels(w) / 5;
+        for (int i = 0; i < 5; ++i)
+            lefts << step * i + (step - 1095) / 2;
+    }
+    const QSize buttonSize = TwipsSize(1095, 300);
+    cmdAdd->setGeometry(QRect(QPoint(Twips(lefts[0]), 0), buttonSize));
+    cmdUpdate->setGeometry(cmdAdd->geometry());
+    cmdEdit->setGeometry(QRect(QPoint(Twips(lefts[1]), 0), buttonSize));
+    cmdCancel->setGeometry(cmdEdit->geometry());
+    cmdDelete->setGeometry(QRect(QPoint(Twips(lefts[2]), 0), buttonSize));
+    cmdRefresh->setGeometry(QRect(QPoint(Twips(lefts[3]), 0), buttonSize));
+    cmdClose->setGeometry(QRect(QPoint(Twips(lefts[4]), 0), buttonSize));
+
+    // The outer width of the window is taken as its inner width and a border.
+    const int outer = FromPixels(w) + 120;
+    NavigationBar{cmdFirst, cmdPrevious, cmdNext, cmdLast, lblStatus}.layout(
+        std::max(outer - 1500, 0), 8);
+
+    LayoutGrids(size());
+}
+
+bool RecordForm::handleKey(QKeyEvent* event)
+{
+    if (m_state != State::Browsing)
+        return false;
+    const bool ctrlAlone =
+        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
+                               Qt::MetaModifier)) == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cmdClose_Click();
+        return true;
+    case Qt::Key_PageDown:
+        cmdLast_Click();
+        return false;
+    case Qt::Key_PageUp:
+        cmdFirst_Click();
+        return false;
+    case Qt::Key_Up:
+        ctrlAlone ? cmdFirst_Click() : cmdPrevious_Click();
+        return false;
+    case Qt::Key_Down:
+        ctrlAlone ? cmdLast_Click() : cmdNext_Click();
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // Close is the window's default button.
+        QWidget* focus = QApplication::focusWidget();
+        if (!m_def.closeIsDefault || qobject_cast<QAbstractButton*>(focus) ||
+            qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractItemView*>(focus) ||
+            !cmdClose->isVisible())
+            return false;
+        cmdClose_Click();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool RecordForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_unloaded || !IsWindowKeyPress(this, watched, event))
+        return false;
+    return handleKey(static_cast<QKeyEvent*>(event));
+}
+
+void RecordForm::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    qApp->removeEventFilter(this);
+    UnbindGrids();
+    m_grids.clear();
+    m_rs.reset();
+    m_conn.reset();
+    if (m_primaryGrid)
+        m_primaryGrid->setModel(nullptr);
+    m_primaryModel.reset();
+    const RecordForm* active = ActiveTracker::instance().active();
+    if (m_def.usesToolbar && (!active || active == this)) {
+        EnableMainToolbarButtons(1, 8, false);
+        SetMainPrintMenu(1, false, true);
+    }
+    ActiveTracker::instance().forget(this);
+    WindowRegistry::remove(this);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    AgentRestPose();
+}
+
+void RecordForm::closeEvent(QCloseEvent* event)
+{
+    // Nothing pending is saved and nothing is asked.
+    Unload();
+    event->accept();
+}

@@ -1,0 +1,176 @@
+#include "TestDatabase.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "reporting/SearchCursor.h"
+#include "reporting/SearchResult.h"
+
+#include <QtTest>
+
+// Find and Next over a table: their states, their order, and their agreement with List.
+class TestSearchCursor : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+
+    Connection& db() { return m_fx->db(); }
+    static const SearchTable& table(const QString& name) { return *SearchCatalogue::table(name); }
+    static CompiledCriteria crit(const QString& t, const QString& c)
+    {
+        return SearchCriteria::compile(table(t), c);
+    }
+    qint64 addBooking(const QString& ic, int comNo = 1, int done = 0)
+    {
+        db().execute("INSERT INTO Booking (ComNo, CustIC, BDate, BStart, BDone) VALUES (?,?,?,?,?)",
+                     {comNo, ic, 45300, 36000, done});
+        return db().lastInsertRowId();
+    }
+    // Every key Find and Next reach, in order.
+    QVariantList walk(SearchCursor& cur, const CompiledCriteria& c)
+    {
+        QVariantList keys;
+        auto outcome = cur.find(c);
+        while (outcome == SearchCursor::Outcome::Found) {
+            keys << cur.foundKey();
+            outcome = cur.next(c);
+        }
+        return keys;
+    }
+
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<TestDatabase>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void emptyTableSaysNothing()
+    {
+        SearchCursor cur(db(), table("Booking"));
+        const auto c = crit("Booking", "BookNo > 0");
+        QCOMPARE(cur.find(c), SearchCursor::Outcome::Nothing);
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Nothing);
+        QVERIFY(!cur.foundKey().isValid());
+    }
+
+    void findAndNextThroughTheirStates()
+    {
+        QList<qint64> k;
+        for (const char* ic : {"A12", "B12", "C99", "D12", "E99", "F12"})
+            k << addBooking(ic);
+        SearchCursor cur(db(), table("Booking"));
+        const auto c = crit("Booking", "CustIC like '*12' ");
+
+        // Right after re-targeting the first row is current: Next starts at the second.
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[1]);
+
+        QCOMPARE(cur.find(c), SearchCursor::Outcome::Found); // the first row itself counts
+        QCOMPARE(cur.foundKey().toLongLong(), k[0]);
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[1]);
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[3]);
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[5]);
+        // The match was the last row: Next steps past it and says nothing ...
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Nothing);
+        QVERIFY(cur.pastEnd());
+        // ... and cannot step on from there.
+        QVERIFY_THROWS_EXCEPTION(DbError, cur.next(c));
+
+        // A search that runs out before the last row reports no match.
+        const auto c99 = crit("Booking", "CustIC like '*99'");
+        QCOMPARE(cur.find(c99), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[2]);
+        QCOMPARE(cur.next(c99), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.next(c99), SearchCursor::Outcome::NoMatch);
+        QVERIFY_THROWS_EXCEPTION(DbError, cur.next(c99));
+        QCOMPARE(cur.find(crit("Booking", "CustIC = 'nobody'")), SearchCursor::Outcome::NoMatch);
+        QCOMPARE(cur.find(crit("Booking", "CustIC = 'e99'")), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[4]); // letter case ignored
+
+        cur.reset();
+        QCOMPARE(cur.next(c99), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[2]);
+    }
+
+    void nextKeepsItsPlaceWhenRowsComeAndGo()
+    {
+        QList<qint64> k;
+        for (int i = 0; i < 6; ++i)
+            k << addBooking(i % 2 ? "X" : "Y");
+        SearchCursor cur(db(), table("Booking"));
+        const auto c = crit("Booking", "CustIC = 'X'");
+        QCOMPARE(cur.find(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[1]);
+        // Rows before and at the match go, new ones come at the end.
+        db().execute("DELETE FROM Booking WHERE BookNo IN (?,?)", {k[0], k[1]});
+        const qint64 added = addBooking("X");
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), k[3]);
+        db().execute("DELETE FROM Booking WHERE BookNo = ?", {k[5]});
+        QCOMPARE(cur.next(c), SearchCursor::Outcome::Found);
+        QCOMPARE(cur.foundKey().toLongLong(), added);
+    }
+
+    void keylessTablesWalkByOrderThenRowid()
+    {
+        // Several log rows of one operator, with ties and an open session, inserted out of
+        // order: the walk follows OCode, LoginDate, LoginTime, LogoutDate, LogoutTime.
+        struct L
+        {
+            QVariant code;
+            int in, at, out;
+        };
+        const QList<L> rows = {{2, 45300, 600, 45300}, {1, 45301, 0, 0},
+                               {1, 45300, 900, 45300}, {1, 45300, 300, 45300},
+                               {1, 45300, 300, 45300}, {QVariant(), 45000, 1, 1}};
+        for (const L& r : rows)
+            db().execute("INSERT INTO OpLog (OCode, LoginDate, LoginTime, LogoutDate) "
+                         "VALUES (?,?,?,?)",
+                         {r.code, r.in, r.at, r.out});
+        SearchCursor cur(db(), table("OpLog"));
+        QCOMPARE(walk(cur, crit("OpLog", "LoginDate >= #1-1-1900#")),
+                 QVariantList({6, 4, 5, 3, 2, 1}));
+        QCOMPARE(walk(cur, crit("OpLog", "OCode = 1 and LogoutDate = ''")), QVariantList({2}));
+        QCOMPARE(walk(cur, crit("OpLog", "OCode = ''")), QVariantList({6}));
+    }
+
+    void findAndListAgree_data()
+    {
+        QTest::addColumn<QString>("criteria");
+        QTest::newRow("like ends") << "CustIC like '*12'";
+        QTest::newRow("like begins") << "CustIC like '1*'";
+        QTest::newRow("literal %") << "CustIC like '*%*'";
+        QTest::newRow("literal _") << "CustIC like '_*'";
+        QTest::newRow("two conditions") << "ComNo = 2 and BDone = True";
+        QTest::newRow("empty member") << "MemNo = ''";
+        QTest::newRow("range") << "BookNo >= 3 and BookNo <= 9";
+        QTest::newRow("date") << "BDate > #05-01-2024#";
+        QTest::newRow("time minute") << "BStart = #10:00#";
+        QTest::newRow("text order") << "CustIC > 'b'";
+    }
+    void findAndListAgree()
+    {
+        QFETCH(QString, criteria);
+        const QStringList ics = {"112", "b12", "1%2", "_12", "x_1", "112%", "B", "a", "12", "%"};
+        for (int i = 0; i < ics.size(); ++i) {
+            db().execute("INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BStart, BDone) "
+                         "VALUES (?,?,?,?,?,?)",
+                         {1 + i % 3, i % 4 ? QVariant(i) : QVariant(), ics[i], 45290 + i,
+                          36000 + i * 13, i % 2});
+        }
+        const auto c = crit("Booking", criteria);
+        SearchCursor cur(db(), table("Booking"));
+        SearchResult list(db(), table("Booking"), c);
+        list.open();
+        QVariantList listed;
+        for (int r = 0; r < list.recordCount(); ++r)
+            listed << list.keyAt(r);
+        QVariantList walked = walk(cur, c);
+        for (QVariant& v : walked)
+            v = v.toLongLong();
+        QCOMPARE(walked, listed);
+        QVERIFY(!listed.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchCursor)
+#include "tst_searchcursor.moc"
