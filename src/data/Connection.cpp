@@ -4,6 +4,11 @@
 #include "data/Statement.h"
 #include "data/Transaction.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMutex>
+#include <QPasswordDigestor>
+#include <map>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -11,34 +16,121 @@ QString errorOf(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
-} // namespace
 
-Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
+// The engine turns a passphrase into the page key with PBKDF2-HMAC-SHA1 over the salt in
+// the file's first 16 bytes. Done on every open, that costs tens of milliseconds a
+// window; the derived key depends only on the passphrase and the salt, so it is derived
+// once per salt and session and later connections open with it as a raw key.
+constexpr int kSaltSize = 16;
+constexpr int kKdfIterations = 64000;
+constexpr int kKeySize = 32;
+
+QByteArray fileSalt(const QString& path)
 {
-    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray salt = file.read(kSaltSize);
+    return salt.size() == kSaltSize ? salt : QByteArray();
+}
+
+bool isRawKey(const QByteArray& key)
+{
+    return key.startsWith("x'") || key.startsWith("X'");
+}
+
+struct DerivedKeys
+{
+    QMutex mutex;
+    // (digest of the passphrase, salt) -> the raw key text "x'…'"
+    std::map<std::pair<QByteArray, QByteArray>, QByteArray> keys;
+};
+
+DerivedKeys& derivedKeys()
+{
+    static DerivedKeys cache;
+    return cache;
+}
+
+std::pair<QByteArray, QByteArray> cacheKey(const QByteArray& passphrase, const QByteArray& salt)
+{
+    return {QCryptographicHash::hash(passphrase, QCryptographicHash::Sha256), salt};
+}
+
+QByteArray rawKeyFor(const QByteArray& passphrase, const QByteArray& salt)
+{
+    DerivedKeys& cache = derivedKeys();
+    const auto id = cacheKey(passphrase, salt);
+    {
+        QMutexLocker lock(&cache.mutex);
+        if (auto it = cache.keys.find(id); it != cache.keys.end())
+            return it->second;
+    }
+    const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha1, passphrase, salt, kKdfIterations, kKeySize);
+    return "x'" + derived.toHex() + "'";
+}
+
+void rememberRawKey(const QByteArray& passphrase, const QByteArray& salt, const QByteArray& raw)
+{
+    DerivedKeys& cache = derivedKeys();
+    QMutexLocker lock(&cache.mutex);
+    cache.keys[cacheKey(passphrase, salt)] = raw;
+}
+
+void forgetRawKey(const QByteArray& passphrase, const QByteArray& salt)
+{
+    DerivedKeys& cache = derivedKeys();
+    QMutexLocker lock(&cache.mutex);
+    cache.keys.erase(cacheKey(passphrase, salt));
+}
+
+// Opens the file and proves the key by reading the schema ("not a database" otherwise).
+// Throws with the reason; the handle is closed on failure.
+void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& key)
+{
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = m_db ? errorOf(m_db) : QStringLiteral("out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        const QString why = db ? errorOf(db) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        db = nullptr;
         throw DbError(QStringLiteral("Cannot open the database file %1: %2").arg(path, why));
     }
-    sqlite3_key(m_db, key.constData(), key.size());
-    sqlite3_busy_timeout(m_db, 5000);
-    // Reading the schema proves the key; a wrong key reads as "not a database".
+    sqlite3_key(db, key.constData(), key.size());
+    sqlite3_busy_timeout(db, 5000);
     char* err = nullptr;
-    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err) !=
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err) !=
         SQLITE_OK) {
-        const QString why = err ? QString::fromUtf8(err) : errorOf(m_db);
+        const QString why = err ? QString::fromUtf8(err) : errorOf(db);
         sqlite3_free(err);
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        sqlite3_close(db);
+        db = nullptr;
         throw DbError(
             QStringLiteral("Cannot open the database file %1: %2 (wrong password or not a "
                            "database)")
                 .arg(path, why));
     }
+}
+} // namespace
+
+Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
+{
+    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    // A file that exists has its salt: open with the key derived from it, and fall back to
+    // the passphrase (the engine's own derivation) if that does not read the file.
+    const QByteArray salt = isRawKey(key) ? QByteArray() : fileSalt(path);
+    if (!salt.isEmpty()) {
+        const QByteArray raw = rawKeyFor(key, salt);
+        try {
+            openKeyed(m_db, path, flags, raw);
+            rememberRawKey(key, salt, raw);
+        } catch (const DbError&) {
+            forgetRawKey(key, salt);
+        }
+    }
+    if (!m_db)
+        openKeyed(m_db, path, flags, key);
     exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
 }
 

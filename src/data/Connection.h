@@ -9,8 +9,9 @@
 struct sqlite3;
 class Statement;
 
-// One keyed connection to the database file. Opening it derives the key, which costs
-// tens of milliseconds: hot paths keep a connection and reuse it.
+// One keyed connection to the database file. The first connection to a file derives the
+// key from the passphrase (tens of milliseconds); later ones in the same run reuse the
+// derived key and open in about a millisecond. Hot paths still keep a connection.
 class Connection
 {
 public:

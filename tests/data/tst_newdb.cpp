@@ -109,6 +109,29 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), QByteArray("keep me"));
     }
 
+    // The key is derived once per file and later connections reuse it: a wrong key must
+    // still fail, and a file replaced by another one (a restore) must still open.
+    void laterConnectionsReuseTheKeyOnlyForTheirFile()
+    {
+        const QString file = m_home.path() + "/reuse.mdb";
+        const QString other = m_home.path() + "/other.mdb";
+        CreateDatabaseFile(file, "k1", "pw");
+        CreateDatabaseFile(other, "k1", "pw");
+        {
+            Connection first(file, "k1");
+            Connection second(file, "k1");
+            second.execute("INSERT INTO Vendor (VName) VALUES ('kept')");
+            QCOMPARE(first.scalar("SELECT count(*) FROM Vendor").toInt(), 1);
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, Connection(file, "k2"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Connection(file, "k1 "));
+
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::copy(other, file));
+        Connection replaced(file, "k1");
+        QCOMPARE(replaced.scalar("SELECT count(*) FROM Vendor").toInt(), 0);
+    }
+
     void loginNamesUniqueInAnyCase()
     {
         const QString file = m_home.path() + "/names.mdb";
