@@ -15,7 +15,6 @@
 
 namespace {
 const QString kUnknown = QStringLiteral("Unknown");
-constexpr int kLogCap = 31000;
 const char* kSlotProperty = "kovSlot";
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
@@ -25,14 +24,6 @@ QString dottedAddress(const QHostAddress& address)
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(v4).toString() : address.toString();
-}
-
-void addLine(QString& log, const QString& text)
-{
-    if (log.size() > kLogCap)
-        log = text;
-    else
-        log = text + QStringLiteral("\r\n") + log;
 }
 } // namespace
 
@@ -145,12 +136,12 @@ int StationServer::indexOf(QTcpSocket* socket) const
 
 void StationServer::AddSessionLog(const QString& text)
 {
-    addLine(m_sessionLog, text);
+    m_sessionLog.add(text);
 }
 
 void StationServer::AddInfoLog(const QString& text)
 {
-    addLine(m_infoLog, text);
+    m_infoLog.add(text);
 }
 
 void StationServer::onNewConnection()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/ServerLog.h"
 #include "server/Sessions.h"
 
 #include <QList>
@@ -44,8 +45,13 @@ public:
 
     void AddSessionLog(const QString& text);
     void AddInfoLog(const QString& text);
-    QString sessionLog() const { return m_sessionLog; }
-    QString infoLog() const { return m_infoLog; }
+    // The two logs, newest line first: station traffic, and the listener's state and socket
+    // errors. Views read them while shown, when their changeCount() moved.
+    const ServerLog& sessionLines() const { return m_sessionLog; }
+    const ServerLog& infoLines() const { return m_infoLog; }
+    // The same as text, each line followed by a carriage return and line feed.
+    QString sessionLog() const { return m_sessionLog.text(); }
+    QString infoLog() const { return m_infoLog.text(); }
 
     int activeCount() const { return m_activeCount; }
     // The highest slot index in use (0 while only the listener exists).
@@ -60,6 +66,10 @@ public:
 
     // The sender's period; tests and the benchmark keep the default.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
+
+    // Lines the logs keep; older lines go.
+    static constexpr int kSessionLogLines = 500;
+    static constexpr int kInfoLogLines = 200;
 
 signals:
     // Once per tick, after sending: views refresh the logs and the connection count.
@@ -108,6 +118,6 @@ private:
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
-    QString m_sessionLog;
-    QString m_infoLog;
+    ServerLog m_sessionLog{kSessionLogLines};
+    ServerLog m_infoLog{kInfoLogLines};
 };
