@@ -3,7 +3,9 @@
 #include "BenchDatabase.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Connection.h"
+#include "data/Statement.h"
 #include "data/Transaction.h"
+#include "inventory/ui/frmComputer.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Prompter.h"
 
@@ -86,6 +88,38 @@ int main(int argc, char** argv)
     }
     std::printf("member window on 10,000 members: open median %.1f ms, worst %.1f ms\n",
                 median(windows), *std::max_element(windows.begin(), windows.end()));
+    // The computer window over a large café: a folder whose database holds it (made by
+    // bench_reports, for example) is the first argument.
+    if (argc > 1) {
+        MemorySettingsStore large;
+        UseBenchDatabase(large, QString::fromLocal8Bit(argv[1]));
+        OpenDatabase();
+        const qint64 bookings = OpenDatabase()->scalar("SELECT count(*) FROM Booking").toLongLong();
+        std::vector<double> opens;
+        for (int i = 0; i < 10; ++i) {
+            t.restart();
+            auto* f = new frmComputer;
+            f->show();
+            app.processEvents();
+            opens.push_back(ms(t));
+            delete f;
+        }
+        // The bare read the window does for its first station, on the same file.
+        std::vector<double> bare;
+        auto db = OpenDatabase();
+        for (int i = 0; i < 10; ++i) {
+            t.restart();
+            Statement st(*db, "SELECT BookNo FROM Booking WHERE ComNo=(SELECT min(ComNo) FROM "
+                              "Computer) ORDER BY BookNo");
+            while (st.step())
+                st.value(0);
+            bare.push_back(ms(t));
+        }
+        std::printf("computer window on %lld bookings: open median %.1f ms, worst %.1f ms; the "
+                    "bare read of its first station's bookings %.1f ms\n",
+                    bookings, median(opens), *std::max_element(opens.begin(), opens.end()),
+                    median(bare));
+    }
     Prompter::setInstance(nullptr);
     return 0;
 }

@@ -222,6 +222,9 @@ void frmComputer::showBookings()
     QTableView* view = grdDataGrid.value(2);
     if (!view)
         return;
+    // Measured on the rows in sight: the default reads a thousand rows, pages of the
+    // station's bookings that nobody looks at.
+    view->verticalHeader()->setResizeContentsPrecision(0);
     view->resizeColumnsToContents();
     int widest = 0;
     for (int c = 0; c < m_bookings->columnCount(); ++c)
