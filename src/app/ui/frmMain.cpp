@@ -8,7 +8,12 @@
 #include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/DatabaseMaintenance.h"
+#include "inventory/ui/frmComHw.h"
+#include "inventory/ui/frmComSw.h"
 #include "inventory/ui/frmComputer.h"
+#include "inventory/ui/frmHardware.h"
+#include "inventory/ui/frmSoftware.h"
+#include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/Clock.h"
@@ -470,6 +475,11 @@ void frmMain::wireCommands()
     onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileMem"), [] { ShowChildWindow(new frmMember); });
     onItem(QStringLiteral("mnuFileComCom"), [] { ShowChildWindow(new frmComputer); });
+    onItem(QStringLiteral("mnuFileComHardIns"), [] { ShowChildWindow(new frmComHw); });
+    onItem(QStringLiteral("mnuFileComSoftIns"), [] { ShowChildWindow(new frmComSw); });
+    onItem(QStringLiteral("mnuFileHW"), [] { ShowChildWindow(new frmHardware); });
+    onItem(QStringLiteral("mnuFileSW"), [] { ShowChildWindow(new frmSoftware); });
+    onItem(QStringLiteral("mnuFileVen"), [] { ShowChildWindow(new frmVendor); });
     const char* const reportMenus[] = {"mnuRptDay", "mnuRptWeek", "mnuRptMonth", "mnuRptYear"};
     for (int period = 1; period <= 4; ++period)
         for (int kind = 1; kind <= 3; ++kind)
