@@ -4,7 +4,8 @@
 #include <QLocale>
 #include <QtTest>
 
-// The typed dates, totals and phone numbers of the inventory windows, apart from the boxes.
+// The typed dates, totals and phone numbers of the inventory windows, apart from the boxes
+// (how the vendor window shows each stored phone is tested with the window).
 class TestInventoryEntry : public QObject
 {
     Q_OBJECT
@@ -93,40 +94,6 @@ private Q_SLOTS:
         QLocale::setDefault(saved);
     }
 
-    void showPhone_data()
-    {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<QString>("area");
-        QTest::addColumn<QString>("number");
-        QTest::newRow("area and number") << QVariant("03-555") << "03"
-                                         << "555";
-        QTest::newRow("no area") << QVariant("-555") << ""
-                                 << "555";
-        QTest::newRow("a lone hyphen") << QVariant("-") << ""
-                                       << "";
-        QTest::newRow("no hyphen is all number") << QVariant("555") << ""
-                                                 << "555";
-        QTest::newRow("no number") << QVariant("03-") << "03"
-                                   << "";
-        QTest::newRow("further hyphens") << QVariant("03-555-12") << "03"
-                                         << "555-12";
-        QTest::newRow("empty") << QVariant("") << ""
-                               << "";
-        QTest::newRow("null") << QVariant() << ""
-                              << "";
-    }
-    void showPhone()
-    {
-        QFETCH(QVariant, stored);
-        QFETCH(QString, area);
-        QFETCH(QString, number);
-        const PhoneParts p = ShowPhone(stored);
-        QCOMPARE(p.area, area);
-        QCOMPARE(p.number, number);
-        // Saved as shown, the stored text stays exactly as it was.
-        QVERIFY(!PhoneToStore(p, p).has_value());
-    }
-
     void phoneToStore_data()
     {
         QTest::addColumn<QString>("area");
@@ -147,9 +114,9 @@ private Q_SLOTS:
         QFETCH(QString, area);
         QFETCH(QString, number);
         QFETCH(QString, stored);
+        // Shown from the stored text, typed as the row says.
         const auto text = PhoneToStore(ShowPhone(QVariant("09-111")), {area, number});
-        QVERIFY(text.has_value());
-        QCOMPARE(*text, stored);
+        QCOMPARE(text.value_or(QStringLiteral("(kept)")), stored);
     }
 };
 
