@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
+#include "operators/OperatorLookup.h"
 
 LoginLogic::LoginLogic(Connection& db) : m_db(db)
 {
@@ -22,32 +23,8 @@ LoginLogic::LoginLogic(Connection& db) : m_db(db)
 
 LoginLogic::Found LoginLogic::findOperator(const QString& userName)
 {
-    Found found;
-    if (userName.isEmpty())
-        return found;
-    // The name as typed, as a value: a quote in it is just a character of the name.
-    Statement& byName = m_db.cached(QStringLiteral(
-        "SELECT OCode, coalesce(LoginPass, '') FROM Operator WHERE LoginName = ? COLLATE NOCASE "
-        "ORDER BY OCode LIMIT 1"));
-    byName.bind(1, userName);
-    if (byName.step()) {
-        found = {byName.value(0).toInt(), byName.value(1).toString()};
-        byName.reset();
-        return found;
-    }
-    byName.reset();
-    // An operator may also log in with the operator code.
-    bool numeric = false;
-    const qlonglong code = userName.trimmed().toLongLong(&numeric);
-    if (numeric) {
-        Statement& byCode = m_db.cached(
-            QStringLiteral("SELECT OCode, coalesce(LoginPass, '') FROM Operator WHERE OCode = ?"));
-        byCode.bind(1, code);
-        if (byCode.step())
-            found = {byCode.value(0).toInt(), byCode.value(1).toString()};
-        byCode.reset();
-    }
-    return found;
+    const FoundOperator f = FindOperator(m_db, userName);
+    return {f.opCode, f.loginPassHash};
 }
 
 LoginLogic::Result LoginLogic::check(const QString& userName, const QString& password)

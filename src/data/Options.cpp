@@ -37,7 +37,7 @@ const QList<Column>& columns()
         {"MEPeriod", ColumnType::Integer, 365, 0},
         {"HWEPeriod", ColumnType::Integer, 365, 0},
         {"MaPeriod", ColumnType::Integer, 30, 0},
-        {"MaxUsg", ColumnType::Integer, 10, 0},
+        {"MaxUsg", ColumnType::Real, 10, 0},
         {"ListenPort", ColumnType::Integer, 10000, 0},
         {"SuperName", ColumnType::Text, QStringLiteral("Admin"), 20},
         {"SuperPass", ColumnType::Text, QStringLiteral("Wendrix"), 0},

@@ -29,7 +29,10 @@ void CreateDatabaseFile(const QString& path, const QByteArray& key,
         throw DbError(QStringLiteral("The schema is missing from the program."));
     const QString schema = QString::fromUtf8(schemaFile.readAll());
     const QString hash = HashPassword(supervisorPassword);
-    if (hash.isEmpty())
+    // The idle password starts as the same password with a salt of its own, so the two
+    // stored hashes never show that they are equal.
+    const QString idleHash = HashPassword(supervisorPassword);
+    if (hash.isEmpty() || idleHash.isEmpty())
         throw DbError(QStringLiteral("The password could not be hashed."));
     try {
         Connection db(path, key, Connection::Mode::Create);
@@ -40,7 +43,7 @@ void CreateDatabaseFile(const QString& path, const QByteArray& key,
                            "CurSym, PayUnit, OPayUnit, BonusUnit, BookDur, MEPeriod, HWEPeriod, "
                            "MaPeriod, MaxUsg, ListenPort) VALUES "
                            "(?, ?, ?, 5, 'RM', 1.5, 2, 1.5, 60, 365, 365, 30, 10, 10000)"),
-            {QStringLiteral("Admin"), hash, hash});
+            {QStringLiteral("Admin"), hash, idleHash});
         t.commit();
     } catch (const DbError&) {
         QFile::remove(path);

@@ -642,6 +642,7 @@ void RecordForm::cmdDelete_Click()
         Recordset& rs = requireRecordset();
         if (!hasCurrentRow())
             throw DbError(kNoCurrentRecord);
+        BeforeDelete();
         if (GetRegNumber(kRegDatabase, QStringLiteral("PromptDel"), 1) == 1 &&
             AskYesNo(QStringLiteral("Are you sure to delete this record?"),
                      QStringLiteral("Delete Confirmation")) == Prompter::No)

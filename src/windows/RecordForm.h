@@ -136,6 +136,8 @@ protected:
     virtual void BeginEdit() {}
     // Validation and joining of split boxes, the operator stamp; a UserError stops the save.
     virtual void BeforeSave() {}
+    // Rights before Delete; a UserError refuses the delete.
+    virtual void BeforeDelete() {}
     virtual void AfterSave() {}
     virtual void AfterRefresh() {}
     // The window's extra locking rules; the base locks every bound box, split box and list.

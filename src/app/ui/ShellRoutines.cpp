@@ -1,10 +1,12 @@
 #include "app/ui/ShellRoutines.h"
 
+#include "app/OperatorLog.h"
 #include "app/ui/AppGlobals.h"
 #include "app/ui/frmBalloon.h"
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
 #include "data/Options.h"
+#include "operators/ui/frmIdleLog.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/HelpAgent.h"
 #include "server/ServerSettings.h"
@@ -15,6 +17,16 @@
 namespace {
 std::function<bool()> g_loginRunner;
 std::function<void()> g_idleLoginRunner;
+
+// The re-login closes only on an accepted password; the session's new log row follows.
+void runIdleLoginWindow()
+{
+    frmIdleLog relogin;
+    relogin.Load();
+    relogin.exec();
+    if (relogin.accepted())
+        LogOperator(0);
+}
 
 bool runLoginWindow()
 {
@@ -80,6 +92,8 @@ void ShowIdleLogin()
 {
     if (g_idleLoginRunner)
         g_idleLoginRunner();
+    else
+        runIdleLoginWindow();
     // Whoever logged in again gets the menus of their own level.
     if (MainForm)
         MainForm->ControlAccess();
@@ -87,16 +101,8 @@ void ShowIdleLogin()
 
 void EnableIdleTimer(bool enable)
 {
-    if (!IdleTimerForm)
-        return;
-    QTimer& timer = IdleTimerForm->Timer1;
-    if (enable && GetOptionInt(QStringLiteral("IdlePeriod")) > 0) {
-        timer.setInterval(1000);
-        timer.start();
-    } else {
-        timer.stop();
-        timer.setInterval(0);
-    }
+    if (IdleTimerForm)
+        IdleTimerForm->EnableTimer(enable);
 }
 
 void LoadServerPort()
@@ -113,6 +119,7 @@ void LoadServerForm()
 
 void LoadIdleTimerForm()
 {
+    frmIdleTimer::SetHooks({LogOperator, ShowIdleLogin, GetCurrentUserName, EndProgram});
     IdleTimerForm = new frmIdleTimer;
     IdleTimerForm->Load();
     IdleTimerForm->hide();

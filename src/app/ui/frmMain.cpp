@@ -16,6 +16,9 @@
 #include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "operators/ui/frmOpDef.h"
+#include "operators/ui/frmOperator.h"
+#include "operators/ui/frmSetPass.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -474,6 +477,14 @@ void frmMain::wireCommands()
     // PrintPreviewTargets() (PrintSources.h), SetIdleLoginRunner (ShellRoutines.h).
     onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileMem"), [] { ShowChildWindow(new frmMember); });
+    onItem(QStringLiteral("mnuFileOptr"), [] { ShowChildWindow(new frmOperator); });
+    onItem(QStringLiteral("mnuOpDef"), [this] {
+        frmOpDef dialog(this);
+        dialog.Load();
+        dialog.exec();
+    });
+    // Everyone changes their own passwords.
+    setPasswordCommand([this](int type) { ShowPasswordDialogs(type, this); });
     onItem(QStringLiteral("mnuFileComCom"), [] { ShowChildWindow(new frmComputer); });
     onItem(QStringLiteral("mnuFileComHardIns"), [] { ShowChildWindow(new frmComHw); });
     onItem(QStringLiteral("mnuFileComSoftIns"), [] { ShowChildWindow(new frmComSw); });

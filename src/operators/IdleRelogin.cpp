@@ -1,0 +1,74 @@
+#include "operators/IdleRelogin.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/PasswordHash.h"
+#include "data/Statement.h"
+#include "operators/OperatorLookup.h"
+
+IdleRelogin::IdleRelogin(Connection* db) : m_db(db)
+{
+    if (!m_db) {
+        m_errorText = QStringLiteral("The database cannot be opened.");
+        return;
+    }
+    try {
+        Statement& s = m_db->cached(
+            QStringLiteral("SELECT coalesce(SuperName, ''), coalesce(SuperIdlePass, '') "
+                           "FROM Options LIMIT 1"));
+        if (s.step()) {
+            m_superName = s.value(0).toString();
+            m_superIdleHash = s.value(1).toString();
+            m_settingsReadable = true;
+        } else {
+            m_errorText = QStringLiteral("The settings row is missing from the database.");
+        }
+        s.reset();
+    } catch (const DbError& e) {
+        m_errorText = e.text();
+    }
+}
+
+IdleRelogin::Result IdleRelogin::attempt(const QString& userName, const QString& password,
+                                         int currentOpCode)
+{
+    Result r;
+    ++m_tries;
+    if (m_tries >= 3) {
+        m_tries = 0;
+        r.warn = true;
+    }
+    if (!m_settingsReadable) {
+        r.outcome = Outcome::SettingsUnreadable;
+        return r;
+    }
+
+    FoundOperator found;
+    // The supervisor's own name (blanks aside) skips the operator look-up.
+    if (userName.trimmed() != m_superName.trimmed()) {
+        try {
+            found = FindOperator(*m_db, userName);
+        } catch (const DbError& e) {
+            m_errorText = e.text();
+            r.lookupFailed = true;
+            found = {};
+        }
+    }
+
+    if (!found.idlePassHash.isEmpty()) {
+        // Only the operator whose session it is; nobody unlocks another's session.
+        if (found.opCode == currentOpCode && VerifyPassword(password, found.idlePassHash)) {
+            r.outcome = Outcome::Operator;
+            r.opCode = currentOpCode;
+        }
+        return r;
+    }
+
+    r.selectPassword = false;
+    if (!m_superName.isEmpty() && !m_superIdleHash.isEmpty() && userName == m_superName &&
+        VerifyPassword(password, m_superIdleHash)) {
+        r.outcome = Outcome::Supervisor;
+        r.opCode = 0;
+    }
+    return r;
+}

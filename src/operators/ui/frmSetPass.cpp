@@ -1,0 +1,192 @@
+#include "operators/ui/frmSetPass.h"
+
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "operators/CurrentOperator.h"
+#include "operators/PasswordChange.h"
+#include "operators/ui/frmIdleTimer.h"
+#include "platform/HelpAgent.h"
+#include "platform/WindowRegistry.h"
+#include "platform/ui/WindowShape.h"
+#include "windows/EntryFilter.h"
+#include "windows/LocalizeForm.h"
+#include "windows/Twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+int frmSetPass::SetPassType = 0;
+
+namespace {
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& r)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(r);
+    return b;
+}
+} // namespace
+
+frmPassSet::frmPassSet(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPassSet"));
+    setWindowTitle(QStringLiteral("Password Settings"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(TwipsSize(2475, 1935 - 400));
+    Command1 =
+        button(this, "Command1", QStringLiteral("&Login Password"), TwipsRect(270, 315, 1950, 315));
+    Command2 =
+        button(this, "Command2", QStringLiteral("&Idle Password"), TwipsRect(270, 817, 1950, 315));
+    CancelButton =
+        button(this, "CancelButton", QStringLiteral("Cl&ose"), TwipsRect(270, 1320, 1950, 315));
+    CancelButton->setProperty("tag", QStringLiteral("1046"));
+    CancelButton->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        frmSetPass::SetPassType = 1;
+        QDialog::accept();
+    });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        frmSetPass::SetPassType = 2;
+        QDialog::accept();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, &frmPassSet::reject);
+}
+
+void frmPassSet::Load()
+{
+    LocalizeForm(this);
+    CenterOnScreen(this, screen());
+}
+
+void frmPassSet::reject()
+{
+    // Close and the close box choose nothing, whatever was chosen before.
+    frmSetPass::SetPassType = 0;
+    QDialog::reject();
+}
+
+frmSetPass::frmSetPass(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSetPass"));
+    setWindowTitle(QStringLiteral("Set New Password"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(TwipsSize(5850, 2130));
+    auto row = [this](const char* labelName, const QString& caption, const char* boxName,
+                      int labelTop, int boxTop) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(labelName));
+        l->setGeometry(TwipsRect(330, labelTop, 1590, 270));
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(boxName));
+        e->setGeometry(TwipsRect(1950, boxTop, 2160, 315));
+        e->setEchoMode(QLineEdit::Password);
+        l->setBuddy(e);
+        return e;
+    };
+    Text1 = row("Label1", QStringLiteral("Old Password:"), "Text1", 375, 330);
+    Text2 = row("Label2", QStringLiteral("New Password:"), "Text2", 930, 885);
+    Text3 = row("Label3", QStringLiteral("Confirm Password:"), "Text3", 1500, 1440);
+    Text1->setMaxLength(20);
+    // The new password refuses the two characters the station cannot take.
+    EntryFilter::apply(Text2, EntryFilter::Keys::Password, EntryFilter::Select::Nothing,
+                       EntryFilter::Leave::Nothing, 20);
+    EntryFilter::apply(Text3, EntryFilter::Keys::Password, EntryFilter::Select::Nothing,
+                       EntryFilter::Leave::Nothing, 20);
+    OKButton = button(this, "OKButton", QStringLiteral("&OK"), TwipsRect(4320, 315, 1215, 375));
+    OKButton->setProperty("tag", QStringLiteral("1036"));
+    OKButton->setDefault(true);
+    CancelButton =
+        button(this, "CancelButton", QStringLiteral("&Cancel"), TwipsRect(4320, 870, 1215, 375));
+    CancelButton->setProperty("tag", QStringLiteral("1037"));
+    CancelButton->setAutoDefault(false);
+    connect(OKButton, &QPushButton::clicked, this, &frmSetPass::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &frmSetPass::reject);
+}
+
+frmSetPass::~frmSetPass()
+{
+    unload();
+}
+
+void frmSetPass::Load()
+{
+    WindowRegistry::add(this);
+    m_loaded = true;
+    frmIdleTimer::Enable(false);
+    LocalizeForm(this);
+    CenterOnScreen(this, screen());
+    try {
+        m_db = OpenDatabase();
+        m_change = std::make_unique<PasswordChange>(*m_db, CurrentOpCode);
+    } catch (const DbError&) {
+        m_change.reset(); // every OK then answers the old-password error
+    }
+    Text1->setFocus();
+}
+
+void frmSetPass::OKButton_Click()
+{
+    if (SetPassType != 1 && SetPassType != 2)
+        return;
+    auto report = [](const QString& text) {
+        AgentSay(text, QStringLiteral("Password Error"), QStringLiteral("Alert"), false, true,
+                 false, true);
+    };
+    if (!m_change) {
+        report(QStringLiteral("Invalid old password, please try again!"));
+        return;
+    }
+    try {
+        const PasswordChange::Result r = m_change->change(
+            SetPassType == 1 ? PasswordChange::Kind::Login : PasswordChange::Kind::Idle,
+            Text1->text(), Text2->text(), Text3->text());
+        if (!r.saved()) {
+            report(r.text);
+            return;
+        }
+        AgentSay(r.text, QStringLiteral("Password Status"), QStringLiteral("Announce"), false, true,
+                 false, true);
+    } catch (const DbError& e) {
+        report(e.text());
+        return;
+    }
+    accept();
+}
+
+void frmSetPass::done(int result)
+{
+    QDialog::done(result);
+    unload();
+}
+
+void frmSetPass::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_change.reset();
+    m_db.reset();
+    WindowRegistry::remove(this);
+    if (m_loaded)
+        frmIdleTimer::Enable(true);
+}
+
+void ShowPasswordDialogs(int type, QWidget* owner)
+{
+    if (type == 0) {
+        frmPassSet chooser(owner);
+        chooser.Load();
+        chooser.exec();
+    } else {
+        frmSetPass::SetPassType = type;
+    }
+    if (frmSetPass::SetPassType == 0)
+        return;
+    frmSetPass dialog(owner);
+    dialog.Load();
+    dialog.exec();
+}
