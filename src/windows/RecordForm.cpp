@@ -334,6 +334,23 @@ QVariant RecordForm::currentKey() const
     return m_rs->keyAt(m_rs->absolutePosition() - 1);
 }
 
+QVariant RecordForm::current(const QString& column) const
+{
+    if (!hasCurrentRow())
+        return {};
+    return m_rs->value(column);
+}
+
+QVariant RecordForm::currentContact(const QString& phoneColumn, const QString& emailColumn) const
+{
+    if (!hasCurrentRow())
+        return {};
+    const QVariant phone = current(phoneColumn);
+    if (!phone.isNull() && !phone.toString().isEmpty())
+        return phone;
+    return current(emailColumn);
+}
+
 QString RecordForm::statusText() const
 {
     return lblStatus->text();

@@ -83,6 +83,10 @@ public:
     bool hasCurrentRow() const;
     // The current row's key; invalid while adding or without a current row.
     QVariant currentKey() const;
+    // A column of the current row (the new row's while adding); empty without a row.
+    QVariant current(const QString& column) const;
+    // How a card reaches the person: the phone when there is one, else the e-mail address.
+    QVariant currentContact(const QString& phoneColumn, const QString& emailColumn) const;
     QString statusText() const;
 
     // Activation as the main window's area reports it; public for the tracker and tests.

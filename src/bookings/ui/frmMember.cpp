@@ -248,13 +248,6 @@ void frmMember::LayoutGrids(const QSize& inner)
                              std::max(height - Twips(kGridCaptionHeight), 0));
 }
 
-QVariant frmMember::current(const QString& column) const
-{
-    if (!hasCurrentRow())
-        return {};
-    return primaryRecordset()->value(column);
-}
-
 void frmMember::MoveComplete(bool hasRow)
 {
     // Identity card: six digits, two and four, joined by hyphens.
@@ -441,12 +434,7 @@ QVariant frmMember::GetMName() const
 
 QVariant frmMember::GetMCon() const
 {
-    if (!hasCurrentRow())
-        return {};
-    const QVariant phone = current(QStringLiteral("MPhone"));
-    if (!phone.isNull() && !phone.toString().isEmpty())
-        return phone;
-    return current(QStringLiteral("MEmail"));
+    return currentContact(QStringLiteral("MPhone"), QStringLiteral("MEmail"));
 }
 
 QVariant frmMember::GetMUsg() const

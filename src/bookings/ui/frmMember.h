@@ -50,7 +50,6 @@ protected:
 private:
     void buildControls();
     void applyRightsRule();
-    QVariant current(const QString& column) const;
 
     QLineEdit* Text1[14] = {};
     QPlainTextEdit* txtAddress = nullptr; // Text1(6): several lines

@@ -255,13 +255,6 @@ void frmOperator::LayoutGrids(const QSize& inner)
     }
 }
 
-QVariant frmOperator::current(const QString& column) const
-{
-    if (!hasCurrentRow())
-        return {};
-    return primaryRecordset()->value(column);
-}
-
 void frmOperator::MoveComplete(bool hasRow)
 {
     // Identity card: six digits, two and four.
@@ -389,10 +382,5 @@ QVariant frmOperator::GetOLogName() const
 
 QVariant frmOperator::GetOCon() const
 {
-    if (!hasCurrentRow())
-        return {};
-    const QVariant phone = current(QStringLiteral("OPhone"));
-    if (!phone.isNull() && !phone.toString().isEmpty())
-        return phone;
-    return current(QStringLiteral("OEmail"));
+    return currentContact(QStringLiteral("OPhone"), QStringLiteral("OEmail"));
 }

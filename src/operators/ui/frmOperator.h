@@ -41,7 +41,6 @@ protected:
 private:
     void buildControls();
     void buildGrids();
-    QVariant current(const QString& column) const;
     void requireSupervisor() const;
 
     QLineEdit* Text1[12] = {};
