@@ -351,6 +351,14 @@ private Q_SLOTS:
         QCOMPARE(label(*w, s.totalLabel)->text(), QStringLiteral("0.00"));
         w->cmdCancel_Click();
         QCOMPARE(label(*w, s.totalLabel)->text(), QStringLiteral("299.70"));
+
+        // A row without units shows no figure of the row before it.
+        db().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (NULL)")
+                         .arg(s.table, software ? "SUnit" : "HUnit"));
+        w->RefreshRec();
+        w->cmdNext_Click();
+        QCOMPARE(w->statusText(), QStringLiteral("Record: 2"));
+        QCOMPARE(label(*w, s.totalLabel)->text(), QString());
     }
 
     void gridFollowsTheCurrentItem()

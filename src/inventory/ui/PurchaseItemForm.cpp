@@ -13,6 +13,7 @@
 #include "windows/UserError.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -134,6 +135,7 @@ void PurchaseItemForm::installGrid(const QString& caption, int left, int top, in
     if (caption.isEmpty()) {
         m_grid = new QTableView(this);
         m_grid->setObjectName(QStringLiteral("grdDataGrid"));
+        m_grid->verticalHeader()->hide();
         m_gridFrame = m_grid;
     } else {
         m_gridFrame = MakeCaptionedGrid(this, QStringLiteral("grdDataGrid"), caption, &m_grid);
@@ -188,6 +190,8 @@ void PurchaseItemForm::MoveComplete(bool hasRow)
         return;
     }
     showTypedDate(rs->value(m_item.typedDateColumn));
+    // A row without units or cost shows no figure of the row before.
+    m_total->setText(TotalAmountText(m_unit->text(), m_cost->text()).value_or(QString()));
     const QVariant bought = rs->value(m_item.boughtDateColumn);
     m_boughtDay = bought.isNull() ? 0 : bought.toInt();
     m_bought->setText(bought.isNull() ? QString() : FormatDayNumber(m_boughtDay));

@@ -3,6 +3,7 @@
 #include "inventory/ComputerAddress.h"
 #include "inventory/StationBookingsModel.h"
 #include "inventory/StationLink.h"
+#include "inventory/ui/InventoryControls.h"
 
 #include "data/Codecs.h"
 #include "data/Connection.h"
@@ -26,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 const QString kProblem = QStringLiteral("Problem");
@@ -168,22 +168,10 @@ void frmComputer::buildControls()
     static const char* const gridCaptions[] = {"Hardware Installation", "Software Installation",
                                                "Booking Information"};
     for (int i = 0; i < 3; ++i) {
-        auto* frame = new QWidget(this);
-        frame->setObjectName(QStringLiteral("grdFrame_%1").arg(i));
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto* caption = new QLabel(QString::fromLatin1(gridCaptions[i]), frame);
-        caption->setObjectName(QStringLiteral("grdCaption_%1").arg(i));
-        caption->setAlignment(Qt::AlignCenter);
-        caption->setAutoFillBackground(true);
-        caption->setBackgroundRole(QPalette::Mid);
-        auto* view = new QTableView(frame);
-        view->setObjectName(QStringLiteral("grdDataGrid_%1").arg(i));
+        QTableView* view = nullptr;
+        QWidget* frame = MakeCaptionedGrid(this, QStringLiteral("grdDataGrid_%1").arg(i),
+                                           QString::fromLatin1(gridCaptions[i]), &view);
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
-        view->verticalHeader()->hide();
-        layout->addWidget(caption);
-        layout->addWidget(view, 1);
         if (i < 2) {
             addChildGrid(view, QString::fromLatin1(installations[i].select),
                          QStringLiteral("ComNo"), installations[i].columns);
