@@ -106,13 +106,7 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
                       const QVariantList& params, const QString& groupColumn,
                       const QVector<Sum>& sums, const std::function<void(int)>& progress)
 {
-    m_detailFields.clear();
-    m_groupFields.clear();
-    m_groups.clear();
-    m_packed.clear();
-    m_offsets.clear();
-    m_rowCount = 0;
-
+    clear();
     const int expected = countSql.isEmpty() ? 0 : connection.scalar(countSql, params).toInt();
     Statement st(connection, detailSql);
     st.bindAll(params);
@@ -122,15 +116,8 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
     const int groupCol = indexOf(m_detailFields, groupColumn);
     if (groupCol < 0)
         throw DbError(QStringLiteral("The report has no column %1.").arg(groupColumn));
-    QVector<int> sumCols;
     m_groupFields << m_detailFields[groupCol];
-    for (const Sum& s : sums) {
-        const int c = indexOf(m_detailFields, s.column);
-        if (c < 0)
-            throw DbError(QStringLiteral("The report has no column %1.").arg(s.column));
-        sumCols << c;
-        m_groupFields << s.name;
-    }
+    const QVector<int> sumCols = sumColumns(sums);
     if (expected > 0)
         m_offsets.reserve(expected);
 
@@ -158,9 +145,7 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
             totals.fill(0);
             anyValue.fill(false);
         }
-        m_offsets.append(m_packed.size());
-        for (int c = 0; c < n; ++c)
-            pack(m_packed, st.value(c));
+        appendRow(st);
         for (int i = 0; i < sumCols.size(); ++i) {
             const QVariant v = st.value(sumCols[i]);
             if (!v.isNull()) {
@@ -168,7 +153,6 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
                 anyValue[i] = true;
             }
         }
-        ++m_rowCount;
         // Room for the whole result once the size of a row is known, so the block does
         // not grow by doubling.
         if (m_rowCount == 1024 && expected > m_rowCount)
@@ -183,6 +167,88 @@ void ReportData::load(Connection& connection, const QString& countSql, const QSt
     m_packed.squeeze();
     if (progress && expected > 0)
         progress(100);
+}
+
+QVector<int> ReportData::sumColumns(const QVector<Sum>& sums)
+{
+    QVector<int> columns;
+    for (const Sum& s : sums) {
+        const int c = indexOf(m_detailFields, s.column);
+        if (c < 0)
+            throw DbError(QStringLiteral("The report has no column %1.").arg(s.column));
+        columns << c;
+        m_groupFields << s.name;
+    }
+    return columns;
+}
+
+void ReportData::clear()
+{
+    m_detailFields.clear();
+    m_groupFields.clear();
+    m_groups.clear();
+    m_packed.clear();
+    m_offsets.clear();
+    m_rowCount = 0;
+}
+
+void ReportData::appendRow(const Statement& st)
+{
+    m_offsets.append(m_packed.size());
+    for (int c = 0; c < m_detailFields.size(); ++c)
+        pack(m_packed, st.value(c));
+    ++m_rowCount;
+}
+
+void ReportData::loadGrouped(Connection& connection, const QString& groupSql,
+                             const QString& detailSql, const QVariantList& params,
+                             const QString& keyColumn, const QVector<Sum>& sums)
+{
+    clear();
+    Statement groups(connection, groupSql);
+    groups.bindAll(params);
+    const int groupColumns = groups.columnCount();
+    for (int c = 0; c < groupColumns; ++c)
+        m_groupFields << groups.columnName(c);
+    Statement details(connection, detailSql);
+    details.bindAll(params);
+    for (int c = 0; c < details.columnCount(); ++c)
+        m_detailFields << details.columnName(c);
+    const int groupKey = indexOf(m_groupFields, keyColumn);
+    const int detailKey = indexOf(m_detailFields, keyColumn);
+    if (groupKey < 0 || detailKey < 0)
+        throw DbError(QStringLiteral("The report has no column %1.").arg(keyColumn));
+    const QVector<int> sumCols = sumColumns(sums);
+
+    // Both sides ascend by the key: each group takes the run of detail rows of its key, and
+    // detail rows whose key has no group are stepped over.
+    bool detailRow = details.step();
+    auto keyLess = [](const QVariant& a, const QVariant& b) {
+        return QVariant::compare(a, b) == QPartialOrdering::Less;
+    };
+    while (groups.step()) {
+        Group g;
+        g.values.resize(groupColumns + sumCols.size());
+        for (int c = 0; c < groupColumns; ++c)
+            g.values[c] = groups.value(c);
+        const QVariant key = g.values[groupKey];
+        g.firstRow = m_rowCount;
+        QVector<double> totals(sumCols.size(), 0.0);
+        while (detailRow &&
+               (details.value(detailKey).isNull() || keyLess(details.value(detailKey), key)))
+            detailRow = details.step();
+        while (detailRow && details.value(detailKey) == key) {
+            appendRow(details);
+            for (int i = 0; i < sumCols.size(); ++i)
+                totals[i] += details.value(sumCols[i]).toDouble();
+            detailRow = details.step();
+        }
+        g.rowCount = m_rowCount - g.firstRow;
+        for (int i = 0; i < sumCols.size(); ++i)
+            g.values[groupColumns + i] = totals[i];
+        m_groups.append(g);
+    }
+    m_packed.squeeze();
 }
 
 int ReportData::detailColumn(const QString& name) const

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Connection;
+class Statement;
 
 // The rows of a grouped report: one group row per distinct value of the grouping column
 // (the value and the sums of its rows) over the detail rows of that group, in the
@@ -34,6 +35,13 @@ public:
     void load(Connection& connection, const QString& countSql, const QString& detailSql,
               const QVariantList& params, const QString& groupColumn, const QVector<Sum>& sums,
               const std::function<void(int)>& progress = {});
+    // Groups from a query of their own (one row per group, its columns in order), each over
+    // the detail rows whose key column equals the group's; both queries are ordered by
+    // the key. A group without detail rows is kept; detail rows of no group are left out.
+    // The sums follow the group's columns and are 0 where nothing was added.
+    void loadGrouped(Connection& connection, const QString& groupSql, const QString& detailSql,
+                     const QVariantList& params, const QString& keyColumn,
+                     const QVector<Sum>& sums);
 
     const QStringList& detailFields() const { return m_detailFields; }
     const QStringList& groupFields() const { return m_groupFields; }
@@ -52,6 +60,12 @@ public:
     QVariant groupValue(int group, int column) const;
 
 private:
+    void clear();
+    // Packs the statement's current row as the next detail row.
+    void appendRow(const Statement& st);
+    // The detail columns the sums add up; their names join the group's columns.
+    QVector<int> sumColumns(const QVector<Sum>& sums);
+
     QStringList m_detailFields;
     QStringList m_groupFields;
     QVector<Group> m_groups;

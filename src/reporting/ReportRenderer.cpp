@@ -10,8 +10,16 @@
 #include <QPen>
 
 ReportRenderer::ReportRenderer(const ReportLayout& layout, const ReportData& data)
-    : m_layout(layout), m_data(data), m_printDate(Clock::instance().now().date())
+    : m_layout(layout), m_printDate(Clock::instance().now().date())
 {
+    setData(data);
+}
+
+void ReportRenderer::setData(const ReportData& data)
+{
+    m_data = &data;
+    m_groupStart.clear();
+    m_pageStarts.clear();
     int index = 1;
     for (const auto& g : data.groups()) {
         m_groupStart << index;
@@ -34,7 +42,7 @@ ReportRenderer::Item ReportRenderer::itemAt(int index) const
     const auto it = std::upper_bound(m_groupStart.begin(), m_groupStart.end(), index);
     const int group = int(it - m_groupStart.begin()) - 1;
     const int offset = index - m_groupStart[group];
-    const auto& g = m_data.groups()[group];
+    const auto& g = m_data->groups()[group];
     if (offset == 0)
         return {ItemKind::GroupHeader, group};
     if (offset > g.rowCount)
@@ -76,7 +84,7 @@ void ReportRenderer::paginate(const QSizeF& paperTwips)
             const Item item = itemAt(index);
             int need = sectionOf(item.kind).height;
             // A group header is not left alone at the foot of a page.
-            if (item.kind == ItemKind::GroupHeader && m_data.groups()[item.group].rowCount > 0)
+            if (item.kind == ItemKind::GroupHeader && m_data->groups()[item.group].rowCount > 0)
                 need += detailHeight;
             if (used + need > body && index > pageFirst)
                 break;
@@ -84,7 +92,7 @@ void ReportRenderer::paginate(const QSizeF& paperTwips)
             ++index;
             // Runs of detail rows fill the rest of the page at once.
             if (item.kind == ItemKind::Detail && detailHeight > 0) {
-                const auto& g = m_data.groups()[item.group];
+                const auto& g = m_data->groups()[item.group];
                 const int left = g.firstRow + g.rowCount - 1 - item.row;
                 const int fit = std::min(left, std::max(0, (body - used) / detailHeight));
                 index += fit;
@@ -109,9 +117,9 @@ QString ReportRenderer::fieldText(const ReportControl& control, const Item& item
 {
     QVariant v;
     if (item.kind == ItemKind::Detail)
-        v = m_data.detail(item.row, m_data.detailColumn(control.text));
+        v = m_data->detail(item.row, m_data->detailColumn(control.text));
     else if (item.group >= 0)
-        v = m_data.groupValue(item.group, m_data.groupColumn(control.text));
+        v = m_data->groupValue(item.group, m_data->groupColumn(control.text));
     if (v.isNull())
         return control.format == ReportControl::Format::YesNo ? control.falseText : QString();
     switch (control.format) {

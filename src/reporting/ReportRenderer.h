@@ -17,6 +17,8 @@ class ReportRenderer
 {
 public:
     ReportRenderer(const ReportLayout& layout, const ReportData& data);
+    // Renders other rows with the same layout; paginate again before drawing.
+    void setData(const ReportData& data);
 
     // Breaks the report into pages for paper of this size (twips). Sections keep their
     // fixed heights, so this only counts; nothing is drawn.
@@ -61,7 +63,7 @@ private:
     QString labelText(const QString& text, int page) const;
 
     const ReportLayout& m_layout;
-    const ReportData& m_data;
+    const ReportData* m_data;
     QVector<int> m_groupStart; // item index of each group's header
     QSizeF m_paper;
     QVector<int> m_pageStarts; // the first item of each page

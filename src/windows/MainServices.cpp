@@ -64,6 +64,14 @@ void ShowChildWindow(QWidget* child)
 {
     if (!child)
         return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget())) {
+        // Shown already: it comes to the front.
+        if (sub->isMinimized())
+            sub->showNormal();
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        return;
+    }
     if (g_parts.mdiArea) {
         // The size the window asked for, before the area places it.
         const QSize wanted =

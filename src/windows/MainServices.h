@@ -26,7 +26,8 @@ void RegisterMainWindow(const MainWindowParts& parts);
 const MainWindowParts& MainWindow();
 
 // Shows a table, preview, report or chart window as a child of the main window (a
-// floating top-level window when there is none, as in tests).
+// floating top-level window when there is none, as in tests). One shown already comes to
+// the front.
 void ShowChildWindow(QWidget* child);
 // Closes such a window: its frame in the main window, or the window itself when it floats.
 void CloseChildWindow(QWidget* child);

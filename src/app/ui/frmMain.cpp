@@ -28,6 +28,7 @@
 #include "platform/ui/PrinterSettings.h"
 #include "reporting/ui/ReportMenu.h"
 #include "reporting/ui/frmFindRec.h"
+#include "reporting/ui/modReport.h"
 #include "server/ui/frmServer.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -497,6 +498,12 @@ void frmMain::wireCommands()
             onItem(
                 QStringLiteral("%1_%2").arg(QLatin1String(reportMenus[period - 1])).arg(kind - 1),
                 [this, kind, period] { RunPeriodReportMenu(this, kind, period); });
+    const char* const graphMenus[] = {"mnuGphDay", "mnuGphWeek", "mnuGphMonth", "mnuGphYear"};
+    for (int period = 1; period <= 4; ++period)
+        for (int item = 0; item <= 2; ++item)
+            onItem(QStringLiteral("%1_%2").arg(QLatin1String(graphMenus[period - 1])).arg(item),
+                   [this, item, period] { RunGraphMenu(this, item, period); });
+    PrintPreviewTargets().computerDetails = [](int comNo) { PrintComputerDetails(comNo); };
 }
 
 void frmMain::Load()

@@ -17,6 +17,12 @@ void ReportPageView::setPage(int page)
     update();
 }
 
+void ReportPageView::refresh()
+{
+    m_cache = QImage();
+    update();
+}
+
 void ReportPageView::setZoom(double dotsPerInch)
 {
     m_dpi = dotsPerInch;

@@ -14,6 +14,8 @@ public:
     explicit ReportPageView(const ReportRenderer& renderer, QWidget* parent = nullptr);
 
     void setPage(int page);
+    // Draws the page again (the renderer's rows have changed).
+    void refresh();
     int page() const { return m_page; }
     // Screen pixels per inch of paper.
     void setZoom(double dotsPerInch);

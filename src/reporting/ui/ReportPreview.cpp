@@ -41,9 +41,7 @@ ReportPreview::ReportPreview(const ReportLayout& layout, std::shared_ptr<const R
 {
     setObjectName(m_layout.name);
     setAttribute(Qt::WA_DeleteOnClose);
-    // The preview shows A4 pages; printing breaks the pages again for the chosen paper.
-    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
-    m_renderer.paginate(QSizeF(a4.width() * 20, a4.height() * 20));
+    paginateA4();
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
@@ -110,6 +108,27 @@ ReportPreview::ReportPreview(const ReportLayout& layout, std::shared_ptr<const R
 ReportPreview::~ReportPreview()
 {
     AgentRestPose();
+}
+
+void ReportPreview::setData(std::shared_ptr<const ReportData> data)
+{
+    if (!data)
+        return;
+    m_data = std::move(data);
+    m_renderer.setData(*m_data);
+    paginateA4();
+    m_pageBox->setRange(1, std::max(1, pageCount()));
+    m_pageTotal->setText(QStringLiteral("/ %1").arg(pageCount()));
+    m_view->setPage(0);
+    m_view->refresh();
+    showPage(0);
+}
+
+void ReportPreview::paginateA4()
+{
+    // The preview shows A4 pages; printing breaks the pages again for the chosen paper.
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    m_renderer.paginate(QSizeF(a4.width() * 20, a4.height() * 20));
 }
 
 int ReportPreview::currentPage() const

@@ -25,6 +25,10 @@ public:
                   QWidget* parent = nullptr);
     ~ReportPreview() override;
 
+    // Shows other rows in the same layout, from the first page: a report window that is
+    // bound to new rows.
+    void setData(std::shared_ptr<const ReportData> data);
+
     int pageCount() const { return m_renderer.pageCount(); }
     int currentPage() const; // from 0
     void showPage(int page);
@@ -42,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void paginateA4();
     void applyZoom();
     void updatePager();
 

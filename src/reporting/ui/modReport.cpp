@@ -1,5 +1,7 @@
 #include "reporting/ui/modReport.h"
 
+#include "reporting/ComputerDetails.h"
+#include "reporting/ComputerReportLayouts.h"
 #include "reporting/PeriodReportLayouts.h"
 #include "reporting/ui/ReportPreview.h"
 
@@ -7,7 +9,10 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "platform/HelpAgent.h"
+#include "platform/Prompter.h"
+
 #include "windows/MainServices.h"
+#include <QPointer>
 
 #include <exception>
 
@@ -70,6 +75,33 @@ void reportError(const QString& text)
     AgentSay(text, QStringLiteral("Report Error"), QStringLiteral("Alert"), false, true, false,
              true);
 }
+// Runs a report's work; a failure is reported and gives false.
+bool reportFailures(const std::function<bool()>& work)
+{
+    try {
+        return work();
+    } catch (const DbError& e) {
+        reportError(e.text());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+// Binds the one report window of the layout to the rows and shows it, made when there is
+// none (yet, or any more).
+void showComputerReport(QPointer<ReportPreview>& window, const ReportLayout& layout,
+                        const QString& title, std::shared_ptr<const ReportData> data)
+{
+    if (window) {
+        window->setData(std::move(data));
+    } else {
+        window = new ReportPreview(layout, std::move(data));
+        window->setProperty("tag", title);
+        window->setWindowTitle(window->property("tag").toString());
+    }
+    ShowChildWindow(window);
+}
 } // namespace
 
 QString PeriodReportTitle(int Kind, int Period, bool bCustom)
@@ -98,7 +130,7 @@ bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCu
     if (Kind < 1 || Kind > 3)
         return false;
     const QString title = PeriodReportTitle(Kind, Period, bCustom);
-    try {
+    return reportFailures([&] {
         auto data = std::make_shared<ReportData>();
         {
             BusyCursor wait(Qt::WaitCursor);
@@ -119,10 +151,30 @@ bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCu
         preview->setProperty("supervisorOnly", true);
         ShowChildWindow(preview);
         return true;
-    } catch (const DbError& e) {
-        reportError(e.text());
-    } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    });
+}
+
+bool PrintComputerDetails(int ComNo)
+{
+    static QPointer<ReportPreview> hardwareReport, softwareReport;
+    const bool thisOnly =
+        AskYesNo(QStringLiteral("Print the computer details for this record only?"),
+                 QStringLiteral("Print Confirmation")) == Prompter::Yes;
+    const std::optional<int> station = thisOnly ? std::optional<int>(ComNo) : std::nullopt;
+    return reportFailures([&] {
+        auto hardware = std::make_shared<ReportData>();
+        auto software = std::make_shared<ReportData>();
+        {
+            BusyCursor wait(Qt::WaitCursor);
+            std::unique_ptr<Connection> connection = OpenDatabase();
+            LoadComputerDetails(*connection, InstalledItems::Hardware, station, *hardware);
+            LoadComputerDetails(*connection, InstalledItems::Software, station, *software);
+        }
+        showComputerReport(hardwareReport, drComDet(), QStringLiteral("Computer Hardware Report"),
+                           hardware);
+        // Shown after, and so on top of, the hardware report.
+        showComputerReport(softwareReport, drComDet2(), QStringLiteral("Computer Software Report"),
+                           software);
+        return true;
+    });
 }

@@ -18,3 +18,9 @@ void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDa
 // Shows the period report of the range in a new preview window. False when the kind is
 // unknown, the range holds no rows (said to the user), or the report failed (reported).
 bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCustom);
+
+// The computer details: asks whether for this station only (Yes) or for all stations (No),
+// then shows the installed hardware and the installed software in their two report
+// windows. There is one of each for the whole run: a second print shows the new rows in
+// the same windows. False after a reported error.
+bool PrintComputerDetails(int ComNo);
