@@ -147,18 +147,20 @@ QString MinutesToTime(double minutes)
 bool MemberMinutesAtRate(float rate, double maxUsage, double curUsage, float discount, int& minutes)
 {
     minutes = 0;
-    // Everything in whole cents, so that the whole hours and the remainder come from the
-    // same amounts.
-    const auto hourCents = rounded(double(float(rate * 100.0f)));
+    // Whole minutes of whole cents at the exact discounted price: the rate in hundredths of
+    // cents and the discount in hundredths of a percent keep every step in integers, so no
+    // minute is given away or lost to a rounded price.
     const auto credit = rounded((maxUsage - curUsage) * 100.0);
-    if (!credit || !hourCents || *credit <= 0 || *hourCents <= 0)
+    const auto rateUnits = rounded(double(rate) * 10000.0);
+    if (!credit || !rateUnits || *credit <= 0 || *rateUnits <= 0)
         return true;
-    const auto price = rounded(double(DiscountFactor(discount)) * double(*hourCents));
-    if (!price || *price <= 0)
+    const float factor = DiscountFactor(discount);
+    const qint64 share =
+        factor < 1.0f ? 10000 - qint64(std::nearbyint(double(discount) * 100.0)) : 10000;
+    const qint64 price = *rateUnits * share; // millionths of a cent per hour
+    if (price <= 0)
         return false;
-    const qint64 whole = *credit / *price;
-    const qint64 rest = *credit % *price;
-    const qint64 result = whole * 60 + rest * 60 / *price;
+    const qint64 result = *credit * 60 * 1000000 / price;
     minutes = int(std::min<qint64>(result, std::numeric_limits<int>::max()));
     return true;
 }

@@ -30,6 +30,6 @@ struct MemberCredit
 std::optional<MemberCredit> ReadMemberCredit(int memNo);
 // The minutes the member's remaining credit buys at the station; 0 when none.
 int GetMemberMinutes(const QString& ip, int memNo);
-// Pure arithmetic of GetMemberMinutes; nothing when the price rounds to zero.
+// Pure arithmetic of GetMemberMinutes; false when the discounted price is nothing.
 bool MemberMinutesAtRate(float rate, double maxUsage, double curUsage, float discount,
                          int& minutes);

@@ -93,6 +93,16 @@ void TestRates::memberMinutes_data()
     QTest::newRow("over the credit") << 1.5f << 10.0 << 12.0 << 0.0f << 0;
     QTest::newRow("rate 0") << 0.0f << 10.0 << 0.0 << 0.0f << 0;
     QTest::newRow("rate 1.1") << 1.1f << 1.1 << 0.0 << 0.0f << 60;
+    // Credit 12.75 at 1.5 an hour: the exact whole minutes the credit pays for at the
+    // discounted price, which is never rounded to whole cents.
+    QTest::newRow("12.75, discount 0") << 1.5f << 12.75 << 0.0 << 0.0f << 510;
+    QTest::newRow("12.75, discount 5") << 1.5f << 12.75 << 0.0 << 5.0f << 536;
+    QTest::newRow("12.75, discount 15") << 1.5f << 12.75 << 0.0 << 15.0f << 600;
+    QTest::newRow("12.75, discount 20") << 1.5f << 12.75 << 0.0 << 20.0f << 637;
+    QTest::newRow("12.75, discount 50") << 1.5f << 12.75 << 0.0 << 50.0f << 1020;
+    QTest::newRow("12.75, discount 95") << 1.5f << 12.75 << 0.0 << 95.0f << 10200;
+    QTest::newRow("12.75, discount 100") << 1.5f << 12.75 << 0.0 << 100.0f << 510;
+    QTest::newRow("rate of 1.125") << 1.125f << 2.25 << 0.0 << 0.0f << 120;
 }
 
 void TestRates::memberMinutes()
@@ -149,10 +159,15 @@ void TestRates::memberMinutesPriceRoundsToZero()
     Connection& db = fx.db();
     db.execute("INSERT INTO Computer (ComNo, IPAddr, Pay, OPay) VALUES (1, '10.0.0.1', 0.01, 1)");
     db.execute("INSERT INTO Member (MemNo, MaxUsage, Discount) VALUES (15, 10, 99)");
+    // A price below a cent an hour still buys its exact minutes.
     int minutes = -1;
-    QVERIFY(!MemberMinutesAtRate(0.01f, 10, 0, 99, minutes));
+    QVERIFY(MemberMinutesAtRate(0.01f, 10, 0, 99, minutes));
+    QCOMPARE(minutes, 6000000);
+    QCOMPARE(GetMemberMinutes("10.0.0.1", 15), 6000000);
+    // A discount that leaves nothing to pay is a failure, reported without blocking.
+    QVERIFY(!MemberMinutesAtRate(1.5f, 10, 0, 99.999f, minutes));
+    db.execute("UPDATE Member SET Discount=99.999 WHERE MemNo=15");
     QCOMPARE(GetMemberMinutes("10.0.0.1", 15), 0);
-    // Reported, without blocking (the report runs inside socket events).
     QCOMPARE(prompter.shown().size(), 0); // silent with the character off
 }
 
