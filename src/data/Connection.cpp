@@ -131,7 +131,9 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
     }
     if (!m_db)
         openKeyed(m_db, path, flags, key);
-    exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
+    // across a power cut.
+    exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
 }
 
 Connection::~Connection()
