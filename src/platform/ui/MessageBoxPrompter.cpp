@@ -33,14 +33,35 @@ int MessageBoxPrompter::question(const QString& text, const QString& title)
     return box.exec() == QMessageBox::Yes ? Yes : No;
 }
 
+QMessageBox* MessageBoxPrompter::noticeBox() const
+{
+    return m_notice;
+}
+
 void MessageBoxPrompter::notice(const QString& text, const QString& title)
 {
-    const QString key = title + QLatin1Char('\n') + text;
-    if (auto open = m_notices.value(key))
+    const QString line = title + QStringLiteral(": ") + text;
+    if (m_notice) {
+        if (line == m_first || m_later.contains(line))
+            return;
+        ++m_more;
+        m_later.append(line);
+        // The box shows how many came; its details keep the latest of them.
+        constexpr int kKeptLines = 20;
+        while (m_later.size() > kKeptLines)
+            m_later.removeFirst();
+        m_notice->setInformativeText(
+            m_more == 1 ? QStringLiteral("1 more notice came since.")
+                        : QStringLiteral("%1 more notices came since.").arg(m_more));
+        m_notice->setDetailedText(m_later.join(QLatin1Char('\n')));
         return;
+    }
+    m_first = line;
+    m_later.clear();
+    m_more = 0;
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    m_notices.insert(key, box);
+    m_notice = box;
     box->show();
 }

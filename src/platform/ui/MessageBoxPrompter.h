@@ -2,13 +2,14 @@
 
 #include "platform/Prompter.h"
 
-#include <QHash>
 #include <QPointer>
+#include <QStringList>
 
 class QMessageBox;
 
-// The program's message boxes. Notices are shown without waiting, one box per text, so
-// a failure repeated on every frame does not pile boxes up.
+// The program's message boxes. Notices are shown without waiting, in one box at a time:
+// notices that come while it is open are added to it and counted, so failures on many
+// stations' frames never pile boxes up.
 class MessageBoxPrompter : public Prompter
 {
 public:
@@ -16,6 +17,12 @@ public:
     int question(const QString& text, const QString& title) override;
     void notice(const QString& text, const QString& title) override;
 
+    // The open notice box, if any (tests).
+    QMessageBox* noticeBox() const;
+
 private:
-    QHash<QString, QPointer<QMessageBox>> m_notices;
+    QPointer<QMessageBox> m_notice;
+    QString m_first;
+    QStringList m_later; // the latest texts added to the open box
+    int m_more = 0;
 };
