@@ -19,17 +19,6 @@ QString defaultSuperPass()
     return GetRegText(kRegOption, QStringLiteral("DefaultSuperPass"), QStringLiteral("Wendrix"));
 }
 
-bool supervisorMatches(const QString& name, const QString& password)
-{
-    const QString superName = GetOptionText(QStringLiteral("SuperName"));
-    if (name != superName)
-        return false;
-    const QVariant stored = GetOption(QStringLiteral("SuperPass"), QVariant());
-    if (!stored.isValid() || stored.isNull())
-        return password == defaultSuperPass();
-    return VerifyPassword(password, stored.toString());
-}
-
 // The booked minutes of the customer's first open booking, if any.
 std::optional<int> customerBookedMinutes(const QString& custIC, int day)
 {
@@ -45,6 +34,32 @@ std::optional<int> customerBookedMinutes(const QString& custIC, int day)
 }
 } // namespace
 
+SupervisorLogin ReadSupervisorLogin(const QString& name)
+{
+    SupervisorLogin login;
+    login.nameMatches = name == GetOptionText(QStringLiteral("SuperName"));
+    if (!login.nameMatches)
+        return login;
+    const QVariant stored = GetOption(QStringLiteral("SuperPass"), QVariant());
+    login.hashed = stored.isValid() && !stored.isNull();
+    login.stored = login.hashed ? stored.toString() : defaultSuperPass();
+    return login;
+}
+
+bool SupervisorPasswordMatches(const SupervisorLogin& login, const QString& password)
+{
+    if (!login.nameMatches)
+        return false;
+    return login.hashed ? VerifyPassword(password, login.stored) : password == login.stored;
+}
+
+QString NamePassReply(const QString& userType, const QString& userID, const QString& password,
+                      const QString& timeLeft)
+{
+    return userType + QLatin1Char('%') + userID + QLatin1Char('%') + password + QLatin1Char('%') +
+           timeLeft;
+}
+
 bool CheckNamePass(const QString& ip, QString& msg)
 {
     QString userType, userID, password, dayText;
@@ -58,7 +73,7 @@ bool CheckNamePass(const QString& ip, QString& msg)
         QString time = kNoTimeLeft;
         bool matched = false;
         if (userType == QLatin1String("Admin")) {
-            if (supervisorMatches(userID, password)) {
+            if (SupervisorPasswordMatches(ReadSupervisorLogin(userID), password)) {
                 time = kAdminTimeLeft;
                 matched = true;
             }
@@ -75,8 +90,7 @@ bool CheckNamePass(const QString& ip, QString& msg)
             }
         }
         if (matched && time != kNoTimeLeft) {
-            msg = userType + QLatin1Char('%') + userID + QLatin1Char('%') + password +
-                  QLatin1Char('%') + time;
+            msg = NamePassReply(userType, userID, password, time);
             return true;
         }
         return false;

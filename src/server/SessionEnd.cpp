@@ -64,7 +64,7 @@ QString ChargeMember(const QString& ip, int memNo, double amount)
     }
 }
 
-bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by)
+bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo)
 {
     try {
         const auto key = RunningBooking::parseKey(sessionKey);
@@ -79,7 +79,7 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by)
         if (!row || (!member && row->hasMember))
             return false;
         const int stationComNo = GetComNoByIP(ip);
-        if (by == LogoutBy::Station && !row->belongsTo(stationComNo))
+        if (by == LogoutBy::Station && !row->belongsTo(stationComNo) && row->bookNo != ownBookNo)
             return false;
 
         const QDateTime now = Clock::instance().now();
@@ -91,7 +91,10 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by)
         const auto startMinutes = ToMinutes(startDay, row->start);
         if (!endMinutes || !startMinutes)
             throw DbError(QStringLiteral("Overflow"));
-        const int used = std::max(0, *endMinutes - *startMinutes);
+        // Below zero when the clock went back during the session: nothing is charged, but
+        // the session is still ended and kept, and a customer keeps every minute booked.
+        const int elapsed = *endMinutes - *startMinutes;
+        const int used = std::max(0, elapsed);
         const int booked = row->booked;
 
         const float rate = GetPayRate(ip);
@@ -126,7 +129,7 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by)
                                : stationComNo >= 0 ? QVariant(stationComNo)
                                                    : QVariant();
         const bool remainder = !member && (used == 0 || booked > used);
-        if (used == 0) {
+        if (elapsed == 0) {
             db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo=?"), {row->bookNo});
         } else {
             const int n = db.execute(

@@ -18,6 +18,20 @@ public:
 
 // NAMEPASS: true with msg rewritten to the reply when the user may log in.
 bool CheckNamePass(const QString& ip, QString& msg);
+// The NAMEPASS reply: the three fields as sent and the time left.
+QString NamePassReply(const QString& userType, const QString& userID, const QString& password,
+                      const QString& timeLeft);
+// The supervisor's check in two halves, so that the slow password hash can be verified away
+// from the thread that serves the stations: what the settings hold for the name (read on
+// the calling thread), and the verification (safe on any thread).
+struct SupervisorLogin
+{
+    bool nameMatches = false;
+    bool hashed = false; // stored holds a password hash; otherwise the plain default
+    QString stored;
+};
+SupervisorLogin ReadSupervisorLogin(const QString& name);
+bool SupervisorPasswordMatches(const SupervisorLogin& login, const QString& password);
 // The time the member's remaining credit buys, "00:00:00" when the member does not qualify.
 QString GetMemberTime(const QString& ip, int memNo, const QString& password);
 // Adds a charge to the member's used credit (capped at the credit bought) and awards bonus
@@ -30,7 +44,8 @@ int CloseOpenSessions(const QString& ip);
 bool LoginStation(const QString& ip, int connection, QString& msg, QString& sessionKey,
                   StationUsers* users);
 
-// Who ends a session: a station may end only a session of its own station; the counter
+// Who ends a session: a station may end only a session of its own station, or the
+// booking its own connection started (ownBookNo, whatever its station); the counter
 // (forced completion, recovery) may end any.
 enum class LogoutBy
 {
@@ -39,11 +54,14 @@ enum class LogoutBy
 };
 // Ends and charges the session named by the key; true when it was ended (or names the
 // supervisor).
-bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by = LogoutBy::Counter);
+bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by = LogoutBy::Counter,
+                   int ownBookNo = 0);
 
 // USAGE: 1 with msg = the time left, -1 time used up or no running booking, 0 nothing of
-// the key's kind.
-int CheckUsage(const QString& ip, QString& msg);
+// the key's kind. A station times only a session of its own station or ownBookNo, the
+// booking its connection started; timedBookNo (when given) receives the running booking
+// that was timed, 0 when none.
+int CheckUsage(const QString& ip, QString& msg, int ownBookNo = 0, int* timedBookNo = nullptr);
 
 // GETPASS, SETPASS and GETBONUS.
 QString GetMemberPass(const QString& msg);

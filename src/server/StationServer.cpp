@@ -4,6 +4,7 @@
 #include "data/Options.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
+#include "platform/OpenFiles.h"
 #include "server/ServerSettings.h"
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
@@ -12,10 +13,20 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace {
 const QString kUnknown = QStringLiteral("Unknown");
 const char* kSlotProperty = "kovSlot";
+// Files kept free for the database, logs and windows when the connections are counted.
+constexpr int kReservedFiles = 64;
+// Without a known open-files limit.
+constexpr int kDefaultMaxConnections = 1000;
+// After an error of the listener (out of open files) it accepts again after this pause.
+constexpr int kAcceptRetryMs = 250;
+constexpr int kListenRetryMs = 5000;
+// A failed supervisor check makes its address wait 1, 2, 4, ... seconds, at most this.
+constexpr int kSupervisorWaitMaxSecs = 60;
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -35,11 +46,19 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     m_slots.append(listener);
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &StationServer::onTick);
+    m_listenRetry.setInterval(kListenRetryMs);
+    connect(&m_listenRetry, &QTimer::timeout, this, [this] {
+        if (!isListening())
+            listenNow();
+    });
+    // Each check holds tens of megabytes while it runs.
+    m_checks.setMaxThreadCount(2);
 }
 
 StationServer::~StationServer()
 {
     stop();
+    m_checks.waitForDone();
 }
 
 bool StationServer::start(int port)
@@ -47,39 +66,70 @@ bool StationServer::start(int port)
     stop();
     m_activeCount = 0;
     m_slots.resize(1);
+    m_unread.clear();
+    m_perAddress.clear();
     const QString own = GetLocalIP();
     m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_slots[0].userName = m_slots[0].remoteIP;
-
-    bool listening = false;
-    QString why;
-    if (!IsValidPort(port)) {
-        why = QStringLiteral("the port must be a number from 1 to 65535");
-    } else {
-        m_listener = new QTcpServer(this);
-        // A café's stations are often switched on together.
-        m_listener->setMaxPendingConnections(1000);
-        m_listener->setListenBacklogSize(512);
-        connect(m_listener, &QTcpServer::newConnection, this, &StationServer::onNewConnection);
-        connect(m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-            AddInfoLog(QStringLiteral("Socket #0 error on ") + ownAddress() + QStringLiteral(" [") +
-                       m_listener->errorString() + QLatin1Char(']'));
-        });
-        listening = m_listener->listen(QHostAddress::AnyIPv4, quint16(port));
-        if (!listening)
-            why = m_listener->errorString();
-    }
-    if (listening)
-        AddInfoLog(QStringLiteral("Server is listening on port %1...").arg(port));
-    else
-        AddInfoLog(QStringLiteral("Server cannot listen on port %1 [%2]").arg(port).arg(why));
+    m_filesLimit = RaiseOpenFilesLimit();
+    // Nobody is connected yet, whatever the rows said when the program last ran.
+    SetAllComStatus(kStatusDisconnect);
+    m_port = port;
+    m_listenError.clear();
+    const bool listening = listenNow();
     m_timer.start();
     return listening;
+}
+
+bool StationServer::listenNow()
+{
+    const QString before = m_listenError;
+    QString why;
+    if (!IsValidPort(m_port)) {
+        why = QStringLiteral("the port must be a number from 1 to 65535");
+    } else {
+        if (!m_listener) {
+            m_listener = new QTcpServer(this);
+            // A café's stations are often switched on together.
+            m_listener->setMaxPendingConnections(1000);
+            m_listener->setListenBacklogSize(512);
+            connect(m_listener, &QTcpServer::newConnection, this, &StationServer::onNewConnection);
+            connect(
+                m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+                    AddInfoLog(QStringLiteral("Socket #0 error on ") + ownAddress() +
+                               QStringLiteral(" [") + m_listener->errorString() + QLatin1Char(']'));
+                    // The listener stops after such an error (out of open files, for
+                    // one); it accepts again after a short pause.
+                    QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                        if (m_listener && m_listener->isListening())
+                            m_listener->resumeAccepting();
+                    });
+                });
+        }
+        if (m_listener->listen(QHostAddress::AnyIPv4, quint16(m_port))) {
+            m_listenError.clear();
+            m_listenRetry.stop();
+            AddInfoLog(QStringLiteral("Server is listening on port %1...").arg(m_port));
+            emit listeningChanged(true);
+            return true;
+        }
+        why = m_listener->errorString();
+    }
+    m_listenError = why;
+    // Told once per reason, not at every try.
+    if (why != before) {
+        AddInfoLog(QStringLiteral("Server cannot listen on port %1 [%2]").arg(m_port).arg(why));
+        emit listeningChanged(false);
+    }
+    if (IsValidPort(m_port) && !m_listenRetry.isActive())
+        m_listenRetry.start();
+    return false;
 }
 
 void StationServer::stop()
 {
     m_timer.stop();
+    m_listenRetry.stop();
     for (int i = 1; i < m_slots.size(); ++i)
         releaseSocket(i);
     if (m_listener) {
@@ -99,6 +149,24 @@ int StationServer::port() const
     return m_listener ? m_listener->serverPort() : 0;
 }
 
+void StationServer::setConnectionLimits(int perAddress, int total)
+{
+    m_capPerAddress = std::max(0, perAddress);
+    m_capTotal = std::max(0, total);
+}
+
+int StationServer::maxConnectionsPerAddress() const
+{
+    return m_capPerAddress > 0 ? m_capPerAddress : kMaxPerAddress;
+}
+
+int StationServer::maxConnections() const
+{
+    if (m_capTotal > 0)
+        return m_capTotal;
+    return m_filesLimit > 0 ? std::max(16, m_filesLimit - kReservedFiles) : kDefaultMaxConnections;
+}
+
 QString StationServer::remoteIP(int index) const
 {
     return index >= 0 && index < m_slots.size() ? m_slots[index].remoteIP : QString();
@@ -112,6 +180,11 @@ QString StationServer::userName(int index) const
 QString StationServer::sessionKey(int index) const
 {
     return index >= 0 && index < m_slots.size() ? m_slots[index].sessionKey : QString();
+}
+
+int StationServer::queuedFrames(int index) const
+{
+    return index >= 0 && index < m_slots.size() ? int(m_slots[index].queue.size()) : 0;
 }
 
 bool StationServer::isConnected(int index) const
@@ -144,6 +217,14 @@ void StationServer::AddInfoLog(const QString& text)
     m_infoLog.add(text);
 }
 
+void StationServer::refuse(QTcpSocket* socket, const QString& ip, const QString& why)
+{
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    AddInfoLog(QStringLiteral("Connection from %1 refused [%2]").arg(ip, why));
+}
+
 void StationServer::onNewConnection()
 {
     NonBlockingMessages guard;
@@ -151,6 +232,18 @@ void StationServer::onNewConnection()
         QTcpSocket* socket = m_listener->nextPendingConnection();
         if (!socket)
             break;
+        const QString ip = dottedAddress(socket->peerAddress());
+        // Limits keep the server below the open-files limit and one address from taking
+        // every connection; a refused connection is closed at once.
+        if (m_activeCount >= maxConnections()) {
+            refuse(socket, ip, QStringLiteral("%1 connections in all").arg(m_activeCount));
+            continue;
+        }
+        if (m_perAddress.value(ip) >= maxConnectionsPerAddress()) {
+            refuse(socket, ip,
+                   QStringLiteral("%1 connections from that address").arg(m_perAddress.value(ip)));
+            continue;
+        }
         int i = -1;
         for (int k = 1; k < m_slots.size(); ++k)
             if (!m_slots[k].socket) {
@@ -167,7 +260,8 @@ void StationServer::onNewConnection()
         Slot& slot = m_slots[i];
         slot = Slot();
         slot.socket = socket;
-        slot.remoteIP = dottedAddress(socket->peerAddress());
+        slot.serial = m_nextSerial++;
+        slot.remoteIP = ip;
         slot.userName = kNoUserName;
         socket->setProperty(kSlotProperty, i);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -189,9 +283,10 @@ void StationServer::onNewConnection()
                 [this, socket] { onDisconnected(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
-        SetComStatus(slot.remoteIP, kStatusFree);
+        SetComStatus(ip, kStatusFree);
         ++m_activeCount;
-        AddSessionLog(slot.remoteIP + QStringLiteral(" just joined in the server."));
+        ++m_perAddress[ip];
+        AddSessionLog(ip + QStringLiteral(" just joined in the server."));
         emit connectionsChanged();
         // Data that came with the connection is read at once.
         if (socket->bytesAvailable() > 0)
@@ -208,11 +303,34 @@ void StationServer::onReadyRead(QTcpSocket* socket)
     readFrom(i);
 }
 
+void StationServer::markUnread(int i)
+{
+    Slot& slot = m_slots[i];
+    // A connection waiting for its supervisor check is read when the check ends; the
+    // others as soon as the busy flag clears.
+    const bool listed = slot.unread;
+    slot.unread = true;
+    if (!listed && !slot.waiting)
+        m_unread.append(i);
+}
+
+void StationServer::scheduleDrain()
+{
+    if (m_unread.isEmpty() || m_drainQueued)
+        return;
+    m_drainQueued = true;
+    QMetaObject::invokeMethod(this, &StationServer::readUnreadData, Qt::QueuedConnection);
+}
+
 void StationServer::readFrom(int i)
 {
-    // During a login or logout the data waits; it is read as soon as the busy flag clears.
-    if (m_busy)
+    // During a login or logout, or while this connection's supervisor check runs, the data
+    // waits; it is read as soon as that is over.
+    if (m_busy || m_slots[i].waiting) {
+        markUnread(i);
         return;
+    }
+    m_slots[i].unread = false;
     QElapsedTimer timer;
     timer.start();
     if (!IsAllowedIP(m_slots[i].remoteIP)) {
@@ -243,9 +361,19 @@ void StationServer::readUnreadData()
 {
     m_drainQueued = false;
     NonBlockingMessages guard;
-    for (int i = 1; i < m_slots.size() && !m_busy; ++i)
+    // Only the connections that had data left unread, in the order it came.
+    const QList<int> pending = std::exchange(m_unread, {});
+    for (int i : pending) {
+        if (i >= m_slots.size() || !m_slots[i].unread)
+            continue;
+        m_slots[i].unread = false;
+        if (m_busy || m_slots[i].waiting) {
+            markUnread(i);
+            continue;
+        }
         if (m_slots[i].socket && m_slots[i].socket->bytesAvailable() > 0)
             readFrom(i);
+    }
 }
 
 void StationServer::kick(int i)
@@ -305,9 +433,12 @@ void StationServer::endConnection(int i, const QString& line)
     if (slotFree(i))
         return;
     const QString ip = m_slots[i].remoteIP;
-    // A station that drops during its session is logged out and charged.
-    if (GetComStatus(ip).trimmed() == kStatusOccupied)
-        LogoutStation(ip, m_slots[i].sessionKey, LogoutBy::Station);
+    const int own = m_slots[i].ownBookNo;
+    // A station that drops during its session is logged out and charged. A station without
+    // a Computer row has no status to tell; the session its own LOGIN started tells.
+    const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
+    if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
+        LogoutStation(ip, m_slots[i].sessionKey, LogoutBy::Station, own);
     SetComStatus(ip, kStatusDisconnect);
     AddSessionLog(line);
     freeSlot(i);
@@ -319,10 +450,18 @@ void StationServer::endConnection(int i, const QString& line)
 void StationServer::freeSlot(int i)
 {
     Slot& slot = m_slots[i];
+    if (slot.remoteIP != kUnknown) {
+        auto it = m_perAddress.find(slot.remoteIP);
+        if (it != m_perAddress.end() && --*it <= 0)
+            m_perAddress.erase(it);
+    }
     slot.remoteIP = kUnknown;
     slot.userName = kNoUserName;
     slot.checkedUser.clear();
     slot.member.reset();
+    slot.ownBookNo = 0;
+    slot.waiting = false;
+    slot.unread = false;
 }
 
 void StationServer::releaseSocket(int i)
@@ -338,15 +477,107 @@ void StationServer::releaseSocket(int i)
 
 void StationServer::queueReply(int i, const QString& action, const QString& msg)
 {
-    m_slots[i].replyAction = action;
-    m_slots[i].replyMsg = msg;
-    m_slots[i].replySent = false;
+    QList<Outbound>& queue = m_slots[i].queue;
+    if (queue.size() >= kMaxQueuedFrames) {
+        // A station that reads nothing must not hold the counter's memory: the oldest goes.
+        const Outbound dropped = queue.takeFirst();
+        AddInfoLog(QStringLiteral("Socket #%1 error on %2 [send queue full, %3 dropped]")
+                       .arg(i)
+                       .arg(m_slots[i].remoteIP, dropped.action));
+    }
+    queue.append({action, msg});
 }
 
 bool StationServer::memberMayAsk(int i, const QString& memNoText) const
 {
     const auto memNo = ParseWholeNumber(memNoText);
     return memNo && m_slots[i].member && *m_slots[i].member == *memNo;
+}
+
+void StationServer::namePass(int i, const QString& msg)
+{
+    // Each NAMEPASS starts afresh: only its own success names a user or a member.
+    m_slots[i].checkedUser.clear();
+    m_slots[i].member.reset();
+    QString f1, f2, f3, f4;
+    SplitFields(msg, f1, f2, f3, f4);
+    if (f1 == QLatin1String("Admin") && !f2.isEmpty() && IsNumericText(f4) && RoundedDay(f4)) {
+        checkSupervisor(i, f2, f3);
+        return;
+    }
+    QString reply = msg;
+    if (CheckNamePass(m_slots[i].remoteIP, reply)) {
+        m_slots[i].checkedUser = f1 + QLatin1Char('_') + f2;
+        if (f1 == QLatin1String("Mem"))
+            m_slots[i].member = ParseWholeNumber(f2);
+        queueReply(i, QStringLiteral("NAMEPASS"), reply);
+    } else {
+        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
+    }
+}
+
+void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
+{
+    const QString ip = m_slots[i].remoteIP;
+    SupervisorTries& tries = m_supervisorTries[ip];
+    // An address that just failed waits before its next try; so does one whose check is
+    // still running on another of its connections.
+    if (tries.inFlight || (tries.until.isValid() && Clock::instance().now() < tries.until)) {
+        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
+        return;
+    }
+    const SupervisorLogin login = ReadSupervisorLogin(name);
+    const QString reply = NamePassReply(QStringLiteral("Admin"), name, password, kAdminTimeLeft);
+    const quint64 serial = m_slots[i].serial;
+    if (!login.nameMatches || !login.hashed) {
+        // Nothing slow to verify.
+        finishSupervisorCheck(i, serial, ip, name, reply,
+                              SupervisorPasswordMatches(login, password));
+        return;
+    }
+    tries.inFlight = true;
+    m_slots[i].waiting = true;
+    const SupervisorVerifier verifier = m_verifier;
+    m_checks.start([this, verifier, login, password, i, serial, ip, name, reply] {
+        const bool matched =
+            verifier ? verifier(login, password) : SupervisorPasswordMatches(login, password);
+        QMetaObject::invokeMethod(
+            this,
+            [this, i, serial, ip, name, reply, matched] {
+                finishSupervisorCheck(i, serial, ip, name, reply, matched);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StationServer::finishSupervisorCheck(int i, quint64 serial, const QString& ip,
+                                          const QString& name, const QString& reply, bool matched)
+{
+    NonBlockingMessages guard;
+    SupervisorTries& tries = m_supervisorTries[ip];
+    tries.inFlight = false;
+    if (matched) {
+        m_supervisorTries.remove(ip);
+    } else {
+        ++tries.failures;
+        const int wait = std::min(kSupervisorWaitMaxSecs, 1 << std::min(tries.failures - 1, 6));
+        tries.until = Clock::instance().now().addSecs(wait);
+    }
+    // The connection may have gone meanwhile, and its slot be another's.
+    if (i < 1 || i >= m_slots.size() || m_slots[i].serial != serial || slotFree(i))
+        return;
+    const bool waited = m_slots[i].waiting;
+    m_slots[i].waiting = false;
+    if (matched) {
+        m_slots[i].checkedUser = QStringLiteral("Admin_") + name;
+        queueReply(i, QStringLiteral("NAMEPASS"), reply);
+    } else {
+        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
+    }
+    // What the station sent meanwhile is read now, after the answer.
+    if (waited && m_slots[i].socket &&
+        (m_slots[i].unread || m_slots[i].socket->bytesAvailable() > 0))
+        readFrom(i);
 }
 
 void StationServer::HandleMessage(const QString& frame, int i)
@@ -363,15 +594,7 @@ void StationServer::HandleMessage(const QString& frame, int i)
             SetComStatus(ip, msg);
             queueReply(i, QStringLiteral("DONE"), kDoneComState);
         } else if (action == QLatin1String("NAMEPASS")) {
-            QString reply = msg;
-            QString f1, f2, f3, f4;
-            SplitFields(msg, f1, f2, f3, f4);
-            if (CheckNamePass(ip, reply)) {
-                m_slots[i].checkedUser = f1 + QLatin1Char('_') + f2;
-                queueReply(i, QStringLiteral("NAMEPASS"), reply);
-            } else {
-                queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
-            }
+            namePass(i, msg);
         } else if (action == QLatin1String("LOGIN")) {
             m_busy = true;
             QString f1, f2, f3, f4;
@@ -386,6 +609,7 @@ void StationServer::HandleMessage(const QString& frame, int i)
                 allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
             m_slots[i].checkedUser.clear();
             m_slots[i].member.reset();
+            m_slots[i].ownBookNo = 0;
             bool ok = false;
             QString reply = msg;
             if (allowed) {
@@ -401,6 +625,8 @@ void StationServer::HandleMessage(const QString& frame, int i)
                                   .arg(GetComNoByIP(ip)));
                 if (f1 == QLatin1String("Mem"))
                     m_slots[i].member = ParseWholeNumber(f2);
+                if (f1 != QLatin1String("Admin"))
+                    m_slots[i].ownBookNo = reply.toInt();
                 queueReply(i, QStringLiteral("LOGIN"), reply);
             } else {
                 queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
@@ -408,13 +634,14 @@ void StationServer::HandleMessage(const QString& frame, int i)
         } else if (action == QLatin1String("LOGOUT")) {
             m_busy = true;
             m_slots[i].checkedUser.clear();
-            if (LogoutStation(ip, msg, LogoutBy::Station)) {
+            if (LogoutStation(ip, msg, LogoutBy::Station, m_slots[i].ownBookNo)) {
                 SetComStatus(ip, kStatusFree);
                 AddSessionLog(m_slots[i].userName +
                               QStringLiteral(" just logged out from the server using computer %1.")
                                   .arg(GetComNoByIP(ip)));
                 m_slots[i].userName = kNoUserName;
-                m_slots[i].member.reset();
+                if (msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt() == m_slots[i].ownBookNo)
+                    m_slots[i].ownBookNo = 0;
                 queueReply(i, QStringLiteral("DONE"), kDoneLogout);
             }
         } else if (action == QLatin1String("DATETIME")) {
@@ -426,7 +653,12 @@ void StationServer::HandleMessage(const QString& frame, int i)
         } else if (action == QLatin1String("USAGE")) {
             SetComStatus(ip, kStatusOccupied);
             QString reply = msg;
-            const int r = CheckUsage(ip, reply);
+            int timed = 0;
+            const int r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
+            // A station resuming its own running session on a new connection (after either
+            // side restarted) takes its key, so that a drop ends the session as usual.
+            if (timed != 0 && m_slots[i].sessionKey.isEmpty())
+                m_slots[i].sessionKey = msg;
             if (r == 1)
                 queueReply(i, QStringLiteral("USAGE"), reply);
             else if (r == -1)
@@ -450,15 +682,7 @@ void StationServer::HandleMessage(const QString& frame, int i)
         }
     }
     m_busy = false;
-    if (!m_drainQueued) {
-        bool unread = false;
-        for (int k = 1; k < m_slots.size() && !unread; ++k)
-            unread = m_slots[k].socket && m_slots[k].socket->bytesAvailable() > 0;
-        if (unread) {
-            m_drainQueued = true;
-            QMetaObject::invokeMethod(this, &StationServer::readUnreadData, Qt::QueuedConnection);
-        }
-    }
+    scheduleDrain();
 }
 
 void StationServer::onTick()
@@ -470,24 +694,30 @@ void StationServer::onTick()
 
 void StationServer::SendPending()
 {
+    QElapsedTimer timer;
+    timer.start();
+    int sent = 0;
     const int count = connectionCount();
     for (int i = 1; i <= count && i < m_slots.size(); ++i) {
         Slot& slot = m_slots[i];
-        if (slot.replySent || !isConnected(i))
+        if (slot.queue.isEmpty() || !isConnected(i))
             continue;
+        // One frame per connection and tick: a station reads each frame on its own.
+        const Outbound& out = slot.queue.first();
         const QString frame =
-            slot.replyAction + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') + slot.replyMsg;
+            out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') + out.msg;
         if (slot.socket->write(frame.toLatin1()) < 0) {
             // The frame stays queued for the next tick.
             AddInfoLog(QStringLiteral("Socket error [") + slot.socket->errorString() +
                        QLatin1Char(']'));
-            return;
+            break;
         }
         AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
-        slot.replyAction.clear();
-        slot.replyMsg.clear();
-        slot.replySent = true;
+        slot.queue.removeFirst();
+        ++sent;
     }
+    if (sent > 0)
+        emit framesSent(sent, timer.nsecsElapsed());
 }
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)
@@ -496,9 +726,7 @@ void StationServer::AskRemote(const QString& ip, const QString& action, const QS
     for (int i = 1; i < m_slots.size(); ++i) {
         if (!isConnected(i) || (!all && m_slots[i].remoteIP != ip))
             continue;
-        m_slots[i].replyAction = action;
-        m_slots[i].replySent = false;
-        m_slots[i].replyMsg = msg;
+        queueReply(i, action, msg);
         if (!all)
             return;
     }

@@ -3,19 +3,26 @@
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 class QTcpServer;
 class QTcpSocket;
 
-// The station server: the listener, the table of station connections, the one-slot
-// outbound queue per connection sent by a 100 ms timer, and the dispatcher of the frames
-// stations send. Everything runs on the thread that owns it, inside socket and timer
-// events, and nothing in it waits for the user.
+// The station server: the listener, the table of station connections, a small first-in
+// first-out queue of outbound frames per connection sent one frame per connection by a
+// 100 ms timer, and the dispatcher of the frames stations send. Everything runs on the
+// thread that owns it, inside socket and timer events, and nothing in it waits for the
+// user; only the supervisor's slow password check runs on a worker thread, while that
+// connection's later frames wait for its answer.
 class StationServer : public QObject, public StationUsers
 {
     Q_OBJECT
@@ -23,13 +30,18 @@ public:
     explicit StationServer(QObject* parent = nullptr);
     ~StationServer() override;
 
-    // Starts listening on the port; false (with the reason in the information log) when it
-    // cannot.
+    // Starts listening on the port; false (with the reason in the information log and in
+    // listenError()) when it cannot, and it then tries again every few seconds. Every
+    // station is "Disconnect" until it connects.
     bool start(int port);
     // Stops the timer and closes every connection; no session is ended, no status changed.
     void stop();
     bool isListening() const;
     int port() const;
+    // The port asked for at start.
+    int requestedPort() const { return m_port; }
+    // Why the server does not listen; empty while it listens.
+    QString listenError() const { return m_listenError; }
 
     void AskRemote(const QString& ip, const QString& action, const QString& msg);
     bool ChkExistIP(const QString& ip) const;
@@ -64,8 +76,24 @@ public:
     // The address the counter's own frames carry (slot 0).
     QString ownAddress() const { return remoteIP(0); }
 
+    // Frames queued for connection `index` and not yet sent.
+    int queuedFrames(int index) const;
+
     // The sender's period; tests and the benchmark keep the default.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
+    // How often a server that could not listen tries again.
+    void setListenRetryInterval(int ms) { m_listenRetry.setInterval(ms); }
+    // Connections allowed from one address and in all; 0 keeps the default (the total
+    // stays below the open-files limit).
+    void setConnectionLimits(int perAddress, int total);
+    int maxConnectionsPerAddress() const;
+    int maxConnections() const;
+    // Tests put a verification of their own in place of the password hash's.
+    using SupervisorVerifier = std::function<bool(const SupervisorLogin&, const QString&)>;
+    void setSupervisorVerifier(SupervisorVerifier verifier) { m_verifier = std::move(verifier); }
+
+    static constexpr int kMaxQueuedFrames = 64;
+    static constexpr int kMaxPerAddress = 8;
 
     // Lines the logs keep; older lines go.
     static constexpr int kSessionLogLines = 500;
@@ -74,26 +102,48 @@ public:
 signals:
     // Once per tick, after sending: views refresh the logs and the connection count.
     void ticked();
+    // The listener started or failed (listenError() tells why).
+    void listeningChanged(bool listening);
     // A station joined or left.
     void connectionsChanged();
     // A frame was read and handled, taking this long (the debug view's and the load
     // test's measure of the server's own cost).
     void frameHandled(qint64 nanoseconds);
+    // A tick sent this many frames, taking this long.
+    void framesSent(int count, qint64 nanoseconds);
 
 private:
+    struct Outbound
+    {
+        QString action;
+        QString msg;
+    };
     struct Slot
     {
         QTcpSocket* socket = nullptr;
+        quint64 serial = 0; // tells a later connection in the same slot apart
         QString sessionKey;
         QString remoteIP;
-        bool replySent = true;
-        QString replyMsg;
-        QString replyAction;
+        QList<Outbound> queue;
         QString userName;
         // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
         QString checkedUser;
-        // The member logged in on this connection.
+        // The member verified by the last successful NAMEPASS or LOGIN, whose password and
+        // bonus this connection may ask for.
         std::optional<int> member;
+        // The booking this connection's own LOGIN started: its own, whatever its station.
+        int ownBookNo = 0;
+        // A supervisor check is being verified; later frames wait for its answer.
+        bool waiting = false;
+        // Data arrived that could not be read yet.
+        bool unread = false;
+    };
+    // Failed supervisor checks of one address.
+    struct SupervisorTries
+    {
+        int failures = 0;
+        QDateTime until;
+        bool inFlight = false;
     };
 
     void onNewConnection();
@@ -101,8 +151,16 @@ private:
     void onDisconnected(QTcpSocket* socket);
     void onSocketError(QTcpSocket* socket, int error);
     void onTick();
+    bool listenNow();
+    void refuse(QTcpSocket* socket, const QString& ip, const QString& why);
     void readFrom(int index);
+    void markUnread(int index);
+    void scheduleDrain();
     void readUnreadData();
+    void namePass(int index, const QString& msg);
+    void checkSupervisor(int index, const QString& name, const QString& password);
+    void finishSupervisorCheck(int index, quint64 serial, const QString& ip, const QString& name,
+                               const QString& reply, bool matched);
     void queueReply(int index, const QString& action, const QString& msg);
     void endConnection(int index, const QString& line);
     void kick(int index);
@@ -113,11 +171,24 @@ private:
     bool memberMayAsk(int index, const QString& memNoText) const;
 
     QTcpServer* m_listener = nullptr;
+    int m_port = 0;
+    QString m_listenError;
     QList<Slot> m_slots;
+    quint64 m_nextSerial = 1;
     QTimer m_timer;
+    QTimer m_listenRetry;
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
+    QList<int> m_unread;
+    QHash<QString, int> m_perAddress;
+    int m_capPerAddress = 0;
+    int m_capTotal = 0;
+    int m_filesLimit = 0;
+    QHash<QString, SupervisorTries> m_supervisorTries;
+    SupervisorVerifier m_verifier;
     ServerLog m_sessionLog{kSessionLogLines};
     ServerLog m_infoLog{kInfoLogLines};
+    // Last, so that it is the first to go: its workers finish before the rest does.
+    QThreadPool m_checks;
 };

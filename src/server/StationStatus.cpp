@@ -53,6 +53,19 @@ bool SetComStatus(const QString& ip, const QString& status)
     return written;
 }
 
+bool SetAllComStatus(const QString& status)
+{
+    try {
+        SharedConnection().execute(
+            QStringLiteral("UPDATE Computer SET ComStatus=? WHERE ComStatus IS NOT ?"),
+            {status, status});
+        return true;
+    } catch (const DbError& e) {
+        ReportServerError(e.text(), false);
+        return false;
+    }
+}
+
 int GetComNoByIP(const QString& ip)
 {
     try {

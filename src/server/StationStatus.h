@@ -14,6 +14,9 @@ QString GetComStatus(const QString& ip);
 // Writes the status of the first row with the address; false when none or on failure.
 // The station views hear of every call that did not fail.
 bool SetComStatus(const QString& ip, const QString& status);
+// Every station's status at once (the server's start: nobody is connected yet); false on
+// failure.
+bool SetAllComStatus(const QString& status);
 // The station's number, -1 when none or on failure.
 int GetComNoByIP(const QString& ip);
 // The station's address ("127.0.0.1" when no row has that number or on failure; an

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 
-int CheckUsage(const QString& ip, QString& msg)
+int CheckUsage(const QString& ip, QString& msg, int ownBookNo, int* timedBookNo)
 {
+    if (timedBookNo)
+        *timedBookNo = 0;
     const QString sessionKey = msg;
     msg = kNoTimeLeft;
     try {
@@ -29,10 +31,12 @@ int CheckUsage(const QString& ip, QString& msg)
         if (member && !ParseWholeNumber(key->userID))
             return 0;
         const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
-        if (!row || !row->belongsTo(GetComNoByIP(ip)))
+        if (!row || (!row->belongsTo(GetComNoByIP(ip)) && row->bookNo != ownBookNo))
             return -1;
         if (!member && row->hasMember)
             return 0;
+        if (timedBookNo)
+            *timedBookNo = row->bookNo;
         const QDateTime now = Clock::instance().now();
         const int today = ToDayNumber(now.date());
         const int startDay =

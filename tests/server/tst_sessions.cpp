@@ -458,9 +458,32 @@ void TestSessions::clockTurnedBack()
     QCOMPARE(CheckUsage(kStation1, msg), 1);
     QCOMPARE(msg, "00:01:00");
     QVERIFY(LogoutStation(kStation1, key, LogoutBy::Station));
-    // No minute used: the row goes and the remainder is exactly what was booked.
-    QVERIFY(booking(b).isEmpty());
-    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE CustIC=?", {kCust}).toInt(), 60);
+    // Less than no minute used: the session is kept as ended, uncharged, and the remainder
+    // is exactly what was booked.
+    const QVariantMap row = booking(b);
+    QVERIFY(!row.isEmpty());
+    QCOMPARE(row["BEnd"].toInt(), secs(9, 50));
+    QCOMPARE(row["BDone"].toInt(), 1);
+    QCOMPARE(row["BDur"].toInt(), 0);
+    QCOMPARE(row["Pay"].toDouble(), 0.0);
+    QCOMPARE(row["OPay"].toDouble(), 0.0);
+    QCOMPARE(
+        db().scalar("SELECT BDur FROM Booking WHERE CustIC=? AND BookNo<>?", {kCust, b}).toInt(),
+        60);
+
+    // A member's session likewise stays, and the member is not charged.
+    at(D, secs(10, 0));
+    QString memberKey;
+    bool ok = false;
+    const QString bookNo = login(kStation1, "Mem%15%" + QString::number(D), &ok, &memberKey);
+    QVERIFY(ok);
+    at(D, secs(9, 30));
+    QVERIFY(LogoutStation(kStation1, memberKey, LogoutBy::Station));
+    const QVariantMap memberRow = booking(bookNo.toInt());
+    QCOMPARE(memberRow["BDone"].toInt(), 1);
+    QCOMPARE(memberRow["BDur"].toInt(), 0);
+    QCOMPARE(memberRow["Pay"].toDouble(), 0.0);
+    QCOMPARE(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=15").toDouble(), 0.0);
 }
 
 void TestSessions::onlyTheSendingStation()

@@ -5,6 +5,7 @@
 #include "TestStation.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
+#include "data/PasswordHash.h"
 #include "platform/Clock.h"
 #include "server/ServerErrors.h"
 #include "server/SessionStartDays.h"
@@ -12,15 +13,25 @@
 #include "server/StationServer.h"
 #include "server/StationStatus.h"
 
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const int D = ToDayNumber(QDate(2026, 1, 1));
 const QString kA = QStringLiteral("127.0.0.2");
 const QString kB = QStringLiteral("127.0.0.3");
 const QString kRefused = QStringLiteral("127.0.0.4");
+const QString kNoRow = QStringLiteral("127.0.0.5"); // allowed, but no Computer row
 const QString kCust = QStringLiteral("880101-01-1234");
 
 quint16 freePort()
@@ -41,7 +52,7 @@ private slots:
     void allowedAndRefused();
     void exchange();
     void droppedOccupiedStationIsCharged();
-    void latestQueuedFrameWins();
+    void framesQueuedInOneTickArriveInOrder();
     void loginNeedsNamePass();
     void memberQueriesOnlyForTheLoggedInMember();
     void passwordsMaskedInLogs();
@@ -50,6 +61,12 @@ private slots:
     void kickedWhenNoLongerAllowed();
     void listenFailures();
     void failuresReportedOnceWithoutBlocking();
+    void stationWithoutComputerRow();
+    void usageResumesAfterRestart();
+    void supervisorBackoff();
+    void supervisorCheckLetsOthersOn();
+    void connectionLimits();
+    void acceptsAgainAfterOpenFilesRanOut();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -81,7 +98,7 @@ void TestStationServer::init()
     SessionStartDays::clear();
     ResetServerErrorReports();
     Connection& c = db();
-    c.execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2'), ('127.0.0.3')");
+    c.execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2'), ('127.0.0.3'), ('127.0.0.5')");
     c.execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
               "(1, '127.0.0.2', 'Disconnect', 1.5, 2), (2, '127.0.0.3', 'Disconnect', 1.5, 2), "
               "(3, '127.0.0.4', 'Free', 1.5, 2)");
@@ -189,24 +206,42 @@ void TestStationServer::droppedOccupiedStationIsCharged()
              30);
 }
 
-void TestStationServer::latestQueuedFrameWins()
+void TestStationServer::framesQueuedInOneTickArriveInOrder()
 {
     auto a = station(kA);
     auto b = station(kB);
     QTRY_COMPARE(m_server->activeCount(), 2);
-    // Both calls land within one tick: only the later frame leaves.
-    m_server->AskRemote(kA, "FREE", "");
+    m_server->setTickInterval(3600 * 1000); // the test sends the ticks itself
+    // A reply and a command of the counter within one tick both leave, in order, one
+    // frame per tick.
+    a->send("DATETIME?127.0.0.2?");
+    QTRY_COMPARE(m_server->queuedFrames(1), 1);
     m_server->AskRemote(kA, "LOCK", "");
     m_server->AskRemote("all", "RESTART", "");
     m_server->AskRemote("10.9.9.9", "SHUTDOWN", "");
-    QCOMPARE(a->drain(400), QStringList{"RESTART?127.0.0.2?"});
-    QCOMPARE(b->drain(50), QStringList{"RESTART?127.0.0.3?"});
-    m_server->AskRemote(kB, "RUNBAT", "notepad%Stay");
-    QCOMPARE(b->next(), "RUNBAT?127.0.0.3?notepad%Stay");
-    QVERIFY(a->drain(250).isEmpty());
+    QCOMPARE(m_server->queuedFrames(1), 3);
+    m_server->SendPending();
+    QCOMPARE(a->next(), "DATETIME?127.0.0.2?" + QString::number(D) + "%12:00");
+    QCOMPARE(b->next(), "RESTART?127.0.0.3?");
+    m_server->SendPending();
+    QCOMPARE(a->next(), "LOCK?127.0.0.2?");
+    m_server->SendPending();
+    QCOMPARE(a->next(), "RESTART?127.0.0.2?");
+    m_server->SendPending();
+    QVERIFY(a->drain(100).isEmpty());
+    QVERIFY(b->drain(50).isEmpty());
+
+    // A station that reads nothing cannot make the queue grow without end: the oldest go.
+    for (int k = 1; k <= StationServer::kMaxQueuedFrames + 3; ++k)
+        m_server->AskRemote(kB, "RUNBAT", QString("job%1%Stay").arg(k));
+    QCOMPARE(m_server->queuedFrames(2), StationServer::kMaxQueuedFrames);
+    QVERIFY(m_server->infoLog().startsWith("Socket #2 error on 127.0.0.3 [send queue full"));
+    m_server->SendPending();
+    QCOMPARE(b->next(), "RUNBAT?127.0.0.3?job4%Stay");
+
+    m_server->setTickInterval(100);
     m_server->DebugSend("free?ALL?");
     QCOMPARE(a->next(), "FREE?127.0.0.2?");
-    QCOMPARE(b->next(), "FREE?127.0.0.3?");
 }
 
 void TestStationServer::loginNeedsNamePass()
@@ -256,10 +291,23 @@ void TestStationServer::memberQueriesOnlyForTheLoggedInMember()
     // Another station cannot ask for member 15.
     auto b = station(kB);
     QCOMPARE(b->ask("GETPASS?127.0.0.3?15"), "GETPASS?127.0.0.3??%");
-    // After the logout the member's queries are refused again.
+    // After the logout the station can still show the member's new bonus total.
     const QString key = login.section('?', 2) + "%Mem%15%" + d;
+    m_clock.advanceSecs(60 * 60); // 1.5 charged, one point at 1.5 a point
     QCOMPARE(a->ask("LOGOUT?127.0.0.2?" + key), "DONE?127.0.0.2?4");
+    QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?13");
+    QCOMPARE(a->ask("GETPASS?127.0.0.2?15"), "GETPASS?127.0.0.2?newpw");
+    QCOMPARE(a->ask("GETBONUS?127.0.0.2?16"), "GETBONUS?127.0.0.2?0");
+    // A failed NAMEPASS ends it; a successful one alone names the member.
+    QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Mem%15%wrong%" + d), "DONE?127.0.0.2?1");
     QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?0");
+    QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Mem%16%other%" + d).left(9), "NAMEPASS?");
+    QCOMPARE(a->ask("GETBONUS?127.0.0.2?16"), "GETBONUS?127.0.0.2?5");
+    QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?0");
+    // A new connection starts with nobody.
+    a->close();
+    a = station(kA);
+    QCOMPARE(a->ask("GETBONUS?127.0.0.2?16"), "GETBONUS?127.0.0.2?0");
 }
 
 void TestStationServer::passwordsMaskedInLogs()
@@ -350,6 +398,215 @@ void TestStationServer::failuresReportedOnceWithoutBlocking()
     }
     QCOMPARE(reports, 1);
     QCOMPARE(status(kA), "Occupied");
+}
+
+void TestStationServer::stationWithoutComputerRow()
+{
+    // Booked at the counter for station 1; the customer sits down at a station the counter
+    // has no row for.
+    const QString d = QString::number(D);
+    db().execute("UPDATE Booking SET ComNo=1 WHERE CustIC=?", {kCust});
+    auto s = station(kNoRow);
+    QVERIFY(s);
+    const QString login = s->ask("LOGIN?127.0.0.5?Cust%" + kCust + "%" + d);
+    QVERIFY2(login.startsWith("LOGIN?127.0.0.5?"), qPrintable(login));
+    const int bookNo = login.section('?', 2).toInt();
+    const QString key = QString::number(bookNo) + "%Cust%" + kCust + "%" + d;
+    QCOMPARE(db().scalar("SELECT ComNo FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 1);
+    m_clock.advanceSecs(10 * 60);
+    QCOMPARE(s->ask("USAGE?127.0.0.5?" + key), "USAGE?127.0.0.5?00:00:50");
+    // Station 1 itself, or any other, still cannot end it or time it.
+    auto b = station(kB);
+    QCOMPARE(b->ask("USAGE?127.0.0.3?" + key), "LOCK?127.0.0.3?");
+    b->send("LOGOUT?127.0.0.3?" + key);
+    QVERIFY(b->drain(300).isEmpty());
+    QCOMPARE(s->ask("LOGOUT?127.0.0.5?" + key), "DONE?127.0.0.5?4");
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 10);
+
+    // A drop ends the session its own LOGIN started.
+    const QString other = "770101-01-0002";
+    db().execute("INSERT INTO Booking (ComNo, CustIC, BDate, BDur) VALUES (1, ?, ?, 60)",
+                 {other, D});
+    const int second = s->ask("LOGIN?127.0.0.5?Cust%" + other + "%" + d).section('?', 2).toInt();
+    QVERIFY(second > 0);
+    m_clock.advanceSecs(20 * 60);
+    s->close();
+    QTRY_COMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {second}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {second}).toInt(), 20);
+}
+
+void TestStationServer::usageResumesAfterRestart()
+{
+    // A session that ran when the counter was restarted.
+    const QString d = QString::number(D);
+    db().execute("UPDATE Booking SET ComNo=1, BStart=? WHERE CustIC=?",
+                 {11 * 3600 + 30 * 60, kCust});
+    const int bookNo = db().scalar("SELECT BookNo FROM Booking WHERE CustIC=?", {kCust}).toInt();
+    db().execute("UPDATE Computer SET ComStatus='Occupied'");
+    m_server->stop();
+    QVERIFY(m_server->start(m_port));
+    // Nobody is connected after a start.
+    QCOMPARE(db().scalar("SELECT count(*) FROM Computer WHERE ComStatus<>'Disconnect'").toInt(), 0);
+
+    auto a = station(kA);
+    const QString key = QString::number(bookNo) + "%Cust%" + kCust + "%" + d;
+    // Another station's USAGE does not take the key of a session that is not its own.
+    auto b = station(kB);
+    QCOMPARE(b->ask("USAGE?127.0.0.3?" + key), "LOCK?127.0.0.3?");
+    QCOMPARE(m_server->sessionKey(2), QString());
+    QCOMPARE(a->ask("USAGE?127.0.0.2?" + key), "USAGE?127.0.0.2?00:00:30");
+    QCOMPARE(m_server->sessionKey(1), key);
+    m_clock.advanceSecs(5 * 60);
+    a->close();
+    QTRY_COMPARE(status(kA), "Disconnect");
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 35);
+}
+
+void TestStationServer::supervisorBackoff()
+{
+    const QString d = QString::number(D);
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    std::atomic<int> checks{0};
+    m_server->setSupervisorVerifier([&checks](const SupervisorLogin&, const QString& password) {
+        ++checks;
+        return password == "boss";
+    });
+    auto a = station(kA);
+    auto b = station(kB);
+    const QString wrong = "NAMEPASS?127.0.0.2?Admin%Admin%guess%" + d;
+    const QString right = "NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d;
+    const QString welcome = "NAMEPASS?127.0.0.2?Admin%Admin%boss%10:00:00";
+    const QString refused = "DONE?127.0.0.2?1";
+
+    QCOMPARE(a->ask(wrong), refused);
+    QCOMPARE(checks.load(), 1);
+    // Within the wait even the right password is refused, at once and unchecked.
+    QCOMPARE(a->ask(right), refused);
+    QCOMPARE(checks.load(), 1);
+    // Other addresses do not wait.
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%boss%" + d),
+             "NAMEPASS?127.0.0.3?Admin%Admin%boss%10:00:00");
+    m_clock.advanceSecs(1);
+    QCOMPARE(a->ask(right), welcome);
+
+    // The wait doubles with each failure, 1, 2, 4, ... seconds, up to a minute; a success
+    // starts it afresh.
+    const int waits[] = {1, 2, 4, 8, 16, 32, 60, 60};
+    for (int wait : waits) {
+        QCOMPARE(a->ask(wrong), refused);
+        m_clock.advanceSecs(wait - 1);
+        const int before = checks;
+        QCOMPARE(a->ask(right), refused);
+        QCOMPARE(checks.load(), before);
+        m_clock.advanceSecs(1);
+    }
+    QCOMPARE(a->ask(right), welcome);
+    QCOMPARE(a->ask(wrong), refused);
+    m_clock.advanceSecs(1);
+    QCOMPARE(a->ask(right), welcome);
+}
+
+void TestStationServer::supervisorCheckLetsOthersOn()
+{
+    const QString d = QString::number(D);
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    QSemaphore started, release;
+    m_server->setSupervisorVerifier([&](const SupervisorLogin& login, const QString& password) {
+        started.release();
+        release.tryAcquire(1, 10000);
+        return SupervisorPasswordMatches(login, password);
+    });
+    auto a = station(kA);
+    auto b = station(kB);
+    a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
+    QVERIFY(QTest::qWaitFor([&] { return started.tryAcquire(); }, 5000));
+    // The checking station's next frame waits for the check; the others are served.
+    a->send("DATETIME?127.0.0.2?");
+    QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + d + "%12:00");
+    QVERIFY(a->drain(300).isEmpty());
+    release.release();
+    QString got = a->next();
+    if (!got.contains("DATETIME"))
+        got += a->next();
+    QCOMPARE(got, "NAMEPASS?127.0.0.2?Admin%Admin%boss%10:00:00DATETIME?127.0.0.2?" + d + "%12:00");
+}
+
+void TestStationServer::connectionLimits()
+{
+    m_server->setConnectionLimits(2, 0);
+    auto a1 = station(kA);
+    auto a2 = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 2);
+    auto a3 = station(kA);
+    QVERIFY(a3);
+    QVERIFY(a3->waitForClose());
+    QVERIFY(m_server->infoLog().startsWith(
+        "Connection from 127.0.0.2 refused [2 connections from that address]"));
+    QCOMPARE(m_server->activeCount(), 2);
+    // A place freed is a place taken again.
+    a1->close();
+    QTRY_COMPARE(m_server->activeCount(), 1);
+    a3 = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 2);
+    QCOMPARE(a3->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+
+    m_server->setConnectionLimits(0, 3);
+    auto b1 = station(kB);
+    QTRY_COMPARE(m_server->activeCount(), 3);
+    auto b2 = station(kB);
+    QVERIFY(b2->waitForClose());
+    QVERIFY(
+        m_server->infoLog().startsWith("Connection from 127.0.0.3 refused [3 connections in all]"));
+    QCOMPARE(m_server->activeCount(), 3);
+}
+
+void TestStationServer::acceptsAgainAfterOpenFilesRanOut()
+{
+#ifdef Q_OS_UNIX
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &low) == 0);
+    // Every free file number taken but one, which a bare station socket takes: the
+    // system lets it connect, but the server's accept has no file left.
+    QList<int> held;
+    for (int fd = dup(0); fd >= 0; fd = dup(0))
+        held << fd;
+    QVERIFY(!held.isEmpty());
+    ::close(held.takeLast());
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(QHostAddress(kA).toIPv4Address());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(m_port);
+    const bool connected = client >= 0 &&
+                           ::bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                           ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    const bool failed =
+        connected &&
+        QTest::qWaitFor([&] { return m_server->infoLog().startsWith("Socket #0 error on "); },
+                        3000);
+    for (int fd : held)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY(connected);
+    QVERIFY(failed);
+    QCOMPARE(m_server->activeCount(), 0);
+    // Files are free again: the waiting station gets in, and so do new ones.
+    QTRY_COMPARE(m_server->activeCount(), 1);
+    QCOMPARE(m_server->remoteIP(1), kA);
+    auto b = station(kB);
+    QVERIFY(b);
+    QCOMPARE(b->ask("DATETIME?127.0.0.3?").left(9), "DATETIME?");
+    ::close(client);
+    QTRY_COMPARE(m_server->activeCount(), 1);
+#else
+    QSKIP("needs POSIX file limits");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)

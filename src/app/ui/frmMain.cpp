@@ -29,6 +29,7 @@
 #include "reporting/ui/ReportMenu.h"
 #include "reporting/ui/frmFindRec.h"
 #include "reporting/ui/modReport.h"
+#include "server/ui/ServerListenNotice.h"
 #include "server/ui/frmServer.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -548,6 +549,10 @@ void frmMain::Load()
         return;
     }
     step([this] { ControlAccess(); });
+    step([] {
+        if (ServerForm)
+            ShowServerListenState(ServerForm->server());
+    });
     step([this] { GreetUser(); });
     step([this] {
         if (GetRegNumber(kRegOption, QStringLiteral("TipOfDay"), 1) == 1 && TipOfDayCommand)
