@@ -2,8 +2,17 @@
 
 #include <QHostAddress>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+// A port nothing listens on at the moment.
+inline quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
 
 // A small station for loopback tests: connects from its own 127.0.0.x address, sends one
 // frame and waits for the counter's answer.

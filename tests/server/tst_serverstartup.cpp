@@ -88,11 +88,7 @@ void TestServerStartup::listeningSaysNothing()
 {
     ScriptedPrompter prompter;
     StationServer server;
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    QVERIFY(server.start(port));
+    QVERIFY(server.start(FreePort()));
     ShowServerListenState(server);
     QVERIFY(prompter.shown().isEmpty());
     QVERIFY(!panel());
@@ -104,10 +100,7 @@ void TestServerStartup::oneNoticeWindowForManyFailures()
     Prompter::setInstance(&prompter);
     m_fx->db().execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2'), ('127.0.0.3')");
     StationServer server;
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreePort();
     QVERIFY(server.start(port));
     // A day no whole number can hold fails on every frame, differently for each station.
     TestStation a("127.0.0.2"), b("127.0.0.3");

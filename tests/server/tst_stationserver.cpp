@@ -33,13 +33,6 @@ const QString kB = QStringLiteral("127.0.0.3");
 const QString kRefused = QStringLiteral("127.0.0.4");
 const QString kNoRow = QStringLiteral("127.0.0.5"); // allowed, but no Computer row
 const QString kCust = QStringLiteral("880101-01-1234");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 } // namespace
 
 class TestStationServer : public QObject
@@ -107,7 +100,7 @@ void TestStationServer::init()
               {D + 30, D + 30});
     c.execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {kCust, D});
     m_server = std::make_unique<StationServer>();
-    m_port = freePort();
+    m_port = FreePort();
     QVERIFY(m_server->start(m_port));
 }
 
