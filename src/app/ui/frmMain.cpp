@@ -30,7 +30,11 @@
 #include "reporting/ui/frmFindRec.h"
 #include "reporting/ui/modReport.h"
 #include "server/ui/ServerListenNotice.h"
+#include "server/ui/frmComList.h"
+#include "server/ui/frmRecList.h"
+#include "server/ui/frmRunBatch.h"
 #include "server/ui/frmServer.h"
+#include "server/ui/frmSetServer.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
@@ -124,6 +128,9 @@ frmMain::~frmMain()
     if (MainWindow().window == this)
         RegisterMainWindow({});
     WindowRegistry::remove(this);
+    // The station list floats as a window of its own while the main window is not maximised.
+    if (m_comList && !m_comList->parent())
+        delete m_comList;
 }
 
 QMenu* frmMain::addMenu(QMenu* parent, const QString& name, int caption)
@@ -493,6 +500,13 @@ void frmMain::wireCommands()
     onItem(QStringLiteral("mnuFileHW"), [] { ShowChildWindow(new frmHardware); });
     onItem(QStringLiteral("mnuFileSW"), [] { ShowChildWindow(new frmSoftware); });
     onItem(QStringLiteral("mnuFileVen"), [] { ShowChildWindow(new frmVendor); });
+    onItem(QStringLiteral("mnuStatList"), [] { frmRecList::ShowList(); });
+    onItem(QStringLiteral("mnuOpServer"), [this] {
+        frmSetServer dialog(this);
+        dialog.exec();
+    });
+    setStationList(new frmComList);
+    setRunBatchFactory([] { return new frmRunBatch; });
     const char* const reportMenus[] = {"mnuRptDay", "mnuRptWeek", "mnuRptMonth", "mnuRptYear"};
     for (int period = 1; period <= 4; ++period)
         for (int kind = 1; kind <= 3; ++kind)
@@ -681,6 +695,9 @@ void frmMain::ShowFindRec()
 void frmMain::ShowRunBatchForm()
 {
     QWidget* pane = m_pictures[2];
+    // Closing the bar unloads it; the next Run Batch loads and fills it afresh.
+    if (!m_runBatch && m_runBatchFactory && !isMinimized())
+        m_runBatch = m_runBatchFactory();
     if (isMinimized() || !m_runBatch)
         return;
     pane->show();
@@ -711,6 +728,12 @@ void frmMain::setRunBatchForm(QWidget* strip)
 {
     m_runBatch = strip;
     menuItem(QStringLiteral("mnuRunClientBatch"))->setEnabled(strip != nullptr);
+}
+
+void frmMain::setRunBatchFactory(std::function<QWidget*()> factory)
+{
+    m_runBatchFactory = std::move(factory);
+    menuItem(QStringLiteral("mnuRunClientBatch"))->setEnabled(bool(m_runBatchFactory));
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -758,7 +781,7 @@ void frmMain::ShowComList()
         pane->hide();
         if (m_comList->parentWidget()) {
             m_comList->setParent(nullptr);
-            m_comList->setWindowFlags(Qt::Tool);
+            m_comList->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         }
         const QRect frame = frameGeometry();
         m_comList->move(frame.right() + 1, frame.top());

@@ -55,6 +55,8 @@ public:
     void setStationList(QWidget* list);
     // The batch-run strip docked into the bottom pane.
     void setRunBatchForm(QWidget* strip);
+    // Makes the strip each time Run Batch finds none loaded.
+    void setRunBatchFactory(std::function<QWidget*()> factory);
 
     // Connects a menu item to its command and enables it. Items of the supervisor's menus
     // run their command only while the supervisor is logged in.
@@ -128,6 +130,7 @@ private:
     QTimer m_clock;
     QPointer<QWidget> m_comList;
     QPointer<QWidget> m_runBatch;
+    std::function<QWidget*()> m_runBatchFactory;
     QSet<QString> m_supervisorItems;
     QList<QAction*> m_windowListActions;
     int m_lastLeft = 0;
