@@ -494,7 +494,7 @@ private Q_SLOTS:
         list->resize(140, 300);
         QAction* network = m->toolButton(QStringLiteral("Network"));
         QAction* item = m->menuItem(QStringLiteral("mnuComStatList"));
-        QVERIFY(!network->isEnabled());
+        QVERIFY(network->isEnabled()); // the program's own list is there from the start
         m->setStationList(list);
         QVERIFY(network->isEnabled() && item->isEnabled());
 

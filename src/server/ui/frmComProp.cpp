@@ -92,6 +92,10 @@ frmComProp* ShowComProp(const StationPropertyValues& values)
 {
     auto* window = new frmComProp;
     ShowChildWindow(window);
+    // A fixed frame: a snapshot to read and close, not to size.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
     window->SetLblVal(values);
     return window;
 }

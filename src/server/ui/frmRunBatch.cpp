@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,39 +32,44 @@ frmRunBatch::frmRunBatch(QWidget* parent) : QWidget(parent)
     resize(TwipsSize(7980, 495));
     setMinimumHeight(Twips(495));
 
-    auto label = [this](const char* name, const QString& text, const QRect& place) {
+    // A sentence from left to right; the boxes share what the pane's width leaves.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Twips(90), Twips(90), Twips(90), Twips(90));
+    row->setSpacing(Twips(60));
+    auto label = [this, row](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(place);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(l);
     };
-    label("Label1", QStringLiteral("Run:"), TwipsRect(90, 105, 615, 315));
-    Combo3 = new QComboBox(this);
-    Combo3->setObjectName(QStringLiteral("Combo3"));
+    auto combo = [this, row](const char* name, int twips, int stretch) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setMinimumWidth(Twips(twips) / 2);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row->addWidget(c, stretch);
+        return c;
+    };
+    label("Label1", QStringLiteral("Run:"));
+    Combo3 = combo("Combo3", 2010, 3);
     Combo3->setEditable(true);
     Combo3->setInsertPolicy(QComboBox::NoInsert);
-    Combo3->setGeometry(TwipsRect(570, 105, 2010, 315));
-    label("Label3", QStringLiteral("on"), TwipsRect(2640, 105, 360, 315));
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setGeometry(TwipsRect(2985, 105, 1305, 315));
+    label("Label3", QStringLiteral("on"));
+    Combo1 = combo("Combo1", 1305, 2);
     EntryFilter::apply(Combo1, EntryFilter::Keys::None);
-    label("Label2", QStringLiteral("before"), TwipsRect(4380, 105, 960, 315));
-    Combo2 = new QComboBox(this);
-    Combo2->setObjectName(QStringLiteral("Combo2"));
-    Combo2->setGeometry(TwipsRect(4950, 105, 1155, 315));
+    label("Label2", QStringLiteral("before"));
+    Combo2 = combo("Combo2", 1155, 1);
     EntryFilter::apply(Combo2, EntryFilter::Keys::None);
 
     cmdRun = new QPushButton(QStringLiteral("R&un"), this);
     cmdRun->setObjectName(QStringLiteral("cmdRun"));
     cmdRun->setProperty("tag", QStringLiteral("1091"));
-    cmdRun->setGeometry(TwipsRect(6180, 105, 810, 315));
     cmdRun->setAutoDefault(false);
+    row->addWidget(cmdRun);
     cmdClose = new QPushButton(QStringLiteral("Cl&ose"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setProperty("tag", QStringLiteral("1046"));
-    cmdClose->setGeometry(TwipsRect(7080, 105, 810, 315));
     cmdClose->setAutoDefault(false);
+    row->addWidget(cmdClose);
     connect(cmdRun, &QPushButton::clicked, this, &frmRunBatch::cmdRun_Click);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
