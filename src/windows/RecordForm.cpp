@@ -1,4 +1,5 @@
 #include "windows/RecordForm.h"
+#include "windows/RunReported.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -363,17 +364,7 @@ QString RecordForm::RecTable() const
 
 bool RecordForm::runCommand(const std::function<void()>& command)
 {
-    try {
-        command();
-        return true;
-    } catch (const UserError& e) {
-        ShowErrorResult(e.text());
-    } catch (const DbError& e) {
-        ShowErrorResult(e.text());
-    } catch (const std::exception& e) {
-        ShowErrorResult(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return RunReported(command);
 }
 
 bool RecordForm::isActiveForm() const

@@ -18,19 +18,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-} // namespace
 
 class TestServerConfig : public QObject
 {
@@ -209,7 +199,7 @@ void TestServerConfig::batchFrames()
     db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus) VALUES (1, '127.0.0.2', "
                  "'Free'), (2, '127.0.0.3', 'Free')");
     StationServer server;
-    const quint16 port = freePort();
+    const quint16 port = FreePort();
     QVERIFY(server.start(port));
     TestStation a("127.0.0.2"), b("127.0.0.3");
     QVERIFY(a.connectTo(port));
@@ -262,7 +252,7 @@ void TestServerConfig::batchRefusals()
     QFETCH(QString, word);
     QFETCH(QString, refusal);
     StationServer server;
-    QVERIFY(server.start(freePort()));
+    QVERIFY(server.start(FreePort()));
     QCOMPARE(RunBatch(&server, target, command, word), refusal);
     server.stop();
 }

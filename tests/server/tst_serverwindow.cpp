@@ -13,18 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
-
-namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-} // namespace
 
 class TestServerWindow : public QObject
 {
@@ -51,7 +41,7 @@ void TestServerWindow::init()
     m_fx = std::make_unique<TestDatabase>();
     m_prompter = std::make_unique<ScriptedPrompter>();
     CurrentOpCode = kSupervisorCode;
-    m_port = freePort();
+    m_port = FreePort();
     Connection& c = m_fx->db();
     c.execute("UPDATE Options SET ListenPort=?", {m_port});
     c.execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2'), ('127.0.0.3')");

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
-#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -29,12 +28,6 @@
 namespace {
 const int D = ToDayNumber(QDate(2026, 3, 2));
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 } // namespace
 
 class TestStationTree : public QObject
@@ -232,7 +225,7 @@ void TestStationTree::windowShowsConnectedStations()
     addComputer(2, "127.0.0.3", "Occupied");
     StationServer server;
     SetActiveStationServer(&server);
-    const quint16 port = freePort();
+    const quint16 port = FreePort();
     QVERIFY(server.start(port));
     TestStation a("127.0.0.2");
     QVERIFY(a.connectTo(port));

@@ -1,4 +1,5 @@
 #include "reporting/ui/frmFindRes.h"
+#include "windows/RunReported.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -123,15 +124,7 @@ SearchResult& frmFindRes::requireResult() const
 
 bool frmFindRes::run(const std::function<void()>& command)
 {
-    try {
-        command();
-        return true;
-    } catch (const DbError& e) {
-        ShowErrorResult(e.text());
-    } catch (const std::exception& e) {
-        ShowErrorResult(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    return RunReported(command);
 }
 
 // --- grid ---------------------------------------------------------------------------------

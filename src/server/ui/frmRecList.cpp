@@ -14,6 +14,7 @@
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/NavigationBar.h"
+#include "windows/RunReported.h"
 #include "windows/Twips.h"
 
 #include <QApplication>
@@ -275,15 +276,7 @@ void frmRecList::ShowRecordStatus()
 
 bool frmRecList::runStep(const std::function<void()>& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const DbError& e) {
-        ShowErrorResult(e.text());
-    } catch (const std::exception& e) {
-        ShowErrorResult(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    return RunReported(step);
 }
 
 void frmRecList::cmdRefresh_Click()

@@ -9,6 +9,7 @@
 #include "server/BatchRun.h"
 #include "windows/EntryFilter.h"
 #include "windows/LocalizeForm.h"
+#include "windows/RunReported.h"
 #include "windows/Twips.h"
 
 #include <QCloseEvent>
@@ -81,14 +82,12 @@ frmRunBatch::frmRunBatch(QWidget* parent) : QWidget(parent)
     Combo3->setEditText(QString());
     Combo1->clear();
     const QString all = resString(1094, "All");
-    try {
+    RunReported([&] {
         auto db = OpenDatabase();
         Combo1->addItems(ReadBatchTargets(*db, all));
-    } catch (const std::exception& e) {
-        if (Combo1->count() == 0)
-            Combo1->addItem(all);
-        ShowErrorResult(QString::fromLocal8Bit(e.what()));
-    }
+    });
+    if (Combo1->count() == 0)
+        Combo1->addItem(all);
     Combo1->setCurrentIndex(-1);
     Combo2->clear();
     Combo2->addItems({resString(1098, "Stay"), resString(1095, "Free"), resString(1096, "Restart"),
