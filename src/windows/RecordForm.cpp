@@ -421,7 +421,7 @@ void RecordForm::moveComplete()
         for (const auto& b : m_splitBoxes)
             if (b)
                 FieldBinder::setText(b, QString());
-    cmdEdit->setEnabled(row);
+    setEditEnabled(row);
     toolbarButtons(3, 3, row && m_state == State::Browsing);
     syncPrimaryGrid();
     MoveComplete(row);
@@ -479,11 +479,20 @@ void RecordForm::LockFields(bool locked)
             b->setEnabled(!locked);
 }
 
+void RecordForm::setEditEnabled(bool enabled)
+{
+    // Disabling the focused Edit would hand the focus on to Delete, where Enter or Space
+    // would delete the row the user meant to change.
+    if (!enabled && cmdEdit->window()->focusWidget() == cmdEdit)
+        (cmdRefresh->isVisible() ? cmdRefresh : cmdClose)->setFocus();
+    cmdEdit->setEnabled(enabled);
+}
+
 void RecordForm::SetButtons(bool browse)
 {
     cmdAdd->setVisible(browse);
     cmdEdit->setVisible(browse);
-    cmdEdit->setEnabled(hasCurrentRow());
+    setEditEnabled(hasCurrentRow());
     cmdUpdate->setVisible(!browse);
     cmdCancel->setVisible(!browse);
     cmdDelete->setVisible(browse);
@@ -626,13 +635,15 @@ void RecordForm::cmdCancel_Click()
 {
     if (m_state == State::Browsing)
         return;
+    const bool wasAdding = m_state == State::Adding;
     m_state = State::Browsing;
     SetButtons(true);
     UnbindGrids();
     if (m_rs) {
         m_rs->cancelUpdate();
-        // Back to the row where the last Add began, or to the first row.
-        if (!m_savedBookmark.isValid() || !m_rs->moveToBookmark(m_savedBookmark))
+        // A dropped new row returns to the row where the Add began (or the first row); an
+        // edit stays on the row that was edited, so the user keeps their place.
+        if (wasAdding && (!m_savedBookmark.isValid() || !m_rs->moveToBookmark(m_savedBookmark)))
             m_rs->moveFirst();
     }
     moveComplete();

@@ -153,6 +153,8 @@ protected:
     virtual void LayoutGrids(const QSize& inner);
 
     void SetButtons(bool browse);
+    // Edit switched on or off; the focus never moves on from a disabled Edit to Delete.
+    void setEditEnabled(bool enabled);
     void ShowRecordStatus();
     void BindGrids();
     void UnbindGrids();

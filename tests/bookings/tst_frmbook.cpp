@@ -226,6 +226,17 @@ private Q_SLOTS:
         QCOMPARE(m_win->state(), RecordForm::State::Browsing);
         QVERIFY(!button("cmdEdit")->isEnabled());
         QCOMPARE(errors(), 0);
+
+        // Pressed with the focus on it: the refused Edit does not pass the focus to Delete,
+        // where the next Space would delete the row.
+        m_win->cmdRefresh_Click();
+        QVERIFY(QTest::qWaitForWindowActive(m_win));
+        button("cmdEdit")->setEnabled(true);
+        button("cmdEdit")->setFocus();
+        QTest::keyClick(button("cmdEdit"), Qt::Key_Space);
+        QVERIFY(!button("cmdEdit")->isEnabled());
+        QVERIFY(QApplication::focusWidget() != button("cmdDelete"));
+        QCOMPARE(QApplication::focusWidget(), button("cmdRefresh"));
     }
 
     void editSavedAfterStationStartedIsRefused()

@@ -427,16 +427,18 @@ private Q_SLOTS:
         QVERIFY(errors().isEmpty());
     }
 
-    void cancelReturnsToWhereTheLastAddBegan()
+    void cancelKeepsThePlace()
     {
         addRows(8);
         ScratchForm f;
-        // Cancel after Edit of row 7 with no Add yet: the first row.
+        // Cancel after Edit of row 7: the row stays, with its stored values.
         f.RecMoveTo(7);
         f.cmdEdit_Click();
         f.name->setText(QStringLiteral("dropped"));
         f.cmdCancel_Click();
-        QCOMPARE(f.position(), 1);
+        QCOMPARE(f.position(), 7);
+        QCOMPARE(f.shownName(), QStringLiteral("R7"));
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 7"));
         QCOMPARE(db().scalar(QStringLiteral("SELECT SName FROM Scratch WHERE SNo=7")).toString(),
                  QStringLiteral("R7"));
         // Cancel after Add: the new row is dropped, back on the row where Add began.
@@ -447,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(f.position(), 4);
         QCOMPARE(f.shownName(), QStringLiteral("R4"));
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Scratch")).toInt(), 8);
-        // An Add begun on row 4 and saved; a later Cancel of an edit returns to row 4.
+        // An earlier Add does not pull a later edit's Cancel back to where it began.
         f.cmdAdd_Click();
         f.name->setText(QStringLiteral("New"));
         f.cmdUpdate_Click();
@@ -456,7 +458,14 @@ private Q_SLOTS:
         f.RecMoveTo(2);
         f.cmdEdit_Click();
         f.cmdCancel_Click();
-        QCOMPARE(f.position(), 4);
+        QCOMPARE(f.position(), 2);
+        // An Add on an empty table, cancelled: no row, no error.
+        db().execute(QStringLiteral("DELETE FROM Scratch"));
+        f.cmdRefresh_Click();
+        f.cmdAdd_Click();
+        f.cmdCancel_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: None"));
+        QVERIFY(errors().isEmpty());
     }
 
     void deleteMovesOnAndEmptiesQuietly()

@@ -285,7 +285,7 @@ void frmBook::MoveComplete(bool hasRow)
         Label4->clear();
         Command1->setEnabled(false);
         Command2->setEnabled(false);
-        cmdEdit->setEnabled(false);
+        setEditEnabled(false);
         toolbarButtons(3, 3, false);
         return;
     }
@@ -315,7 +315,7 @@ void frmBook::MoveComplete(bool hasRow)
     const bool running = IsRunningSession(row);
     Command1->setEnabled(running);
     Command2->setEnabled(running);
-    cmdEdit->setEnabled(!running && IsEditableBooking(row));
+    setEditEnabled(!running && IsEditableBooking(row));
     toolbarButtons(3, 3, state() == State::Browsing && cmdEdit->isEnabled());
 
     showLookup(DataCombo1[0], row.comNo);
@@ -358,7 +358,7 @@ void frmBook::bookEdit_Click()
         return;
     // Only a booking whose session has not started may change; Edit is simply greyed out.
     if (hasCurrentRow() && !IsWaitingBooking(currentRow())) {
-        cmdEdit->setEnabled(false);
+        setEditEnabled(false);
         toolbarButtons(3, 3, false);
         return;
     }
