@@ -2,18 +2,22 @@
 #include "TestDatabase.h"
 #include "bookings/CreditTopUp.h"
 #include "bookings/ui/frmAddMaxUsage.h"
+#include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Options.h"
 #include "operators/CurrentOperator.h"
 #include "windows/MainServices.h"
+#include "windows/SearchTarget.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using CreditTopUp::Mode;
@@ -324,6 +328,93 @@ private Q_SLOTS:
         strip->Command1_Click();
         QCOMPARE(first->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("25.00"));
         QCOMPARE(second->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("20.00"));
+    }
+    // With two table windows open, the strip's Add or Cancel hands the focus back to the
+    // window it served: that window stays active, keeps the toolbar of its state and the
+    // search pane stays on it.
+    void stripKeepsItsWindowActive_data()
+    {
+        QTest::addColumn<QString>("opener"); // the "+" pressed
+        QTest::addColumn<bool>("add");
+        for (const char* opener : {"cmdAddUsage", "cmdRenew", "Command3"}) {
+            QTest::addRow("%s Add", opener) << QString::fromLatin1(opener) << true;
+            QTest::addRow("%s Cancel", opener) << QString::fromLatin1(opener) << false;
+        }
+    }
+    void stripKeepsItsWindowActive()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, add);
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MEDate, MaxUsage) "
+                                          "VALUES ('A', '111111-11-1111', 38000, 20)"));
+        m_fx->db().execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, BDur, BStart, "
+                                          "BEnd, Pay, OPay, OLog, BDone) VALUES "
+                                          "('000000-00-0000', 38000, 60, 0, 0, 0, 0, 0, 0)"));
+        // A main window as the counter has it: toolbar, top pane, search pane, child area.
+        m_main = std::make_unique<QWidget>();
+        m_main->resize(1100, 800);
+        auto* layout = new QVBoxLayout(m_main.get());
+        auto* toolbar = new QToolBar(m_main.get());
+        for (int i = 1; i <= 8; ++i)
+            toolbar->addAction(QString::number(i));
+        m_topPane = new QWidget(m_main.get());
+        m_topPane->hide();
+        auto* row = new QHBoxLayout;
+        auto* findPane = new QWidget(m_main.get());
+        findPane->setFixedWidth(100);
+        auto* area = new QMdiArea(m_main.get());
+        row->addWidget(findPane);
+        row->addWidget(area, 1);
+        layout->addWidget(toolbar);
+        layout->addWidget(m_topPane);
+        layout->addLayout(row, 1);
+        MainWindowParts parts;
+        parts.window = m_main.get();
+        parts.mdiArea = area;
+        parts.toolbar = toolbar;
+        parts.topPane = m_topPane;
+        parts.leftPane = findPane;
+        RegisterMainWindow(parts);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+
+        const bool booking = opener == QLatin1String("Command3");
+        RecordForm* other = new frmMember;
+        RecordForm* served = booking ? static_cast<RecordForm*>(new frmBook)
+                                     : static_cast<RecordForm*>(new frmMember);
+        ShowChildWindow(other);
+        ShowChildWindow(served);
+        area->setActiveSubWindow(area->subWindowList().at(1));
+        served->FindRec();
+        QCOMPARE(FindTargetForm(), served);
+        served->cmdEdit_Click();
+        QCOMPARE(served->state(), RecordForm::State::Editing);
+        auto* plus = served->findChild<QPushButton*>(opener);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
+        QVERIFY(strip && strip->isVisible());
+        stripBox()->setFocus();
+        QTest::keyClicks(stripBox(), QStringLiteral("3"));
+        QTest::mouseClick(strip->findChild<QPushButton*>(add ? "Command1" : "Command2"),
+                          Qt::LeftButton);
+        settle();
+        QVERIFY(!frmAddMaxUsage::loaded());
+
+        QCOMPARE(area->activeSubWindow()->widget(), served);
+        QCOMPARE(served->state(), RecordForm::State::Editing);
+        QVERIFY(served->isAncestorOf(QApplication::focusWidget()));
+        QString buttons;
+        for (int i = 0; i < 8; ++i)
+            buttons += toolbar->actions()[i]->isEnabled() ? '1' : '0';
+        QCOMPARE(buttons, QStringLiteral("00010000")); // Update alone while editing
+        QCOMPARE(FindTargetForm(), served);
+        if (opener == QLatin1String("cmdAddUsage"))
+            QCOMPARE(served->findChild<QLineEdit*>("Text1_11")->text(),
+                     add ? QStringLiteral("23.00") : QStringLiteral("20.00"));
+        if (booking)
+            QCOMPARE(served->findChild<QLineEdit*>("Text1_6")->text(),
+                     add ? QStringLiteral("120") : QStringLiteral("60"));
+        SetFindTarget(nullptr, QString());
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace {
@@ -134,6 +136,8 @@ void frmAddMaxUsage::Dock()
         resize(pane->width(), pane->height());
         pane->installEventFilter(this); // the strip follows the pane's width
     }
+    // The button that opened the strip gets the focus back when the strip closes.
+    m_opener = QApplication::focusWidget();
     show();
     ModifyGUI();
     if (QWidget* main = MainWindow().window)
@@ -209,8 +213,38 @@ void frmAddMaxUsage::Command2_Click()
     closeStrip();
 }
 
+namespace {
+QMdiSubWindow* subWindowOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+} // namespace
+
+void frmAddMaxUsage::returnFocus()
+{
+    // The focus goes back into the window the strip served before the strip goes: left to
+    // itself it would move on to whichever window comes next, which would then take the
+    // toolbar and the search pane while this one is still being edited.
+    QWidget* served = m_txtAdd ? static_cast<QWidget*>(m_txtAdd.data()) : m_renewWindow.data();
+    QMdiSubWindow* sub = subWindowOf(served);
+    if (!sub)
+        return;
+    auto usable = [sub](QWidget* w) {
+        return w && sub->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+               w->focusPolicy() != Qt::NoFocus;
+    };
+    QWidget* to = usable(m_txtAdd) ? m_txtAdd.data() : usable(m_opener) ? m_opener.data() : sub;
+    if (QMdiArea* area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+        area->setActiveSubWindow(sub);
+    to->setFocus(Qt::OtherFocusReason);
+}
+
 void frmAddMaxUsage::closeStrip()
 {
+    returnFocus();
     m_renewWindow.clear();
     m_renewKey.clear();
     if (QWidget* pane = MainWindow().topPane)

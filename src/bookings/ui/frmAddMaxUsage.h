@@ -57,6 +57,7 @@ private:
     void retarget(Mode mode, QObject* target, const QVariant& key = {});
     void apply();
     void closeStrip();
+    void returnFocus();
 
     QLabel* lblLabels;
     QLabel* Label1;
@@ -70,4 +71,5 @@ private:
     QPointer<QLabel> m_lblAdd;
     QPointer<QWidget> m_renewWindow;
     QVariant m_renewKey;
+    QPointer<QWidget> m_opener;
 };
