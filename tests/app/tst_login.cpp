@@ -11,6 +11,7 @@
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -188,6 +189,20 @@ private Q_SLOTS:
         QCOMPARE(w.txtPassword->selectedText(), QStringLiteral("bad"));
         QCOMPARE(CurrentOpCode, kNobodyLoggedIn);
         QVERIFY(logRows().isEmpty());
+        // The window itself says why, with no box of its own (the character is off).
+        const QString refused = QStringLiteral("Invalid username or password, please try again!");
+        QCOMPARE(w.lblMessage->text(), refused);
+        QVERIFY(w.lblMessage->isVisible());
+        QVERIFY(w.lblMessage->height() >= w.lblMessage->sizeHint().height());
+        QVERIFY(m_prompter->shown().isEmpty());
+        // Typing again clears it, in either box; a program's own change does not.
+        QTest::keyClick(w.txtPassword, Qt::Key_S);
+        QCOMPARE(w.lblMessage->text(), QString());
+        w.cmdOK->click();
+        QCOMPARE(w.lblMessage->text(), refused);
+        QTest::keyClick(w.txtUserName, Qt::Key_Backspace);
+        QCOMPARE(w.lblMessage->text(), QString());
+        w.txtUserName->setText(QStringLiteral("Amy"));
 
         w.txtPassword->setText(QStringLiteral("Secret1"));
         w.cmdOK->click();
@@ -200,7 +215,6 @@ private Q_SLOTS:
         QCOMPARE(rows[0].loginDate, 46091);
         QCOMPARE(rows[0].loginTime, 9 * 3600 + 30 * 60 + 15);
         QCOMPARE(rows[0].logoutDate, 0);
-        // With the character off a refused login shows no box; only the selection tells.
         QVERIFY(m_prompter->shown().isEmpty());
     }
 

@@ -52,6 +52,14 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     cmdCancel->setProperty("tag", QStringLiteral("1078"));
     cmdCancel->setAutoDefault(false);
 
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    lblMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // Room for the message from the start, so that the fixed-size window never cuts it.
+    lblMessage->setMinimumHeight(2 * lblMessage->fontMetrics().lineSpacing());
+    lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setHorizontalSpacing(8);
@@ -63,10 +71,13 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->addWidget(lblMessage, 2, 0, 1, 2);
+    grid->addLayout(buttons, 3, 0, 1, 2);
     // 3900 x 1755 twips at design.
     setMinimumWidth(260);
 
+    for (QLineEdit* box : {txtUserName, txtPassword})
+        connect(box, &QLineEdit::textEdited, lblMessage, &QLabel::clear);
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::onOK);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::onCancel);
 }
@@ -129,8 +140,11 @@ void frmLogin::onOK()
                  true);
         return;
     }
-    AgentSay(QStringLiteral("Invalid username or password, please try again!"),
-             QStringLiteral("Login Error"), QStringLiteral("Alert"), false, true, false, false);
+    const QString refused = QStringLiteral("Invalid username or password, please try again!");
+    // Shown in the window whether or not the character also says it.
+    lblMessage->setText(refused);
+    AgentSay(refused, QStringLiteral("Login Error"), QStringLiteral("Alert"), false, true, false,
+             false);
 }
 
 void frmLogin::onCancel()

@@ -28,6 +28,8 @@ public:
     QLineEdit* txtPassword = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
+    // A refused login says so here, in the window itself, until the user types again.
+    QLabel* lblMessage = nullptr;
 
 public slots:
     void done(int result) override;
