@@ -1,5 +1,4 @@
 #include "app/ui/AppGlobals.h"
-#include "app/ui/ToolbarIcons.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
 #include "operators/ui/frmIdleTimer.h"
@@ -22,13 +21,7 @@ void unloadAll()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KOV"));
-    QApplication::setOrganizationName(QStringLiteral("KOV"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Brellica"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    QApplication::setWindowIcon(ApplicationIcon());
-    // The program ends by its own shut-down, not when the splash or the login closes.
-    QApplication::setQuitOnLastWindowClosed(false);
+    SetUpApplication();
     QuitFlag = false;
 
     // A second copy brings the first to the front and ends without a window of its own.

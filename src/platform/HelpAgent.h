@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Prompter.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -30,6 +32,11 @@ struct AgentState
     HelpAgent* agent = nullptr; // the implementation, when the program has one
 };
 AgentState& Agent();
+
+// The icon of a message shown in a box when the character is off: information for the
+// titles that confirm finished work ("Job Done", "Database Result", "Setting Information"),
+// the exclamation mark for every other.
+Prompter::Icon MessageIcon(const QString& title);
 
 // The one way a message reaches the user.
 bool AgentSay(const QString& prompt, const QString& title, const QString& animation,

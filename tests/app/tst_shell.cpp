@@ -17,6 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/PrinterSettings.h"
+#include "reporting/ui/frmRptOpt.h"
 #include "server/ui/frmServer.h"
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
@@ -25,11 +26,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -574,6 +577,38 @@ private Q_SLOTS:
         ClearPrinterChoice();
         QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("Printer"), 9), 0);
         QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("Copies"), 1), 3);
+    }
+
+    // Titles are the windows' own captions: nothing appended by the toolkit.
+    void windowTitles()
+    {
+        SetUpApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->show();
+        QCOMPARE(m->windowTitle(), QStringLiteral("Brellica"));
+        QMdiSubWindow* sub = addChild(*m, new FakeMemberWindow);
+        QCOMPARE(sub->windowTitle(), QStringLiteral("Membership Details"));
+        sub->showMaximized();
+        QCOMPARE(m->windowTitle(), QStringLiteral("Brellica - [Membership Details]"));
+        sub->showNormal();
+        QCOMPARE(m->windowTitle(), QStringLiteral("Brellica"));
+
+        frmLogin login;
+        QCOMPARE(login.windowTitle(), QStringLiteral("Login Authentication"));
+        QCOMPARE(frmRptOpt::instance(m.get()).windowTitle(), QStringLiteral("Report Filter"));
+        QPrinter printer;
+        QPrintDialog choice(&printer);
+        PreparePrinterChoice(choice);
+        QCOMPARE(choice.windowTitle(), QStringLiteral("Set Default Printer"));
+        // Choosing a printer prints nothing, so its button says OK.
+        QStringList accept;
+        for (QDialogButtonBox* box : choice.findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    accept << b->text();
+        QCOMPARE(accept, QStringList{QStringLiteral("OK")});
     }
 
     void wizardButtonWithoutACharacter()

@@ -133,7 +133,19 @@ private Q_SLOTS:
         QVERIFY(p.shown().isEmpty());
         QVERIFY(!AgentSay("shown", "Some Error", "Alert", false, true, true, true));
         QCOMPARE(p.titles(), QStringList{"Some Error"});
+        QCOMPARE(p.shown().last().icon, Prompter::Icon::Exclamation);
+        // Finished work is reported with the information icon, not as a warning.
+        for (const char* done : {"Job Done", "Database Result", "Setting Information"}) {
+            AgentSay("The selected record is deleted.", done, "Announce", false, false, false,
+                     true);
+            QCOMPARE(p.shown().last().icon, Prompter::Icon::Information);
+        }
+        AgentSay("The starting date is larger than the ending date.", "Date Error", "Alert", false,
+                 false, false, true);
+        QCOMPARE(p.shown().last().icon, Prompter::Icon::Exclamation);
+        p.clear();
         QCOMPARE(AgentAsk("q", "t", 4, "Pleased", false, true), 0);
+        QVERIFY(p.shown().isEmpty());
         p.answer(Prompter::Yes);
         QCOMPARE(AskYesNo("Quit the program now?", "Confirm on Exit"), 6);
         QCOMPARE(AskYesNo("Quit the program now?", "Confirm on Exit"), 7); // script ran out: No

@@ -15,14 +15,15 @@ public:
         QString title;
         bool question = false;
         bool blocking = true;
+        Icon icon = Icon::None;
     };
 
     ScriptedPrompter() { Prompter::setInstance(this); }
     ~ScriptedPrompter() override { Prompter::setInstance(nullptr); }
 
-    void message(const QString& text, const QString& title, Icon) override
+    void message(const QString& text, const QString& title, Icon icon) override
     {
-        m_shown.append({text, title, false, true});
+        m_shown.append({text, title, false, true, icon});
     }
     int question(const QString& text, const QString& title) override
     {

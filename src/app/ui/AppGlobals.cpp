@@ -4,7 +4,9 @@
 #include "operators/ui/frmIdleTimer.h"
 #include "server/ui/frmServer.h"
 
-#include <QCoreApplication>
+#include "windows/ToolbarIcons.h"
+
+#include <QApplication>
 
 bool QuitFlag = false;
 QPointer<frmMain> MainForm;
@@ -33,4 +35,14 @@ void EndProgram()
     // Leaves the main loop and every nested (modal) loop; main() returns when it sees
     // QuitFlag before its loop has started.
     QCoreApplication::exit(0);
+}
+
+void SetUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("KOV"));
+    QApplication::setOrganizationName(QStringLiteral("KOV"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    // The program ends by its own shut-down, not when the splash or the login closes.
+    QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -22,4 +22,7 @@ extern QString WindowsDir;                   // where the agent's character file
 // QuitFlag and stops every event loop. Start-up checks QuitFlag and returns. Tests put a
 // handler of their own in place.
 void EndProgram();
+// The application's names, icon and quitting rule, before any window. No display name is
+// set: the toolkit would append it to every window title.
+void SetUpApplication();
 void SetEndProgramHandler(std::function<void()> handler);

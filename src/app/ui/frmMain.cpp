@@ -3,7 +3,6 @@
 #include "app/OperatorLog.h"
 #include "app/ui/AppGlobals.h"
 #include "app/ui/ShellRoutines.h"
-#include "app/ui/ToolbarIcons.h"
 #include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
@@ -39,6 +38,7 @@
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordCommands.h"
+#include "windows/ToolbarIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -988,7 +988,7 @@ void frmMain::setPrinter()
     QPrinter printer;
     LoadPrinterSettings(printer);
     QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Set Default Printer"));
+    PreparePrinterChoice(dialog);
     if (dialog.exec() == QDialog::Accepted)
         SavePrinterSettings(printer);
     else

@@ -2,7 +2,10 @@
 
 #include "platform/Registry.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -33,4 +36,13 @@ void SavePrinterSettings(const QPrinter& printer)
 void ClearPrinterChoice()
 {
     SetRegValue(kRegOption, QStringLiteral("Printer"), 0, REG_DWORD);
+}
+
+void PreparePrinterChoice(QPrintDialog& dialog)
+{
+    dialog.setWindowTitle(QStringLiteral("Set Default Printer"));
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                b->setText(QStringLiteral("OK"));
 }

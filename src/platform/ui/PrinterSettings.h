@@ -1,5 +1,6 @@
 #pragma once
 
+class QPrintDialog;
 class QPrinter;
 
 // The printer settings of Option > Printer (registry key Option): the chosen printer, its
@@ -10,5 +11,8 @@ class QPrinter;
 void LoadPrinterSettings(QPrinter& printer);
 // Stores the printer, orientation and copies chosen in the print dialog.
 void SavePrinterSettings(const QPrinter& printer);
+// Makes a print dialog the printer choice of Option > Printer: its title, and OK in place
+// of the toolkit's "Print", since choosing prints nothing.
+void PreparePrinterChoice(QPrintDialog& dialog);
 // Forgets the chosen printer (the system's default prints); orientation and copies stay.
 void ClearPrinterChoice();

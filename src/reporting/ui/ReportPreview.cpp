@@ -5,6 +5,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/ui/PrinterSettings.h"
 #include "windows/MainServices.h"
+#include "windows/ToolbarIcons.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,8 +46,8 @@ ReportPreview::ReportPreview(const ReportLayout& layout, std::shared_ptr<const R
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
-    auto* print = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                  QStringLiteral("&Print..."), this);
+    auto* print =
+        new QPushButton(ToolbarIcon(QStringLiteral("Print")), QStringLiteral("&Print..."), this);
     print->setObjectName(QStringLiteral("cmdPrint"));
     m_first =
         navButton(this, "cmdFirst", QStyle::SP_MediaSkipBackward, QStringLiteral("First page"));

@@ -1,4 +1,4 @@
-#include "app/ui/ToolbarIcons.h"
+#include "windows/ToolbarIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>
