@@ -4,25 +4,13 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/Transaction.h"
 #include "operators/CurrentOperator.h"
+#include "operators/OperatorLogRows.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Progress.h"
 
-#include <cmath>
-
-namespace {
-OperatorSession g_session;
-
-// Deletes in slices so the progress bar moves on a long log.
-constexpr int kDeleteSlice = 500;
-} // namespace
-
-const OperatorSession& CurrentOperatorSession()
-{
-    return g_session;
-}
+#include <optional>
 
 bool LogOperator(int mode)
 {
@@ -35,49 +23,30 @@ bool LogOperator(int mode)
             db.execute(QStringLiteral("INSERT INTO OpLog (LoginDate, LoginTime, LogoutDate, "
                                       "LogoutTime, OCode) VALUES (?, ?, 0, 0, ?)"),
                        {today, time, CurrentOpCode});
-            g_session = {today, time, CurrentOpCode, db.lastInsertRowId()};
+            SetCurrentOperatorSession({today, time, CurrentOpCode, db.lastInsertRowId()});
         } else if (mode == 1) {
             // The row this session opened, by its identity, while it is still open; a row the
             // operator log window deleted meanwhile leaves nothing to close.
-            if (g_session.rowId > 0)
+            const OperatorSession& session = CurrentOperatorSession();
+            if (session.rowId > 0)
                 db.execute(QStringLiteral("UPDATE OpLog SET LogoutDate = ?, LogoutTime = ? "
                                           "WHERE rowid = ? AND OCode = ? AND LoginDate = ? AND "
                                           "LoginTime = ? AND LogoutDate = 0 AND LogoutTime = 0"),
-                           {today, time, g_session.rowId, g_session.opCode, g_session.loginDate,
-                            g_session.loginTime});
+                           {today, time, session.rowId, session.opCode, session.loginDate,
+                            session.loginTime});
         } else if (mode == 2) {
             const qlonglong total =
                 db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toLongLong();
             if (total == 0)
                 return true;
             // Every row but the current session's open row, other operators' too.
-            const QString keep = QStringLiteral(
-                "NOT (rowid = ? AND OCode = ? AND LoginDate = ? AND LoginTime = ? AND "
-                "LogoutDate = 0 AND LogoutTime = 0)");
-            const QVariantList keepParams = {g_session.rowId, g_session.opCode, g_session.loginDate,
-                                             g_session.loginTime};
-            const qlonglong n =
-                db.scalar(QStringLiteral("SELECT count(*) FROM OpLog WHERE ") + keep, keepParams)
-                    .toLongLong();
-            if (n > 0) {
-                ProgressScope progress(QStringLiteral("Deleting"));
-                Transaction tx(db);
-                qlonglong done = 0;
-                while (done < n) {
-                    QVariantList params = keepParams;
-                    params << kDeleteSlice;
-                    const int deleted = db.execute(
-                        QStringLiteral("DELETE FROM OpLog WHERE rowid IN (SELECT rowid FROM "
-                                       "OpLog WHERE ") +
-                            keep + QStringLiteral(" LIMIT ?)"),
-                        params);
-                    if (deleted <= 0)
-                        break;
-                    done += deleted;
-                    progress.set(int(std::nearbyint(100.0 * double(done) / double(n))));
-                }
-                tx.commit();
-            }
+            std::optional<ProgressScope> progress;
+            OperatorLogRows::DeleteAllButSession(db, [&progress](int percent) {
+                if (!progress)
+                    progress.emplace(QStringLiteral("Deleting"));
+                progress->set(percent);
+            });
+            progress.reset();
             AgentSay(QStringLiteral("The user logs has been cleaned up."),
                      QStringLiteral("Database Result"), QStringLiteral("Pleased"), false, false,
                      false, true);

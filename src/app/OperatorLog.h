@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operators/CurrentOperator.h"
+
 #include <QString>
 
 // The operator log (table OpLog): one row per session at the counter, opened at login and
@@ -13,13 +15,3 @@ bool LogOperator(int mode);
 // The display name of CurrentOpCode: "Administrator", "Unregister User", the operator's
 // name, "Unknown User", or "" (no operators at all, or a database failure).
 QString GetCurrentUserName();
-
-// The row the current session opened: its login day and time, and its row identity.
-struct OperatorSession
-{
-    int loginDate = 0;
-    int loginTime = 0;
-    int opCode = -2;
-    qint64 rowId = 0; // 0 = no row opened yet
-};
-const OperatorSession& CurrentOperatorSession();

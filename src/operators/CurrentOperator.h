@@ -12,3 +12,15 @@ inline bool IsSupervisor()
 {
     return CurrentOpCode == kSupervisorCode;
 }
+
+// The operator-log row the current session opened: its login day and time, and its row
+// identity. Emptying the log keeps this row while it is open.
+struct OperatorSession
+{
+    int loginDate = 0;
+    int loginTime = 0;
+    int opCode = -2;
+    long long rowId = 0; // 0 = no row opened yet
+};
+const OperatorSession& CurrentOperatorSession();
+void SetCurrentOperatorSession(const OperatorSession& session);

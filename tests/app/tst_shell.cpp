@@ -18,6 +18,7 @@
 #include "platform/WindowRegistry.h"
 #include "platform/ui/PrinterSettings.h"
 #include "reporting/ui/frmRptOpt.h"
+#include "reporting/ui/frmFindRes.h"
 #include "server/ui/frmServer.h"
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
@@ -335,10 +336,19 @@ private Q_SLOTS:
         QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
         auto* booking = new FakeTableWindow(QStringLiteral("Booking Details"));
         QPointer<QMdiSubWindow> bookingSub = addChild(*m, booking);
+        // Search results over the supervisor's tables go, others stay.
+        auto* operators = new frmFindRes;
+        operators->tTableName = QStringLiteral("Operator");
+        QPointer<QMdiSubWindow> operatorsSub = addChild(*m, operators);
+        auto* bookings = new frmFindRes;
+        bookings->tTableName = QStringLiteral("Booking");
+        QPointer<QMdiSubWindow> bookingsSub = addChild(*m, bookings);
 
         scriptLogin(QStringLiteral("amy"), QStringLiteral("Secret1"));
         m->menuItem(QStringLiteral("mnuFileLogout"))->trigger();
         QTRY_VERIFY(!vendorSub);
+        QTRY_VERIFY(!operatorsSub);
+        QVERIFY(bookingsSub);
         QVERIFY(bookingSub);
         QCOMPARE(CurrentOpCode, 1);
         // The supervisor's row is closed, the operator's opened.

@@ -18,6 +18,7 @@
 #include "operators/ui/frmOpDef.h"
 #include "operators/ui/frmOperator.h"
 #include "operators/ui/frmSetPass.h"
+#include "operators/ui/frmULog.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -32,6 +33,7 @@
 #include "server/ui/frmComList.h"
 #include "server/ui/frmRecList.h"
 #include "server/ui/frmRunBatch.h"
+#include "reporting/ui/frmFindRes.h"
 #include "server/ui/frmServer.h"
 #include "server/ui/frmSetServer.h"
 #include "windows/LocalizeForm.h"
@@ -487,6 +489,7 @@ void frmMain::wireCommands()
     onItem(QStringLiteral("mnuFileBook"), [] { ShowChildWindow(new frmBook); });
     onItem(QStringLiteral("mnuFileMem"), [] { ShowChildWindow(new frmMember); });
     onItem(QStringLiteral("mnuFileOptr"), [] { ShowChildWindow(new frmOperator); });
+    onItem(QStringLiteral("mnuStatUserLog"), [] { frmULog::ShowInstance(); });
     onItem(QStringLiteral("mnuOpDef"), [this] {
         frmOpDef dialog(this);
         dialog.Load();
@@ -659,10 +662,17 @@ void frmMain::closeForbiddenWindows()
         QStringLiteral("frmOpDef"),      QStringLiteral("frmOpWiz"),
         QStringLiteral("frmSetServer"),  QStringLiteral("frmRptOpt"),
         QStringLiteral("frmGphOpt")};
+    // The tables of those windows: a search pane or a results window aimed at them goes too.
+    static const QSet<QString> supervisorTables = {
+        QStringLiteral("Operator"), QStringLiteral("OpLog"), QStringLiteral("Vendor")};
     auto forbidden = [](const QWidget* w) {
+        if (auto* results = qobject_cast<const frmFindRes*>(w))
+            return supervisorTables.contains(results->tTableName);
         return w && (supervisorWindows.contains(w->objectName()) ||
                      w->property("supervisorOnly").toBool());
     };
+    if (frmFindRec* pane = frmFindRec::instance(); pane && supervisorTables.contains(pane->tTable))
+        pane->cmdClose_Click();
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         if (!forbidden(sub->widget()))
             continue;
