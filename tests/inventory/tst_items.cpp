@@ -400,6 +400,26 @@ private Q_SLOTS:
         QCOMPARE(lookup(w, 1)->itemText(1), QStringLiteral("2"));
     }
 
+    void enterClosesOnlyTheSoftwareWindow_data()
+    {
+        QTest::addColumn<bool>("software");
+        QTest::newRow("hardware stays") << false;
+        QTest::newRow("software closes") << true;
+    }
+    void enterClosesOnlyTheSoftwareWindow()
+    {
+        QFETCH(bool, software);
+        QPointer<PurchaseItemForm> w = open(software).release();
+        w->show();
+        // Enter in the name box while browsing.
+        box(*w, 0)->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w->isAncestorOf(focus) ? focus : w.data(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(w.isNull(), software);
+        delete w.data();
+    }
+
     void emptyTable()
     {
         frmHardware w;
