@@ -6,9 +6,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QPasswordDigestor>
 #include <map>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -85,6 +88,18 @@ void forgetRawKey(const QByteArray& passphrase, const QByteArray& salt)
     cache.keys.erase(cacheKey(passphrase, salt));
 }
 
+// Open connections per file, so that a file is replaced only while nobody holds it.
+QHash<QString, int>& openCounts()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
+
+QString fileKey(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
 // Opens the file and proves the key by reading the schema ("not a database" otherwise).
 // Throws with the reason; the handle is closed on failure.
 void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& key)
@@ -114,6 +129,11 @@ void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& k
 }
 } // namespace
 
+int OpenConnectionCount(const QString& path)
+{
+    return openCounts().value(fileKey(path));
+}
+
 Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
 {
     const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
@@ -134,13 +154,19 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
     exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+    ++openCounts()[fileKey(m_path)];
 }
 
 Connection::~Connection()
 {
     m_cache.clear();
-    if (m_db)
+    if (m_db) {
         sqlite3_close(m_db);
+        auto& counts = openCounts();
+        const QString key = fileKey(m_path);
+        if (--counts[key] <= 0)
+            counts.remove(key);
+    }
 }
 
 Statement& Connection::cached(const QString& sql)

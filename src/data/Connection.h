@@ -46,3 +46,6 @@ private:
     QString m_path;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
 };
+
+// How many connections of this process have the file open now.
+int OpenConnectionCount(const QString& path);

@@ -25,11 +25,26 @@ std::unique_ptr<Connection>& shared()
     static std::unique_ptr<Connection> connection;
     return connection;
 }
+
+QString& folderOfThisRun()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 QString GetDBFolder(int index)
 {
+    if (index == 1 && !folderOfThisRun().isEmpty())
+        return folderOfThisRun();
     return folderFromSetting(QStringLiteral("DBPath%1").arg(index));
+}
+
+void KeepDatabaseFolderForThisRun(bool keep)
+{
+    folderOfThisRun().clear();
+    if (keep)
+        folderOfThisRun() = GetDBFolder(1);
 }
 
 QString GetBackupFolder(int index)
@@ -69,4 +84,11 @@ Connection& SharedConnection()
 void CloseSharedConnection()
 {
     shared().reset();
+}
+
+bool DatabaseHeldByOthers()
+{
+    const QString file = DatabaseFile();
+    const int shared_ = shared() && shared()->path() == file ? 1 : 0;
+    return OpenConnectionCount(file) > shared_;
 }

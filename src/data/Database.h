@@ -10,8 +10,12 @@ class Connection;
 // setting takes the data folder and writes it back.
 QString GetDBFolder(int index = 1);
 QString GetBackupFolder(int index = 1);
+// From start-up on, the database of this run stays where it was when the run began; a
+// folder chosen meanwhile takes effect at the next start. false forgets it (tests).
+void KeepDatabaseFolderForThisRun(bool keep = true);
 
 inline const QString kDatabaseFileName = QStringLiteral("KOV.mdb");
+inline const QString kBackupFileName = QStringLiteral("Backup.mdb");
 QString DatabaseFile(); // GetDBFolder(1) + "KOV.mdb"
 // The database key from the settings store (Database/DBPassword).
 QByteArray DatabaseKey();
@@ -24,3 +28,5 @@ std::unique_ptr<Connection> OpenDatabase();
 Connection& SharedConnection();
 // Drops the shared connection (compaction, restore, tests).
 void CloseSharedConnection();
+// True while a connection other than the shared one (a window's) has the database open.
+bool DatabaseHeldByOthers();

@@ -4,11 +4,13 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,8 +18,6 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-const QString kBackupFileName = QStringLiteral("Backup.mdb");
-
 void reportCompact(const QString& text)
 {
     AgentSay(text, QStringLiteral("Compact Result"), QStringLiteral("Alert"), false, true, false,
@@ -156,4 +156,126 @@ bool CheckAutoBackup()
                  QStringLiteral("Alert"), false, true, false, true);
     }
     return false;
+}
+
+void CheckBackupFile(const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        throw DbError(QStringLiteral("The backup file %1 was not found.").arg(file));
+    Connection db(file, DatabaseKey());
+    if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
+        throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
+    QStringList missing;
+    for (const QString& table : DatabaseTables())
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                      "name = ? COLLATE NOCASE"),
+                       {table})
+                 .isValid())
+            missing << table;
+    if (!missing.isEmpty())
+        throw DbError(QStringLiteral("The backup file %1 is not a database of this program: "
+                                     "it lacks the table(s) %2.")
+                          .arg(file, missing.join(QStringLiteral(", "))));
+}
+
+namespace {
+QString pendingTargetFile()
+{
+    return PendingRestoreFile() + QStringLiteral(".target");
+}
+
+// A whole copy of `from` at `to`, written beside it first.
+void copyWhole(const QString& from, const QString& to)
+{
+    const QString part = to + QStringLiteral(".part");
+    removeWithCompanions(part);
+    if (!QFile::copy(from, part))
+        throw DbError(QStringLiteral("Cannot copy %1 to %2.").arg(from, to));
+    replaceFile(part, to);
+}
+
+// Puts the checked copy `source` in place of the database file, keeping the replaced file.
+void replaceDatabase(const QString& source)
+{
+    const QString database = DatabaseFile();
+    const QString part = database + QStringLiteral(".restore");
+    removeWithCompanions(part);
+    if (!QFile::copy(source, part))
+        throw DbError(QStringLiteral("Cannot copy %1 to the database folder.").arg(source));
+    if (QFileInfo::exists(database)) {
+        const QString kept =
+            ExtractFolder(database) +
+            QStringLiteral("KOV-replaced-%1.mdb")
+                .arg(Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+        // A consistent copy of what is replaced; a file that cannot be read (the reason
+        // for many restores) is moved aside as it is.
+        try {
+            BackupDatabaseTo(kept);
+        } catch (const DbError&) {
+            CloseSharedConnection();
+            if (!QFile::rename(database, kept)) {
+                QFile::remove(part);
+                throw DbError(QStringLiteral("Cannot keep the replaced database file."));
+            }
+            for (const char* companion : {"-wal", "-shm"})
+                QFile::rename(database + QLatin1String(companion), kept + QLatin1String(companion));
+        }
+    }
+    CloseSharedConnection();
+    replaceFile(part, database);
+}
+} // namespace
+
+QString PendingRestoreFile()
+{
+    return GetDataPath() + QStringLiteral("Restore.mdb");
+}
+
+RestoreOutcome RestoreDatabaseFrom(const QString& backup, bool databaseInUse)
+{
+    CheckBackupFile(backup);
+    if (databaseInUse) {
+        copyWhole(backup, PendingRestoreFile());
+        QFile target(pendingTargetFile());
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            target.write(DatabaseFile().toUtf8()) < 0) {
+            QFile::remove(PendingRestoreFile());
+            throw DbError(QStringLiteral("Cannot note the restore for the next start."));
+        }
+        return RestoreOutcome::AtNextStart;
+    }
+    replaceDatabase(backup);
+    return RestoreOutcome::Restored;
+}
+
+bool ApplyPendingRestore()
+{
+    const QString pending = PendingRestoreFile();
+    if (!QFileInfo::exists(pending))
+        return false;
+    bool applied = false;
+    try {
+        QFile target(pendingTargetFile());
+        const QString meant =
+            target.open(QIODevice::ReadOnly) ? QString::fromUtf8(target.readAll()) : QString();
+        target.close();
+        // Only the database it was asked for: a database folder changed since then is left
+        // alone.
+        if (meant != DatabaseFile())
+            throw DbError(QStringLiteral("The restore asked for %1 was not done: the database "
+                                         "is now %2.")
+                              .arg(meant, DatabaseFile()));
+        CheckBackupFile(pending);
+        replaceDatabase(pending);
+        applied = true;
+    } catch (const DbError& e) {
+        AgentSay(e.text(), QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true,
+                 false, true);
+    } catch (const std::exception& e) {
+        AgentSay(QString::fromLocal8Bit(e.what()), QStringLiteral("Database Error"),
+                 QStringLiteral("Alert"), false, true, false, true);
+    }
+    removeWithCompanions(pending);
+    QFile::remove(pendingTargetFile());
+    return applied;
 }

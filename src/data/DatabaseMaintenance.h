@@ -27,3 +27,26 @@ void BackupDatabaseTo(const QString& target);
 
 // The work file of an older compaction, in the data folder.
 QString CompactionWorkFile();
+
+// Restoring the database from a backup file.
+
+// Checks that a file can take the database's place: it opens with the database key and
+// holds every table of the database. Throws DbError with the reason.
+void CheckBackupFile(const QString& file);
+
+enum class RestoreOutcome
+{
+    Restored,   // the database file is now the backup's copy
+    AtNextStart // the database is in use; the copy waits for the next start
+};
+// Replaces the database file by a copy of `backup` after checking it. The replaced file is
+// kept beside it (KOV-replaced-<date>-<time>.mdb). While `databaseInUse` (a window or a
+// station holds the database) the checked copy is kept in the data folder and put in place
+// at the next start. Throws DbError; the database is then as it was.
+RestoreOutcome RestoreDatabaseFrom(const QString& backup, bool databaseInUse);
+
+// Start-up: puts a restore that waited for the next start in place. True when one was put
+// in place; a failure is reported ("Database Error") and the waiting copy is dropped.
+bool ApplyPendingRestore();
+// The waiting copy, in the data folder.
+QString PendingRestoreFile();

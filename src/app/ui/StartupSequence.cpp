@@ -2,6 +2,7 @@
 
 #include "app/ui/AppGlobals.h"
 #include "app/ui/ShellRoutines.h"
+#include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -48,6 +49,10 @@ QList<StartupStep> StartupSequence::standardSteps()
              ignoreFailure([] {
                  Agent().useAgent = GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 1);
              });
+             // A restore asked for while the database was in use, then the database of
+             // this run: a folder chosen later is used from the next start.
+             ignoreFailure([] { ApplyPendingRestore(); });
+             ignoreFailure([] { KeepDatabaseFolderForThisRun(); });
          }},
         {QStringLiteral("Loading server port ..."), [] { LoadServerPort(); }},
         {QStringLiteral("Cleaning up previous temporary file(s) ..."), [] { DeleteTempFiles(); }},

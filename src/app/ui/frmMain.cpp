@@ -3,7 +3,9 @@
 #include "app/OperatorLog.h"
 #include "app/ui/AppGlobals.h"
 #include "app/ui/ShellRoutines.h"
+#include "app/ui/frmOpDB.h"
 #include "bookings/ui/frmBook.h"
+#include "bookings/ui/frmCalculator.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/DatabaseMaintenance.h"
@@ -459,6 +461,10 @@ void frmMain::wireCommands()
         });
     }
     onItem(QStringLiteral("mnuOpPrint"), [this] { setPrinter(); });
+    onItem(QStringLiteral("mnuOpDB"), [this] {
+        frmOpDB dialog(this);
+        dialog.exec();
+    });
     onItem(QStringLiteral("mnuOpPass"), [this] {
         if (PasswordCommand)
             PasswordCommand(0);
@@ -510,6 +516,7 @@ void frmMain::wireCommands()
     });
     setStationList(new frmComList);
     setRunBatchFactory([] { return new frmRunBatch; });
+    onItem(QStringLiteral("mnuCalculator"), [] { frmCalculator::Show(); });
     const char* const reportMenus[] = {"mnuRptDay", "mnuRptWeek", "mnuRptMonth", "mnuRptYear"};
     for (int period = 1; period <= 4; ++period)
         for (int kind = 1; kind <= 3; ++kind)
