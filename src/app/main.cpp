@@ -1,6 +1,7 @@
 #include "app/ui/AppGlobals.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
+#include "app/ui/frmTip.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/MessageBoxPrompter.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv)
             splash.RunStartup();
         }
         MainForm = new frmMain;
+        MainForm->TipOfDayCommand = [] {
+            frmTip tip(MainForm);
+            tip.exec();
+        };
         QObject::connect(&instance, &SingleInstance::activationRequested, MainForm, [] {
             if (!MainForm)
                 return;

@@ -475,6 +475,7 @@ void frmMain::wireCommands()
     onItem(QStringLiteral("mnuWindowTileVertical"), [this] { tileSubWindows(Qt::Vertical); });
     onItem(QStringLiteral("mnuHelpContents"), [this] { helpContents(); });
     onItem(QStringLiteral("mnuDayTip"), [this] { switchDayTip(); });
+
     if (QAction* comList = menuItem(QStringLiteral("mnuComStatList")))
         connect(comList, &QAction::triggered, this,
                 [this](bool checked) { setComListOn(checked); });
