@@ -36,6 +36,8 @@ TestDatabase::TestDatabase()
                      SettingsStore::Type::Text);
     m_settings.write(QStringLiteral("Database"), QStringLiteral("DBPath1"), folder(),
                      SettingsStore::Type::Text);
+    // A start-up run by an earlier test kept that test's folder for its run.
+    KeepDatabaseFolderForThisRun(false);
     CloseSharedConnection();
     QFile::copy(templateFile(), file());
 }
@@ -44,6 +46,7 @@ TestDatabase::~TestDatabase()
 {
     m_db.reset();
     CloseSharedConnection();
+    KeepDatabaseFolderForThisRun(false);
     SettingsStore::setInstance(nullptr);
     SetDataPathOverride(QString());
 }
