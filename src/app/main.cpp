@@ -3,7 +3,10 @@
 #include "app/ui/frmSplash.h"
 #include "app/ui/frmTip.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "platform/HelpAgent.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
+#include "platform/ui/CharacterAgent.h"
 #include "platform/ui/MessageBoxPrompter.h"
 #include "server/ui/frmServer.h"
 
@@ -34,6 +37,13 @@ int main(int argc, char** argv)
 
     MessageBoxPrompter prompter;
     Prompter::setInstance(&prompter);
+    // The help character, from the character files shipped in the program's folder.
+    CharacterAgent character(GetCharacterDir());
+    Agent().agent = &character;
+    struct Release
+    {
+        ~Release() { Agent().agent = nullptr; }
+    } release;
 
     try {
         {

@@ -13,12 +13,13 @@ AgentState& Agent()
 }
 
 namespace {
-// The character stands at the owner's left edge, its top 2200 twips (about 147 pixels)
-// above the owner's bottom edge.
-constexpr int kTwipsPerPixel = 15;
+// The character stands at the owner's left edge, its top 2200 twips above the owner's
+// bottom edge: 146.67 pixels, which both the whole-number division of the load and the
+// rounding of the follow make 147.
+constexpr int kAboveBottom = 147;
 QPoint besideOwner(const QRect& owner)
 {
-    return {owner.left(), owner.top() + owner.height() - 2200 / kTwipsPerPixel};
+    return {owner.left(), owner.top() + owner.height() - kAboveBottom};
 }
 
 int g_nonBlocking = 0;

@@ -630,6 +630,11 @@ private Q_SLOTS:
         QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 1);
         QVERIFY(Agent().agentOff);
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Agent Error")});
+        QVERIFY(!wizard->isChecked()); // the button shows that it did not come
+        {
+            const QSignalBlocker quiet(wizard);
+            wizard->setChecked(true);
+        }
         wizard->trigger(); // released
         QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 0);
         QCOMPARE(Agent().useAgent, 0);

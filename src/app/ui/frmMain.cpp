@@ -18,6 +18,7 @@
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "operators/ui/frmOpDef.h"
+#include "operators/ui/frmOpWiz.h"
 #include "operators/ui/frmOperator.h"
 #include "operators/ui/frmSetPass.h"
 #include "operators/ui/frmULog.h"
@@ -463,6 +464,10 @@ void frmMain::wireCommands()
     onItem(QStringLiteral("mnuOpPrint"), [this] { setPrinter(); });
     onItem(QStringLiteral("mnuOpDB"), [this] {
         frmOpDB dialog(this);
+        dialog.exec();
+    });
+    onItem(QStringLiteral("mnuOpHelpAgt"), [this] {
+        frmOpWiz dialog(GetCharacterDir(), this, this);
         dialog.exec();
     });
     onItem(QStringLiteral("mnuOpPass"), [this] {
@@ -971,6 +976,11 @@ void frmMain::switchWizard(bool pressed)
         LoadAgent(frameGeometry());
         AgentSay(QStringLiteral("Hi! I'm back."), QStringLiteral("Help Agent"),
                  QStringLiteral("GetAttention"), true, false, false, false);
+        // The button shows whether the character really came: released when it could not.
+        if (Agent().agentOff) {
+            const QSignalBlocker quiet(toolButton(QStringLiteral("Wizard")));
+            toolButton(QStringLiteral("Wizard"))->setChecked(false);
+        }
     } else {
         Agent().useAgent = 0;
         SetRegValue(kRegOption, QStringLiteral("AgentFlag"), 0, REG_DWORD);
