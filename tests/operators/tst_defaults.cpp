@@ -150,6 +150,21 @@ private Q_SLOTS:
         QVERIFY(lock.Timer1.isActive());
     }
 
+    void enterPressesOK()
+    {
+        frmOpDef d;
+        d.Load();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.Text1[0]->setFocus();
+        d.Text1[0]->selectAll();
+        QTest::keyClicks(d.Text1[0], QStringLiteral("7"));
+        QCOMPARE(d.Text1[0]->text(), QStringLiteral("7"));
+        QTest::keyClick(d.Text1[0], Qt::Key_Return);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(GetOptionInt(QStringLiteral("IdlePeriod")), 7);
+    }
+
     void refusedValueKeepsTheDialogOpen()
     {
         frmOpDef d;

@@ -63,7 +63,7 @@ frmOpDef::frmOpDef(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Default Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(TwipsSize(4950, 4665 - 400));
+    setFixedSize(TwipsSize(4950, 4665));
     Frame1 = new QGroupBox(QStringLiteral("Default Value"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipsRect(180, 180, 4605, 3810));
@@ -107,7 +107,8 @@ frmOpDef::frmOpDef(QWidget* parent) : QDialog(parent)
     for (int u = 0; u < 6; ++u) {
         Label2[u] = new QLabel(QLatin1String(kUnits[u].text), Frame1);
         Label2[u]->setObjectName(QStringLiteral("Label2_%1").arg(u));
-        Label2[u]->setGeometry(inFrame(kUnits[u].place));
+        // A little wider than designed, so that today's fonts fit.
+        Label2[u]->setGeometry(inFrame(kUnits[u].place.adjusted(0, -30, 150, 30)));
         Label2[u]->setFont(plain);
     }
     for (int c = 0; c < 4; ++c) {
@@ -125,12 +126,12 @@ frmOpDef::frmOpDef(QWidget* parent) : QDialog(parent)
     OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setProperty("tag", QStringLiteral("1036"));
-    OKButton->setGeometry(TwipsRect(855, 4155 - 200, 1215, 375));
+    OKButton->setGeometry(TwipsRect(855, 4155, 1215, 375));
     OKButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setProperty("tag", QStringLiteral("1037"));
-    CancelButton->setGeometry(TwipsRect(2940, 4155 - 200, 1215, 375));
+    CancelButton->setGeometry(TwipsRect(2940, 4155, 1215, 375));
     CancelButton->setAutoDefault(false);
     connect(OKButton, &QPushButton::clicked, this, &frmOpDef::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmOpDef::reject);

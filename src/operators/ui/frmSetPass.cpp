@@ -35,7 +35,7 @@ frmPassSet::frmPassSet(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Password Settings"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(TwipsSize(2475, 1935 - 400));
+    setFixedSize(TwipsSize(2475, 1800));
     Command1 =
         button(this, "Command1", QStringLiteral("&Login Password"), TwipsRect(270, 315, 1950, 315));
     Command2 =
