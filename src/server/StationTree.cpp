@@ -4,6 +4,7 @@
 #include "data/Statement.h"
 #include "server/StationStatus.h"
 
+#include <algorithm>
 
 QString StationLabel(int comNo, const QVariant& remark)
 {
@@ -35,20 +36,17 @@ const StationNode* StationTreeState::node(int comNo) const
     return nullptr;
 }
 
-QList<StationTreeState::Row> StationTreeState::readRows(Connection& db, bool withRemark)
+QList<StationTreeState::Row> StationTreeState::readRows(Connection& db)
 {
     Statement& st = db.cached(
-        withRemark
-            ? QStringLiteral("SELECT ComNo,IPAddr,ComStatus,Remark FROM Computer ORDER BY ComNo")
-            : QStringLiteral("SELECT ComNo,IPAddr,ComStatus FROM Computer ORDER BY ComNo"));
+        QStringLiteral("SELECT ComNo,IPAddr,ComStatus,Remark FROM Computer ORDER BY ComNo"));
     QList<Row> rows;
     while (st.step()) {
         Row r;
         r.comNo = st.value(0).toInt();
         r.ip = st.value(1).toString();
         r.status = st.value(2).toString();
-        if (withRemark)
-            r.remark = st.value(3);
+        r.remark = st.value(3);
         rows.append(r);
     }
     st.reset();
@@ -89,7 +87,7 @@ void StationTreeState::build(Connection& db)
         return;
     m_building = true;
     try {
-        const QList<Row> rows = readRows(db, true);
+        const QList<Row> rows = readRows(db);
         m_nodes = nodesFor(rows);
     } catch (...) {
         m_building = false;
@@ -108,7 +106,7 @@ void StationTreeState::refresh(Connection& db)
     QList<int> changed;
     bool rebuilt = false;
     try {
-        const QList<Row> rows = readRows(db, true);
+        const QList<Row> rows = readRows(db);
         const QList<StationNode> fresh = nodesFor(rows);
         if (!sameStations(rows)) {
             m_nodes = fresh;
@@ -143,24 +141,47 @@ void StationTreeState::changeStateColor(Connection& db, const QString& ip)
             m_pending << ip;
         return;
     }
-    const QList<Row> rows = readRows(db, false);
-    if (rows.isEmpty() && m_nodes.isEmpty())
-        return;
-    if (!sameStations(rows)) {
+    // Station numbers are never reused, so a row added or deleted since the last build
+    // changes the count or the highest number: then the whole tree is built again.
+    Statement& stations = db.cached(QStringLiteral("SELECT COUNT(*),MAX(ComNo) FROM Computer"));
+    int count = 0, highest = 0;
+    if (stations.step()) {
+        count = stations.value(0).toInt();
+        highest = stations.value(1).toInt();
+    }
+    stations.reset();
+    int builtHighest = 0;
+    for (const StationNode& n : m_nodes)
+        builtHighest = std::max(builtHighest, n.comNo);
+    if (count != m_nodes.size() || highest != builtHighest) {
         build(db);
         return;
     }
     // Two rows with one address: the lower number is the station.
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].ip != ip)
-            continue;
-        StationNode& n = m_nodes[i];
-        n.ip = rows[i].ip;
-        n.status = rows[i].status;
-        n.icon = StatusIcon(rows[i].status);
-        notify({n.comNo});
+    Statement& st = db.cached(QStringLiteral(
+        "SELECT ComNo,ComStatus FROM Computer WHERE IPAddr=? ORDER BY ComNo LIMIT 1"));
+    st.bind(1, ip);
+    if (!st.step()) {
+        st.reset();
+        return; // an address no row holds changes nothing
+    }
+    const int comNo = st.value(0).toInt();
+    const QString status = st.value(1).toString();
+    st.reset();
+    StationNode* n = nullptr;
+    for (StationNode& node : m_nodes)
+        if (node.comNo == comNo)
+            n = &node;
+    if (!n) {
+        build(db);
         return;
     }
+    const int icon = StatusIcon(status);
+    if (n->icon == icon && n->status == status)
+        return;
+    n->status = status;
+    n->icon = icon;
+    notify({comNo});
 }
 
 void StationTreeState::applyPending(Connection& db)

@@ -76,7 +76,7 @@ private:
         QVariant remark;
         QString status;
     };
-    static QList<Row> readRows(Connection& db, bool withRemark);
+    static QList<Row> readRows(Connection& db);
     QList<StationNode> nodesFor(const QList<Row>& rows);
     bool sameStations(const QList<Row>& rows) const;
     void applyPending(Connection& db);

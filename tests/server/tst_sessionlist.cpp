@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -40,6 +41,7 @@ private slots:
     void gridChangesUnderRules();
     void deleteRefusesRunning();
     void windowDoneAndStatus();
+    void windowGridFollowsRightsNow();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -245,6 +247,33 @@ void TestSessionList::windowDoneAndStatus()
     QCOMPARE(status->text(), QString("Record: None"));
     QVERIFY(!done->isEnabled());
     QVERIFY(!window.findChild<QPushButton*>("cmdDoneAll")->isEnabled());
+}
+
+void TestSessionList::windowGridFollowsRightsNow()
+{
+    const int waiting = addBooking(1, 0);
+    frmRecList window;
+    auto* grid = window.findChild<QTableView*>("grdDataGrid1");
+    QAbstractItemModel* model = grid->model();
+    int durColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == "Booking Duration")
+            durColumn = c;
+    QVERIFY(durColumn >= 0);
+    const QModelIndex cell = model->index(0, durColumn);
+    QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
+    QVERIFY(model->setData(cell, "90"));
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {waiting}).toInt(), 90);
+    QCOMPARE(db().scalar("SELECT OLog FROM Booking WHERE BookNo=?", {waiting}).toInt(), 0);
+
+    // An operator logged in since the window opened may not change it.
+    CurrentOpCode = 5;
+    QVERIFY(!(model->flags(cell) & Qt::ItemIsEditable));
+    QVERIFY(!model->setData(cell, "30"));
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {waiting}).toInt(), 90);
+    QVERIFY(m_prompter->lastText().contains("Only the supervisor"));
+    window.DeleteCurrent(false);
+    QCOMPARE(db().scalar("SELECT COUNT(*) FROM Booking").toInt(), 1);
 }
 
 QTEST_MAIN(TestSessionList)
