@@ -246,6 +246,11 @@ void TestStationTree::windowShowsConnectedStations()
     a.close();
     QTRY_COMPARE(list.state().node(1)->icon, int(kIconDisconnect));
     server.stop();
+
+    // Shift+F5 on the tree refreshes it, showing a computer added meanwhile.
+    addComputer(3, "127.0.0.9", "Free");
+    QTest::keyClick(tree, Qt::Key_F5, Qt::ShiftModifier);
+    QCOMPARE(tree->topLevelItemCount(), 3);
 }
 
 void TestStationTree::unknownStatusShownAsText()

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -148,9 +149,7 @@ void frmComList::buildMenu()
     refresh->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QAction::triggered, this, &frmComList::RefreshTree);
-    // The shortcuts work while the tree has the focus, without the menu.
-    addAction(prop);
-    addAction(refresh);
+    TreeView1->installEventFilter(this);
     // Nothing is selected yet: only Refresh is usable.
     for (const char* name : {"mnuFree", "mnuRestart", "mnuShutdown", "mnuProp"})
         menuItem(QLatin1String(name))->setEnabled(false);
@@ -261,6 +260,23 @@ int frmComList::selectedComNo() const
 
 bool frmComList::eventFilter(QObject* watched, QEvent* event)
 {
+    // Shift+F1 and Shift+F5 belong to the tree while it has the focus, also when it is docked
+    // in the main window, whose Shift+F1 opens the help.
+    if (watched == TreeView1 &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool shift = key->modifiers() == Qt::ShiftModifier;
+        if (shift && (key->key() == Qt::Key_F1 || key->key() == Qt::Key_F5)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                QAction* item = menuItem(key->key() == Qt::Key_F1 ? QStringLiteral("mnuProp")
+                                                                  : QStringLiteral("mnuRefresh"));
+                if (item->isEnabled())
+                    item->trigger();
+            }
+            return true;
+        }
+    }
     if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonPress)
         m_rightClicked = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
     return QWidget::eventFilter(watched, event);
