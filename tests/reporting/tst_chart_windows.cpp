@@ -240,7 +240,8 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
         // It never shrinks below its design size.
-        QCOMPARE(w.minimumSize(), w.size());
+        w.resize(10, 10);
+        QCOMPARE(w.size(), w.minimumSize());
     }
 };
 

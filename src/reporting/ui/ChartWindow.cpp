@@ -77,7 +77,8 @@ ChartWindow::ChartWindow(ChartFamily family, ChartPeriod period, QWidget* parent
     m_chart = new QChart;
     m_chart->setTitle(QLatin1String(texts.title));
     m_chart->setTitleFont(chartFont(14, true));
-    m_chart->legend()->setAlignment(Qt::AlignRight);
+    // Below the plot, so the rows' labels get the window's whole width.
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->legend()->setFont(chartFont(10));
     m_series = new QBarSeries;
     for (const QString& name : ChartSeriesNames(family))
@@ -86,9 +87,14 @@ ChartWindow::ChartWindow(ChartFamily family, ChartPeriod period, QWidget* parent
     m_rowAxis = new QBarCategoryAxis;
     m_rowAxis->setTitleText(QLatin1String(texts.rowsTitle));
     m_rowAxis->setTitleFont(chartFont(10, true));
+    m_rowAxis->setLabelsFont(chartFont(8));
+    // Thirteen month names fit only standing up.
+    if (period == ChartPeriod::Monthly)
+        m_rowAxis->setLabelsAngle(-90);
     m_valueAxis = new QValueAxis;
     m_valueAxis->setTitleText(QStringLiteral("Amount"));
     m_valueAxis->setTitleFont(chartFont(10, true));
+    m_valueAxis->setLabelsFont(chartFont(8));
     m_valueAxis->setLabelFormat(QStringLiteral("%.2f"));
     m_valueAxis->setRange(0, 1);
     m_chart->addAxis(m_rowAxis, Qt::AlignBottom);
@@ -104,7 +110,6 @@ ChartWindow::ChartWindow(ChartFamily family, ChartPeriod period, QWidget* parent
     chtReport->installEventFilter(this);
     m_footnote = new QLabel(chtReport);
     m_footnote->setObjectName(QStringLiteral("lblFootnote"));
-    m_footnote->setFont(chartFont(9));
     m_footnote->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     cmdClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -114,8 +119,9 @@ ChartWindow::ChartWindow(ChartFamily family, ChartPeriod period, QWidget* parent
     connect(cmdClose, &QPushButton::clicked, this, [this] { CloseChildWindow(this); });
 
     setMinimumSize(TwipsSize(kMinimumTwips.width(), kMinimumTwips.height()));
-    resize(minimumSize());
+    resize(sizeHint());
     LocalizeForm(this);
+    m_footnote->setFont(chartFont(9)); // after the window's font has reached every control
 }
 
 void ChartWindow::Load()
@@ -172,6 +178,8 @@ void ChartWindow::FillChart(const ChartData& data)
     m_valueAxis->setRange(0, top > 0 ? top * 1.1 : 1);
     if (top > 0)
         m_valueAxis->applyNiceNumbers();
+    // Large sums without cents keep the axis narrow.
+    m_valueAxis->setLabelFormat(QLatin1String(top >= 1000 ? "%.0f" : "%.2f"));
     placeFootnote();
     chtReport->setUpdatesEnabled(true);
 }
@@ -197,6 +205,13 @@ void ChartWindow::placeFootnote()
 {
     m_footnote->adjustSize();
     m_footnote->move(10, chtReport->height() - m_footnote->height() - 6);
+}
+
+QSize ChartWindow::sizeHint() const
+{
+    // Larger than its smallest size: today's fonts need the room for thirteen month names
+    // and eleven years under the bars.
+    return minimumSize() * 1.4;
 }
 
 void ChartWindow::resizeEvent(QResizeEvent* event)

@@ -34,6 +34,7 @@ public:
     const ChartData& chartData() const { return m_data; }
     QString footnote() const;
     QChart* chart() const { return m_chart; }
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
