@@ -107,3 +107,6 @@ struct PrintTargets
     std::function<void(int comNo)> computerDetails;                   // PrintComputerDetails
 };
 PrintTargets& PrintPreviewTargets();
+// True when entry (1..5) of the main toolbar's Print drop-down has a preview or report to
+// open: 1 and 5 the member card, 2 the operator card, 3 the receipt, 4 the computer details.
+bool HasPrintTarget(int entry);

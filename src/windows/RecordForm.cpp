@@ -15,6 +15,7 @@
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/NavigationBar.h"
+#include "windows/PrintSources.h"
 #include "windows/SearchTarget.h"
 #include "windows/Twips.h"
 #include "windows/UserError.h"
@@ -379,16 +380,27 @@ void RecordForm::toolbarButtons(int first, int last, bool enabled)
         EnableMainToolbarButtons(first, last, enabled);
 }
 
+QList<int> RecordForm::printableEntries() const
+{
+    // An entry whose preview is not there yet stays off rather than doing nothing.
+    QList<int> entries;
+    for (int entry : m_def.printEntries)
+        if (HasPrintTarget(entry))
+            entries << entry;
+    return entries;
+}
+
 void RecordForm::printMenu(bool on)
 {
     if (!m_def.usesToolbar || !isActiveForm())
         return;
-    if (!on || m_def.printEntries.isEmpty()) {
+    const QList<int> entries = printableEntries();
+    if (!on || entries.isEmpty()) {
         SetMainPrintMenu(1, false, true);
         return;
     }
     bool first = true;
-    for (int entry : m_def.printEntries) {
+    for (int entry : entries) {
         SetMainPrintMenu(entry, true, first);
         first = false;
     }
@@ -504,7 +516,7 @@ void RecordForm::SetButtons(bool browse)
     // Edit needs a row to edit, not only the browse state.
     toolbarButtons(3, 3, browse && hasCurrentRow());
     toolbarButtons(4, 4, !browse);
-    toolbarButtons(7, 7, browse && !m_def.printEntries.isEmpty());
+    toolbarButtons(7, 7, browse && !printableEntries().isEmpty());
     LockFields(browse);
 }
 
@@ -520,7 +532,7 @@ void RecordForm::Activate()
         toolbarButtons(1, 8, true);
         toolbarButtons(3, 3, hasCurrentRow());
         toolbarButtons(4, 4, false);
-        if (m_def.printEntries.isEmpty())
+        if (printableEntries().isEmpty())
             toolbarButtons(7, 7, false);
         QWidget* pane = MainWindow().leftPane;
         if (pane && pane->isVisible())

@@ -164,6 +164,7 @@ protected:
     // The main toolbar, only while this is the active table window.
     void toolbarButtons(int first, int last, bool enabled);
     void printMenu(bool on);
+    QList<int> printableEntries() const;
     bool isActiveForm() const;
 
     QSize sizeHint() const override;

@@ -21,6 +21,7 @@
 #include "reporting/ui/frmFindRes.h"
 #include "server/ui/frmServer.h"
 #include "windows/MainServices.h"
+#include "windows/PrintPreviewForm.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordCommands.h"
 
@@ -71,6 +72,37 @@ public:
     QVariant GetMCon() const override { return QStringLiteral("012-3456789"); }
     QVariant GetMUsg() const override { return 25.5; }
     QVariant GetMRec() const override { return 3; }
+};
+
+// The operator window's and the booking window's getters, as the print command reads them.
+class FakeOperatorWindow : public QWidget, public OperatorCardSource
+{
+    Q_OBJECT
+    Q_INTERFACES(OperatorCardSource)
+public:
+    QVariant id = 4;
+    FakeOperatorWindow() { setWindowTitle(QStringLiteral("Operator Details")); }
+    QVariant GetOID() const override { return id; }
+    QVariant GetOName() const override { return QStringLiteral("Tan Mei Ling"); }
+    QVariant GetOCon() const override { return QStringLiteral("03-1234567"); }
+    QVariant GetOLogName() const override { return QStringLiteral("meiling"); }
+};
+
+class FakeBookingWindow : public QWidget, public BookingReceiptSource
+{
+    Q_OBJECT
+    Q_INTERFACES(BookingReceiptSource)
+public:
+    QVariant bookNo = 31;
+    FakeBookingWindow() { setWindowTitle(QStringLiteral("Booking Details")); }
+    QVariant GetBookNo() const override { return bookNo; }
+    QVariant GetUserID() const override { return 17; }
+    QVariant GetBDate() const override { return 46023; }
+    QVariant GetBDur() const override { return 60; }
+    QVariant GetBStart() const override { return 9 * 3600; }
+    QVariant GetBEnd() const override { return 10 * 3600; }
+    QVariant GetBPay() const override { return 3.5; }
+    QVariant GetBOPay() const override { return 0.0; }
 };
 
 // A window with unsaved work that will not close.
@@ -449,6 +481,60 @@ private Q_SLOTS:
         member->setWindowTitle(QStringLiteral("Vendor Details"));
         m->PrintActiveRecord(1);
         QCOMPARE(cards.size(), 4);
+    }
+
+    // Each print opens a new preview of the active window's row; without a row there is
+    // nothing to print, and the user is told so.
+    void printOpensThePreviews()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto previews = [&m](const QString& name) {
+            int n = 0;
+            for (QMdiSubWindow* sub : m->mdiArea()->subWindowList())
+                n += sub->widget()->objectName() == name;
+            return n;
+        };
+        auto* op = new FakeOperatorWindow;
+        QMdiSubWindow* opSub = addChild(*m, op);
+        m->PrintActiveRecord();
+        QCOMPARE(previews(QStringLiteral("frmPrintOCard")), 1);
+        PrintPreviewForm* card = nullptr;
+        for (QMdiSubWindow* sub : m->mdiArea()->subWindowList())
+            if (auto* p = qobject_cast<PrintPreviewForm*>(sub->widget()))
+                card = p;
+        QVERIFY(card);
+        QCOMPARE(card->findItem(QStringLiteral("Label2(0)"))->text, QStringLiteral("4"));
+        QCOMPARE(card->findItem(QStringLiteral("Label2(1)"))->text, QStringLiteral("Tan Mei Ling"));
+        QCOMPARE(card->findItem(QStringLiteral("Label2(3)"))->text, QStringLiteral("meiling"));
+        // A print command on the preview itself prints nothing more.
+        m->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(card->parentWidget()));
+        m->PrintActiveRecord();
+        QCOMPARE(previews(QStringLiteral("frmPrintOCard")), 1);
+
+        m->mdiArea()->setActiveSubWindow(opSub);
+        m->PrintActiveRecord();
+        QCOMPARE(previews(QStringLiteral("frmPrintOCard")), 2);
+
+        auto* booking = new FakeBookingWindow;
+        QMdiSubWindow* bookingSub = addChild(*m, booking);
+        m->PrintActiveRecord();
+        QCOMPARE(previews(QStringLiteral("frmPrintBRcpt")), 1);
+        auto* member = new FakeMemberWindow;
+        addChild(*m, member);
+        m->PrintActiveRecord(1);
+        QCOMPARE(previews(QStringLiteral("frmPrintMCard")), 1);
+        QVERIFY(m_prompter->textsTitled(QStringLiteral("Print Result")).isEmpty());
+
+        op->id = QVariant();
+        m->mdiArea()->setActiveSubWindow(opSub);
+        m->PrintActiveRecord();
+        booking->bookNo = QVariant();
+        m->mdiArea()->setActiveSubWindow(bookingSub);
+        m->PrintActiveRecord();
+        QCOMPARE(previews(QStringLiteral("frmPrintOCard")), 2);
+        QCOMPARE(previews(QStringLiteral("frmPrintBRcpt")), 1);
+        QCOMPARE(m_prompter->textsTitled(QStringLiteral("Print Result")),
+                 QStringList(2, QStringLiteral("There is no record to print.")));
     }
 
     void quitWithAWindowThatRefusesToClose()

@@ -4,6 +4,7 @@
 #include "data/Recordset.h"
 #include "platform/Registry.h"
 #include "windows/MainServices.h"
+#include "windows/PrintSources.h"
 #include "windows/RecordForm.h"
 #include "windows/SearchTarget.h"
 
@@ -170,9 +171,12 @@ private Q_SLOTS:
         parts.window = m_main.get();
         parts.toolbar = m_toolbar;
         RegisterMainWindow(parts);
+        // The card preview of entries 1 and 5 is there.
+        PrintPreviewTargets().memberCard = [](const MemberCardRequest&) {};
     }
     void cleanup()
     {
+        PrintPreviewTargets() = {};
         RegisterMainWindow({});
         m_main.reset();
         m_prompts.reset();
@@ -546,18 +550,25 @@ private Q_SLOTS:
     void toolbarFollowsTheState_data()
     {
         QTest::addColumn<bool>("withPrint");
+        QTest::addColumn<bool>("withPreview");
         QTest::addColumn<QString>("browse");
         QTest::addColumn<QString>("entries");
-        QTest::newRow("printable") << true << "11101111"
+        QTest::newRow("printable") << true << true << "11101111"
                                    << "10001";
-        QTest::newRow("no printout") << false << "11101101"
+        QTest::newRow("no printout") << false << true << "11101101"
                                      << "00000";
+        // Print stays off while the window's preview is not there.
+        QTest::newRow("no preview yet") << true << false << "11101101"
+                                        << "00000";
     }
     void toolbarFollowsTheState()
     {
         QFETCH(bool, withPrint);
+        QFETCH(bool, withPreview);
         QFETCH(QString, browse);
         QFETCH(QString, entries);
+        if (!withPreview)
+            PrintPreviewTargets().memberCard = {};
         addRows(2);
         ScratchForm f(withPrint);
         QCOMPARE(toolbarState(), browse);

@@ -7,6 +7,8 @@
 #include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmCalculator.h"
 #include "bookings/ui/frmMember.h"
+#include "bookings/ui/frmPrintBRcpt.h"
+#include "bookings/ui/frmPrintMCard.h"
 #include "data/Codecs.h"
 #include "data/DatabaseMaintenance.h"
 #include "inventory/ui/frmComHw.h"
@@ -22,6 +24,7 @@
 #include "operators/ui/frmOperator.h"
 #include "operators/ui/frmSetPass.h"
 #include "operators/ui/frmULog.h"
+#include "operators/ui/frmPrintOCard.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -523,6 +526,15 @@ void frmMain::wireCommands()
     setStationList(new frmComList);
     setRunBatchFactory([] { return new frmRunBatch; });
     onItem(QStringLiteral("mnuCalculator"), [] { frmCalculator::Show(); });
+    PrintPreviewTargets().memberCard = [](const MemberCardRequest& r) {
+        ShowChildWindow(new frmPrintMCard(r));
+    };
+    PrintPreviewTargets().operatorCard = [](const OperatorCardRequest& r) {
+        ShowChildWindow(new frmPrintOCard(r));
+    };
+    PrintPreviewTargets().bookingReceipt = [](const BookingReceiptRequest& r) {
+        ShowChildWindow(new frmPrintBRcpt(r));
+    };
     const char* const reportMenus[] = {"mnuRptDay", "mnuRptWeek", "mnuRptMonth", "mnuRptYear"};
     for (int period = 1; period <= 4; ++period)
         for (int kind = 1; kind <= 3; ++kind)
@@ -903,12 +915,6 @@ void frmMain::dispatchRecord(const QString& key)
     }
 }
 
-PrintTargets& PrintPreviewTargets()
-{
-    static PrintTargets targets;
-    return targets;
-}
-
 void frmMain::PrintActiveRecord(int cardType)
 {
     QMdiSubWindow* sub = m_mdi->currentSubWindow();
@@ -917,13 +923,23 @@ void frmMain::PrintActiveRecord(int cardType)
         return;
     const QString caption = active->windowTitle();
     PrintTargets& targets = PrintPreviewTargets();
+    // A card or receipt of no record would print an empty form as if it were one.
+    auto nothingToPrint = [](const QVariant& key) {
+        if (!key.isNull())
+            return false;
+        AgentSay(QStringLiteral("There is no record to print."), QStringLiteral("Print Result"),
+                 QStringLiteral("Decline"), false, true, false, true);
+        return true;
+    };
     if (caption == QLatin1String("Membership Details")) {
         auto* src = qobject_cast<MemberCardSource*>(active);
         if (!src || !targets.memberCard)
             return;
+        const QVariant id = src->GetMID();
+        if (nothingToPrint(id))
+            return;
         MemberCardRequest r;
         r.MemName = src->GetMName();
-        const QVariant id = src->GetMID();
         bool numeric = false;
         const qlonglong n = id.toLongLong(&numeric);
         r.MemIDColor = numeric && n >= 0;
@@ -937,9 +953,11 @@ void frmMain::PrintActiveRecord(int cardType)
         auto* src = qobject_cast<OperatorCardSource*>(active);
         if (!src || !targets.operatorCard)
             return;
+        const QVariant id = src->GetOID();
+        if (nothingToPrint(id))
+            return;
         OperatorCardRequest r;
         r.OptrName = src->GetOName();
-        const QVariant id = src->GetOID();
         bool numeric = false;
         const qlonglong n = id.toLongLong(&numeric);
         r.OptrIDColor = numeric && n >= 0;
@@ -953,6 +971,8 @@ void frmMain::PrintActiveRecord(int cardType)
             return;
         BookingReceiptRequest r;
         r.BookNum = src->GetBookNo();
+        if (nothingToPrint(r.BookNum))
+            return;
         r.UserID = src->GetUserID();
         r.BookDate = src->GetBDate();
         r.BookDur = src->GetBDur();
