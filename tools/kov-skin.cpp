@@ -94,7 +94,7 @@ QImage title(const QSize& size, const QString& text, int variant)
     p.setBrush(keys[variant % 3]);
     p.drawRect(10, h / 2 - 6, 12, 12);
     p.setPen(ink);
-    p.setFont(crispFont(h > 50 ? 19 : 17, true));
+    p.setFont(crispFont(h > 50 ? 16 : 15, true));
     p.drawText(QRect(34, 2, size.width() - 36, h * 3 / 5), Qt::AlignLeft | Qt::AlignVCenter, text);
     p.setFont(crispFont(10, false));
     p.drawText(QRect(35, h * 3 / 5, size.width() - 36, h * 2 / 5 - 2), Qt::AlignLeft | Qt::AlignTop,

@@ -23,8 +23,9 @@
 #include <QVBoxLayout>
 
 namespace {
-// Texts are drawn at one size on every device: 8.25 points.
-constexpr int kFontTwips = 165;
+// Texts are drawn at one size on every device: 7.5 points, narrow, so that the captions of
+// the cards fit before their values.
+constexpr int kFontTwips = 150;
 // One screen pixel of the design.
 constexpr int kPixelTwips = 15;
 // The preview shows the face at the windows' scale.
@@ -411,6 +412,7 @@ void PrintPreviewForm::paintItem(QPainter& p, const FaceItem& i, double s) const
     }
     case FaceItem::Kind::Text: {
         QFont f = font();
+        f.setStretch(QFont::SemiCondensed);
         f.setPixelSize(std::max(1, qRound(kFontTwips * s)));
         p.setFont(f);
         QRectF r = scaled(i.rect, s);
