@@ -275,6 +275,18 @@ QAction* PrintPreviewForm::addMenu(const QString& name, const QString& captionNu
     return a;
 }
 
+void PrintPreviewForm::addCardPrintMenu()
+{
+    connect(addMenu(QStringLiteral("mnuPrint"), QStringLiteral("1062")), &QAction::triggered, this,
+            &PrintPreviewForm::PrintCard);
+}
+
+void PrintPreviewForm::addCloseMenu()
+{
+    connect(addMenu(QStringLiteral("mnuClose"), QStringLiteral("1063")), &QAction::triggered, this,
+            &PrintPreviewForm::mnuClose_Click);
+}
+
 void PrintPreviewForm::LocalizeMenus()
 {
     LocalizeForm(this);
@@ -447,6 +459,14 @@ PictureFamily PrintPreviewForm::backgrounds() const
 PictureFamily PrintPreviewForm::titles() const
 {
     return PictureFamily(SkinFolder(), m_def.titleFamily, QStringLiteral(".bmp"));
+}
+
+void PrintPreviewForm::LoadCardPictures()
+{
+    BackgroundIndex = 0;
+    TitleIndex = 0;
+    LoadCardBackground();
+    LoadCardTitle();
 }
 
 void PrintPreviewForm::LoadCardBackground()

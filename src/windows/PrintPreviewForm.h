@@ -118,6 +118,11 @@ public Q_SLOTS:
 protected:
     QMenuBar* menuBar() const { return m_menuBar; }
     QAction* addMenu(const QString& name, const QString& captionNumber, QMenu* menu = nullptr);
+    // The menu entries every card has: "&Print" prints the card, "&Close" closes the window.
+    void addCardPrintMenu();
+    void addCloseMenu();
+    // A card's pictures at load: the base background and title.
+    void LoadCardPictures();
     void addItem(const FaceItem& item);
     QList<FaceItem>& faceItems() { return m_items; }
     void updateArea();

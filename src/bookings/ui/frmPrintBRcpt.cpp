@@ -60,8 +60,7 @@ frmPrintBRcpt::frmPrintBRcpt(const BookingReceiptRequest& request, QWidget* pare
         const ReceiptPart part = e.part;
         connect(a, &QAction::triggered, this, [this, part] { PrintReceipt(part); });
     }
-    QAction* close = addMenu(QStringLiteral("mnuClose"), QStringLiteral("1063"));
-    connect(close, &QAction::triggered, this, &frmPrintBRcpt::mnuClose_Click);
+    addCloseMenu();
 
     const int right = 7305, rightLower = 7290;
     addItem(FaceLine(line(0), QLine(135, 1755, right, 1755), 2));

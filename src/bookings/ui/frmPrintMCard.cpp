@@ -29,16 +29,14 @@ PrintPreviewForm::Definition definition(int cardType)
 frmPrintMCard::frmPrintMCard(const MemberCardRequest& request, QWidget* parent)
     : PrintPreviewForm(definition(request.nCardType), parent), m_request(request)
 {
-    QAction* print = addMenu(QStringLiteral("mnuPrint"), QStringLiteral("1062"));
+    addCardPrintMenu();
     auto* layoutMenu = new QMenu(this);
     addMenu(QStringLiteral("mnuLayout"), QStringLiteral("1081"), layoutMenu);
     QAction* memCard = layoutMenu->addAction(QStringLiteral("1079"));
     memCard->setObjectName(QStringLiteral("mnuPrintMemCard"));
     QAction* preCard = layoutMenu->addAction(QStringLiteral("1080"));
     preCard->setObjectName(QStringLiteral("mnuPrintPreCard"));
-    QAction* close = addMenu(QStringLiteral("mnuClose"), QStringLiteral("1063"));
-    connect(print, &QAction::triggered, this, &frmPrintMCard::mnuPrint_Click);
-    connect(close, &QAction::triggered, this, &frmPrintMCard::mnuClose_Click);
+    addCloseMenu();
     connect(memCard, &QAction::triggered, this, &frmPrintMCard::MemberCardLayout);
     connect(preCard, &QAction::triggered, this, &frmPrintMCard::PrepaidCardLayout);
 
@@ -75,10 +73,7 @@ frmPrintMCard::frmPrintMCard(const MemberCardRequest& request, QWidget* parent)
 void frmPrintMCard::Load()
 {
     LocalizeMenus();
-    BackgroundIndex = 0;
-    TitleIndex = 0;
-    LoadCardBackground();
-    LoadCardTitle();
+    LoadCardPictures();
     lay(m_request.nCardType == 1 ? MemberCardKind::Membership : MemberCardKind::Prepaid);
 }
 
@@ -128,9 +123,4 @@ void frmPrintMCard::lay(MemberCardKind kind)
         TitleIndex = 0;
     LoadCardTitle();
     updateArea();
-}
-
-void frmPrintMCard::mnuPrint_Click()
-{
-    PrintCard();
 }

@@ -20,7 +20,6 @@ public:
 public Q_SLOTS:
     void MemberCardLayout();
     void PrepaidCardLayout();
-    void mnuPrint_Click();
 
 private:
     enum class Shown

@@ -2,8 +2,6 @@
 
 #include "operators/OperatorCardLayout.h"
 
-#include <QAction>
-
 namespace {
 PrintPreviewForm::Definition definition()
 {
@@ -26,10 +24,8 @@ PrintPreviewForm::Definition definition()
 frmPrintOCard::frmPrintOCard(const OperatorCardRequest& request, QWidget* parent)
     : PrintPreviewForm(definition(), parent), m_request(request)
 {
-    QAction* print = addMenu(QStringLiteral("mnuPrint"), QStringLiteral("1062"));
-    QAction* close = addMenu(QStringLiteral("mnuClose"), QStringLiteral("1063"));
-    connect(print, &QAction::triggered, this, &frmPrintOCard::mnuPrint_Click);
-    connect(close, &QAction::triggered, this, &frmPrintOCard::mnuClose_Click);
+    addCardPrintMenu();
+    addCloseMenu();
 
     addItem(FaceLine(QStringLiteral("Line1"), QLine(0, 735, 3345, 735)));
     addItem(FaceFrame(QStringLiteral("Shape1"), QRect(3345, 45, 1365, 1530), Qt::white));
@@ -57,10 +53,7 @@ frmPrintOCard::frmPrintOCard(const OperatorCardRequest& request, QWidget* parent
 void frmPrintOCard::Load()
 {
     LocalizeMenus();
-    BackgroundIndex = 0;
-    TitleIndex = 0;
-    LoadCardTitle();
-    LoadCardBackground();
+    LoadCardPictures();
 
     OperatorCardValues v;
     v.OptrID = m_request.OptrID;
@@ -78,9 +71,4 @@ void frmPrintOCard::Load()
     item(QStringLiteral("Label2(3)")).rect.moveTop(face.loginTop);
     item(QStringLiteral("Label2(4)")).rect.moveTop(face.contactValueTop);
     updateArea();
-}
-
-void frmPrintOCard::mnuPrint_Click()
-{
-    PrintCard();
 }

@@ -13,9 +13,6 @@ public:
 
     const OperatorCardRequest& request() const { return m_request; }
 
-public Q_SLOTS:
-    void mnuPrint_Click();
-
 private:
     void Load();
 
