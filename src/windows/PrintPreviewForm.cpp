@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -295,14 +296,20 @@ void PrintPreviewForm::LocalizeMenus()
     setFixedSize(sizeHint());
 }
 
+bool PrintPreviewForm::event(QEvent* event)
+{
+    // A fixed frame with a close box only, set before the frame is first shown.
+    if (event->type() == QEvent::ParentChange)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    return QWidget::event(event);
+}
+
 void PrintPreviewForm::showEvent(QShowEvent* event)
 {
-    // A fixed frame with a close box only.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->setFixedSize(sub->sizeHint());
-    }
     QWidget::showEvent(event);
 }
 

@@ -141,6 +141,7 @@ protected:
     // Which title family a card shows now.
     void setTitleFamily(const QString& family) { m_def.titleFamily = family; }
 
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
