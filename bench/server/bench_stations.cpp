@@ -1,10 +1,20 @@
-// Load test of the station server: simulated stations on loopback (127.0.x.y), each on
-// its own connection doing NAMEPASS, LOGIN, a USAGE per period and LOGOUT, against a
-// database of one million bookings made here in a temporary folder. Prints frames per
-// second, the time from a frame sent to its reply received, and the server's own cost
-// per frame.
+// Load test of the station server. The server runs here, on this program's main thread, over
+// a database of a million bookings made in a temporary folder; the simulated stations run in
+// a separate process (this program started again with --simulate), spread over several
+// threads, each station on its own connection from its own loopback address (127.0.x.y)
+// doing NAMEPASS, LOGIN, a USAGE per period and LOGOUT.
 //
-//   bench_stations [--stations 500] [--seconds 30] [--period-ms 1000] [--bookings 1000000]
+// Prints the time from a frame sent to its reply received (every station but the flooder),
+// the server's whole cost per frame (reading, handling, sending), its share of one core,
+// the same routine called bare on the same file for comparison, and the station process's
+// own load and lateness to show that it keeps up.
+//
+//   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
+//                  [--flood 0|1] [--threads 4] [--sync full|normal]
+//
+// --flood 1: station 0 sends a wrong supervisor password as fast as the server answers,
+// for the whole run. --sync normal: the database as it was before commits were synced
+// (to measure what FULL costs).
 #include "BenchDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
@@ -12,12 +22,16 @@
 #include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
+#include "platform/OpenFiles.h"
 #include "platform/Prompter.h"
+#include "server/Sessions.h"
 #include "server/StationServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,7 +42,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -36,28 +53,54 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct Options
 {
-    int stations = 500;
-    int seconds = 30;
+    int stations = 2000;
+    int seconds = 40;
     int periodMs = 1000;
     int bookings = 1000000;
+    int threads = 4;
+    bool flood = false;
+    bool syncNormal = false;
+    // The station process.
+    bool simulate = false;
+    int port = 0;
+    QString out;
 };
 
 Options parseArgs(const QStringList& args)
 {
     Options o;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        const int v = args[i + 1].toInt();
-        if (args[i] == "--stations")
-            o.stations = std::clamp(v, 1, 2000);
-        else if (args[i] == "--seconds")
-            o.seconds = std::clamp(v, 5, 300);
-        else if (args[i] == "--period-ms")
-            o.periodMs = std::clamp(v, 100, 60000);
-        else if (args[i] == "--bookings")
-            o.bookings = std::clamp(v, 0, 5000000);
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        const QString v = i + 1 < args.size() ? args[i + 1] : QString();
+        if (a == "--simulate") {
+            o.simulate = true;
+            continue;
+        }
+        ++i;
+        if (a == "--stations")
+            o.stations = std::clamp(v.toInt(), 1, 4000);
+        else if (a == "--seconds")
+            o.seconds = std::clamp(v.toInt(), 5, 600);
+        else if (a == "--period-ms")
+            o.periodMs = std::clamp(v.toInt(), 100, 60000);
+        else if (a == "--bookings")
+            o.bookings = std::clamp(v.toInt(), 0, 5000000);
+        else if (a == "--threads")
+            o.threads = std::clamp(v.toInt(), 1, 16);
+        else if (a == "--flood")
+            o.flood = v.toInt() != 0;
+        else if (a == "--sync")
+            o.syncNormal = v == "normal";
+        else if (a == "--port")
+            o.port = v.toInt();
+        else if (a == "--out")
+            o.out = v;
     }
     return o;
 }
+
+// Stations join 4 ms apart, as a café's machines are switched on.
+constexpr int kJoinGapMs = 4;
 
 QString stationAddress(int n) // n from 0
 {
@@ -74,6 +117,318 @@ bool isMember(int n)
 {
     return n % 2 == 0;
 }
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// ---- the station process ----
+
+// What one generator thread measured.
+struct ThreadResults
+{
+    std::vector<double> replyMs;       // every answered frame but the flooder's
+    std::vector<double> steadyReplyMs; // USAGE after everyone joined, before anyone left
+    std::vector<double> lateMs;        // how late each planned send left
+    int floodFrames = 0;
+    int refused = 0;
+    int loggedOut = 0;
+    std::atomic<int> finished{0}; // read by the process's main thread to stop
+    std::atomic<int> inUsage{0};  // and to tell when everyone is in
+};
+
+class SimStation : public QObject
+{
+public:
+    SimStation(int n, const Options& o, ThreadResults& r, const std::atomic<qint64>& warmEnd,
+               SteadyClock::time_point stopAt)
+        : m_n(n), m_options(o), m_results(r), m_warmEnd(warmEnd), m_steadyEnd(stopAt),
+          m_stopAt(stopAt), m_socket(this), m_timer(this)
+    {
+        m_ip = stationAddress(n);
+        m_flooder = o.flood && n == 0;
+        // Each station stops as long after the others as it joined: a café's stations are
+        // not all logged out in the same instant.
+        m_stopAt += std::chrono::milliseconds(n * kJoinGapMs);
+        connect(&m_socket, &QTcpSocket::connected, this, [this] {
+            m_planned = SteadyClock::now();
+            sendNext();
+        });
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { onReply(); });
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { sendNext(); });
+    }
+    void start()
+    {
+        m_socket.bind(QHostAddress(m_ip), 0);
+        m_socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(m_options.port));
+    }
+
+private:
+    enum class Step
+    {
+        NamePass,
+        Login,
+        Usage,
+        Logout,
+        Done
+    };
+
+    QString user() const
+    {
+        return isMember(m_n) ? QStringLiteral("Mem%%1").arg(m_n + 1)
+                             : QStringLiteral("Cust%") + customerIC(m_n);
+    }
+
+    void sendNext()
+    {
+        const auto now = SteadyClock::now();
+        m_results.lateMs.push_back(
+            std::chrono::duration<double, std::milli>(now - m_planned).count());
+        const QString day = QString::number(ToDayNumber(QDate::currentDate()));
+        QString frame;
+        if (m_flooder) {
+            if (now >= m_stopAt) {
+                finish();
+                return;
+            }
+            frame = QStringLiteral("NAMEPASS?%1?Admin%Admin%guess%2%%3")
+                        .arg(m_ip)
+                        .arg(m_floodGuess++)
+                        .arg(day);
+        } else {
+            if (m_step == Step::Usage && now >= m_stopAt)
+                m_step = Step::Logout;
+            switch (m_step) {
+            case Step::NamePass:
+                frame = QStringLiteral("NAMEPASS?") + m_ip + QLatin1Char('?') + user() +
+                        QStringLiteral("%pw") + QString::number(m_n) + QLatin1Char('%') + day;
+                break;
+            case Step::Login:
+                frame = QStringLiteral("LOGIN?") + m_ip + QLatin1Char('?') + user() +
+                        QLatin1Char('%') + day;
+                break;
+            case Step::Usage:
+            case Step::Logout:
+                frame = QStringLiteral("%1?%2?%3")
+                            .arg(m_step == Step::Usage ? "USAGE" : "LOGOUT", m_ip, m_key);
+                break;
+            case Step::Done:
+                return;
+            }
+        }
+        m_sentAt = now;
+        m_waiting = true;
+        m_socket.write(frame.toLatin1());
+    }
+
+    void finish()
+    {
+        m_step = Step::Done;
+        ++m_results.finished;
+        m_socket.disconnectFromHost();
+    }
+
+    void onReply()
+    {
+        const QString reply = QString::fromLatin1(m_socket.readAll());
+        if (!m_waiting)
+            return;
+        m_waiting = false;
+        const auto now = SteadyClock::now();
+        if (m_flooder) {
+            // As fast as the server answers.
+            ++m_results.floodFrames;
+            m_planned = now;
+            sendNext();
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(now - m_sentAt).count();
+        m_results.replyMs.push_back(ms);
+        if (m_sentAt.time_since_epoch().count() >= m_warmEnd.load() && m_sentAt < m_steadyEnd &&
+            m_step == Step::Usage)
+            m_results.steadyReplyMs.push_back(ms);
+        const QString msg = reply.section(QLatin1Char('?'), 2);
+        switch (m_step) {
+        case Step::NamePass:
+            m_step = reply.startsWith("NAMEPASS?") ? Step::Login : Step::Done;
+            if (m_step == Step::Done) {
+                std::fprintf(stderr, "%s: NAMEPASS answered %s\n", qPrintable(m_ip),
+                             qPrintable(reply));
+                finish();
+                return;
+            }
+            break;
+        case Step::Login:
+            if (reply.startsWith("LOGIN?")) {
+                const QString day = QString::number(ToDayNumber(QDate::currentDate()));
+                m_key = msg + QLatin1Char('%') + user() + QLatin1Char('%') + day;
+                m_step = Step::Usage;
+                ++m_results.inUsage;
+            } else {
+                ++m_results.refused;
+                finish();
+                return;
+            }
+            break;
+        case Step::Usage:
+            break;
+        case Step::Logout:
+            if (reply.endsWith(QLatin1String("?4")))
+                ++m_results.loggedOut;
+            else
+                std::fprintf(stderr, "logout of %s answered %s\n", qPrintable(m_key),
+                             qPrintable(reply));
+            finish();
+            return;
+        case Step::Done:
+            return;
+        }
+        // The next frame one period after this one was sent (at once when the answer came
+        // later than that: the time waited for it is the server's, not this thread's).
+        m_planned = std::max(now, m_sentAt + std::chrono::milliseconds(m_options.periodMs));
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_planned - now);
+        m_timer.start(int(std::max<qint64>(0, wait.count())));
+    }
+
+    int m_n;
+    const Options& m_options;
+    ThreadResults& m_results;
+    // Steady: everyone joined and nobody left yet.
+    const std::atomic<qint64>& m_warmEnd;
+    SteadyClock::time_point m_steadyEnd, m_stopAt;
+    QString m_ip;
+    QString m_key;
+    QTcpSocket m_socket;
+    QTimer m_timer;
+    Step m_step = Step::NamePass;
+    bool m_flooder = false;
+    int m_floodGuess = 0;
+    bool m_waiting = false;
+    SteadyClock::time_point m_sentAt, m_planned;
+};
+
+void writeVector(QFile& f, const std::vector<double>& v)
+{
+    const qint64 n = qint64(v.size());
+    f.write(reinterpret_cast<const char*>(&n), sizeof n);
+    f.write(reinterpret_cast<const char*>(v.data()), qint64(sizeof(double)) * n);
+}
+
+std::vector<double> readVector(QFile& f)
+{
+    qint64 n = 0;
+    f.read(reinterpret_cast<char*>(&n), sizeof n);
+    std::vector<double> v(size_t(std::max<qint64>(0, n)));
+    f.read(reinterpret_cast<char*>(v.data()), qint64(sizeof(double)) * n);
+    return v;
+}
+
+int simulate(QCoreApplication& app, const Options& o)
+{
+    RaiseOpenFilesLimit();
+    const auto begin = SteadyClock::now();
+    // Steady from two periods after every station logged in (the server has caught up
+    // with the logins by then) until the first station logs out.
+    std::atomic<qint64> warmEnd{std::numeric_limits<qint64>::max()};
+    const auto stopAt = begin + std::chrono::seconds(o.seconds);
+    const double cpuStart = processCpuSeconds();
+
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<ThreadResults>> results;
+    std::vector<SimStation*> stations;
+    for (int t = 0; t < o.threads; ++t) {
+        threads.push_back(std::make_unique<QThread>());
+        results.push_back(std::make_unique<ThreadResults>());
+        threads.back()->start();
+    }
+    std::vector<int> perThread(size_t(o.threads), 0);
+    for (int n = 0; n < o.stations; ++n) {
+        const int t = n % o.threads;
+        ++perThread[size_t(t)];
+        auto* s = new SimStation(n, o, *results[size_t(t)], warmEnd, stopAt);
+        s->moveToThread(threads[size_t(t)].get());
+        stations.push_back(s);
+        QTimer::singleShot(n * kJoinGapMs, s, [s] { s->start(); });
+    }
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Counted on the generator threads; read here only to stop.
+        int finished = 0, inUsage = 0;
+        for (const auto& r : results) {
+            finished += r->finished;
+            inUsage += r->inUsage;
+        }
+        if (inUsage >= o.stations - (o.flood ? 1 : 0) &&
+            warmEnd.load() == std::numeric_limits<qint64>::max()) {
+            const auto at = SteadyClock::now() + std::chrono::milliseconds(2 * o.periodMs);
+            warmEnd = at.time_since_epoch().count();
+            // The server measures the same window.
+            std::printf("steady %d\n", 2 * o.periodMs);
+            std::fflush(stdout);
+        }
+        if (finished >= o.stations || SteadyClock::now() > stopAt + std::chrono::seconds(90))
+            app.quit();
+    });
+    poll.start();
+    app.exec();
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - begin).count();
+    const double cpu = processCpuSeconds() - cpuStart;
+    for (size_t t = 0; t < threads.size(); ++t)
+        for (size_t n = t; n < stations.size(); n += threads.size()) {
+            SimStation* s = stations[n];
+            QMetaObject::invokeMethod(
+                s, [s] { delete s; }, Qt::BlockingQueuedConnection);
+        }
+    for (auto& t : threads) {
+        t->quit();
+        t->wait();
+    }
+    ThreadResults all;
+    for (const auto& r : results) {
+        all.replyMs.insert(all.replyMs.end(), r->replyMs.begin(), r->replyMs.end());
+        all.steadyReplyMs.insert(all.steadyReplyMs.end(), r->steadyReplyMs.begin(),
+                                 r->steadyReplyMs.end());
+        all.lateMs.insert(all.lateMs.end(), r->lateMs.begin(), r->lateMs.end());
+        all.floodFrames += r->floodFrames;
+        all.refused += r->refused;
+        all.loggedOut += r->loggedOut;
+    }
+    QFile f(o.out);
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    writeVector(f, all.replyMs);
+    writeVector(f, all.steadyReplyMs);
+    writeVector(f, all.lateMs);
+    const double figures[] = {double(all.floodFrames), double(all.refused), double(all.loggedOut),
+                              cpu, wall};
+    f.write(reinterpret_cast<const char*>(figures), sizeof figures);
+    return 0;
+}
+
+// ---- the server side ----
 
 void seedDatabase(const Options& o, int today)
 {
@@ -133,242 +488,169 @@ void seedDatabase(const Options& o, int today)
     t.commit();
 }
 
-struct Results
+// The same time-left check the server runs for a USAGE, called directly on the same file:
+// what a frame costs without sockets, queue or logs.
+double bareUsageMicros(int today)
 {
-    std::mutex lock;
-    std::vector<double> replyMs;
-    std::atomic<int> frames{0};
-    std::atomic<int> unanswered{0};
-    std::atomic<int> refused{0};
-    std::atomic<int> loggedOut{0};
-};
-
-// One simulated station, living in the load generator's thread.
-class SimStation : public QObject
-{
-public:
-    SimStation(int n, quint16 port, const Options& o, Results& r, SteadyClock::time_point stopAt)
-        : m_n(n), m_port(port), m_options(o), m_results(r), m_stopAt(stopAt), m_socket(this),
-          m_timer(this)
-    {
-        m_ip = stationAddress(n);
-        connect(&m_socket, &QTcpSocket::connected, this, [this] { sendNext(); });
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { onReply(); });
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { sendNext(); });
+    Connection& db = SharedConnection();
+    const QString ic = customerIC(1);
+    db.execute("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart) VALUES (2, ?, ?, 600, ?)",
+               {ic, today, 8 * 3600});
+    const QString key =
+        QStringLiteral("%1%Cust%%2%%3").arg(db.lastInsertRowId()).arg(ic).arg(today);
+    std::vector<double> us;
+    for (int k = 0; k < 2000; ++k) {
+        QString msg = key;
+        QElapsedTimer t;
+        t.start();
+        CheckUsage(stationAddress(1), msg);
+        us.push_back(t.nsecsElapsed() / 1000.0);
     }
-    void start()
-    {
-        m_socket.bind(QHostAddress(m_ip), 0);
-        m_socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), m_port);
-    }
-    bool finished() const { return m_step == Step::Done; }
-
-private:
-    enum class Step
-    {
-        NamePass,
-        Login,
-        Usage,
-        Logout,
-        Done
-    };
-
-    void sendNext()
-    {
-        const QString day = QString::number(ToDayNumber(QDate::currentDate()));
-        const QString user = isMember(m_n) ? QStringLiteral("Mem%%1").arg(m_n + 1)
-                                           : QStringLiteral("Cust%") + customerIC(m_n);
-        QString frame;
-        if (m_step == Step::Usage && SteadyClock::now() >= m_stopAt)
-            m_step = Step::Logout;
-        switch (m_step) {
-        case Step::NamePass:
-            frame = QStringLiteral("NAMEPASS?") + m_ip + QLatin1Char('?') + user +
-                    QStringLiteral("%pw") + QString::number(m_n) + QLatin1Char('%') + day;
-            break;
-        case Step::Login:
-            frame =
-                QStringLiteral("LOGIN?") + m_ip + QLatin1Char('?') + user + QLatin1Char('%') + day;
-            break;
-        case Step::Usage:
-        case Step::Logout:
-            frame = QStringLiteral("%1?%2?%3")
-                        .arg(m_step == Step::Usage ? "USAGE" : "LOGOUT", m_ip, m_key);
-            break;
-        case Step::Done:
-            return;
-        }
-        m_sentAt = SteadyClock::now();
-        m_waiting = true;
-        m_socket.write(frame.toLatin1());
-    }
-
-    void onReply()
-    {
-        const QString reply = QString::fromLatin1(m_socket.readAll());
-        if (!m_waiting)
-            return;
-        m_waiting = false;
-        const double ms =
-            std::chrono::duration<double, std::milli>(SteadyClock::now() - m_sentAt).count();
-        {
-            std::lock_guard<std::mutex> g(m_results.lock);
-            m_results.replyMs.push_back(ms);
-        }
-        ++m_results.frames;
-        const QString msg = reply.section(QLatin1Char('?'), 2);
-        switch (m_step) {
-        case Step::NamePass:
-            m_step = reply.startsWith("NAMEPASS?") ? Step::Login : Step::Done;
-            if (m_step == Step::Done)
-                std::printf("%s: NAMEPASS answered %s\n", qPrintable(m_ip), qPrintable(reply));
-            break;
-        case Step::Login:
-            if (reply.startsWith("LOGIN?")) {
-                const QString day = QString::number(ToDayNumber(QDate::currentDate()));
-                m_key = msg + QLatin1Char('%') +
-                        (isMember(m_n) ? QStringLiteral("Mem%%1").arg(m_n + 1)
-                                       : QStringLiteral("Cust%") + customerIC(m_n)) +
-                        QLatin1Char('%') + day;
-                m_step = Step::Usage;
-            } else {
-                ++m_results.refused;
-                m_step = Step::Done;
-            }
-            break;
-        case Step::Usage:
-            break;
-        case Step::Logout:
-            if (reply.endsWith(QLatin1String("?4")))
-                ++m_results.loggedOut;
-            else
-                std::printf("logout of %s answered %s\n", qPrintable(m_key), qPrintable(reply));
-            m_step = Step::Done;
-            m_socket.disconnectFromHost();
-            return;
-        case Step::Done:
-            return;
-        }
-        if (m_step == Step::Done)
-            return;
-        // The next frame one period after this one was sent.
-        const auto next = m_sentAt + std::chrono::milliseconds(m_options.periodMs);
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(next - SteadyClock::now());
-        m_timer.start(int(std::max<qint64>(0, wait.count())));
-    }
-
-    int m_n;
-    quint16 m_port;
-    const Options& m_options;
-    Results& m_results;
-    SteadyClock::time_point m_stopAt;
-    QString m_ip;
-    QString m_key;
-    QTcpSocket m_socket;
-    QTimer m_timer;
-    Step m_step = Step::NamePass;
-    bool m_waiting = false;
-    SteadyClock::time_point m_sentAt;
-};
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
+    return percentile(us, 0.5);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const Options o = parseArgs(app.arguments());
+    Options o = parseArgs(app.arguments());
+    if (o.simulate)
+        return simulate(app, o);
+
     QTemporaryDir dir;
     MemorySettingsStore settings;
     LogPrompter prompter;
     Prompter::setInstance(&prompter);
     UseBenchDatabase(settings, dir.path());
+    if (o.syncNormal)
+        SharedConnection().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
 
     QElapsedTimer seedTimer;
     seedTimer.start();
     const int today = ToDayNumber(QDate::currentDate());
     seedDatabase(o, today);
     const qint64 bookings = SharedConnection().scalar("SELECT count(*) FROM Booking").toLongLong();
-    std::printf("database: %lld bookings, %d stations, made in %.1f s\n", bookings, o.stations,
-                seedTimer.elapsed() / 1000.0);
+    std::printf("database: %lld bookings, %d stations, made in %.1f s; synchronous=%s\n", bookings,
+                o.stations, seedTimer.elapsed() / 1000.0, o.syncNormal ? "NORMAL" : "FULL");
 
     StationServer server;
     QTcpServer probe;
     probe.listen(QHostAddress::AnyIPv4, 0);
-    const quint16 port = probe.serverPort();
+    o.port = probe.serverPort();
     probe.close();
-    if (!server.start(port)) {
+    if (!server.start(o.port)) {
         std::printf("cannot listen: %s\n", qPrintable(server.infoLog()));
         return 1;
     }
+    qint64 steadyNs = 0;
+    int steadyFrames = 0;
+    bool steady = false;
     std::vector<double> handlingUs;
-    QObject::connect(&server, &StationServer::frameHandled,
-                     [&](qint64 ns) { handlingUs.push_back(ns / 1000.0); });
+    QObject::connect(&server, &StationServer::frameHandled, [&](qint64 ns) {
+        handlingUs.push_back(ns / 1000.0);
+        if (steady) {
+            steadyNs += ns;
+            ++steadyFrames;
+        }
+    });
+    QObject::connect(&server, &StationServer::framesSent, [&](int, qint64 ns) {
+        if (steady)
+            steadyNs += ns;
+    });
 
-    Results results;
-    QThread generator;
-    generator.start();
+    QTemporaryDir outDir;
+    const QString out = outDir.filePath("stations.bin");
+    QProcess stations;
+    stations.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    stations.setReadChannel(QProcess::StandardOutput);
+    stations.start(QCoreApplication::applicationFilePath(),
+                   {"--simulate", "--stations", QString::number(o.stations), "--seconds",
+                    QString::number(o.seconds), "--period-ms", QString::number(o.periodMs),
+                    "--threads", QString::number(o.threads), "--flood", o.flood ? "1" : "0",
+                    "--port", QString::number(o.port), "--out", out});
+    if (!stations.waitForStarted()) {
+        std::printf("cannot start the stations: %s\n", qPrintable(stations.errorString()));
+        return 1;
+    }
     const auto begin = SteadyClock::now();
     const auto stopAt = begin + std::chrono::seconds(o.seconds);
-    std::vector<SimStation*> stations;
-    for (int n = 0; n < o.stations; ++n) {
-        auto* s = new SimStation(n, port, o, results, stopAt);
-        s->moveToThread(&generator);
-        stations.push_back(s);
-    }
-    // Stations join in waves, as a café's machines are switched on.
-    for (int n = 0; n < o.stations; ++n) {
-        SimStation* s = stations[size_t(n)];
-        QTimer::singleShot(n * 4, s, [s] { s->start(); });
-    }
-
-    // Count steady-state frames after everyone joined and logged in.
-    const auto warmEnd = begin + std::chrono::milliseconds(o.stations * 4 + 3 * o.periodMs);
-    int warmFrames = -1;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const auto now = SteadyClock::now();
-        if (warmFrames < 0 && now >= warmEnd)
-            warmFrames = results.frames;
-        const bool allDone = std::all_of(stations.begin(), stations.end(),
-                                         [](SimStation* s) { return s->finished(); });
-        if (allDone || now > stopAt + std::chrono::seconds(15))
-            app.quit();
+    double cpuAtWarm = 0, cpuAtStop = 0;
+    SteadyClock::time_point warmSeen, stopSeen;
+    // The stations tell when everyone is in; the steady window starts then.
+    QObject::connect(&stations, &QProcess::readyReadStandardOutput, [&] {
+        const QByteArray line = stations.readAllStandardOutput().trimmed();
+        if (!line.startsWith("steady "))
+            return;
+        QTimer::singleShot(line.mid(7).toInt(), [&] {
+            if (SteadyClock::now() >= stopAt)
+                return;
+            steady = true;
+            cpuAtWarm = threadCpuSeconds();
+            warmSeen = SteadyClock::now();
+        });
     });
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (steady && SteadyClock::now() >= stopAt) {
+            steady = false;
+            cpuAtStop = threadCpuSeconds();
+            stopSeen = SteadyClock::now();
+        }
+    });
+    QObject::connect(&stations, &QProcess::finished, &app, &QCoreApplication::quit);
     poll.start();
     app.exec();
-    const auto end = SteadyClock::now();
+    if (steady) {
+        cpuAtStop = threadCpuSeconds();
+        stopSeen = SteadyClock::now();
+    }
 
-    for (SimStation* s : stations)
-        QMetaObject::invokeMethod(
-            s, [s] { delete s; }, Qt::BlockingQueuedConnection);
-    generator.quit();
-    generator.wait();
+    QFile f(out);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::printf("the stations left no results\n");
+        return 1;
+    }
+    const std::vector<double> replyMs = readVector(f);
+    const std::vector<double> steadyReplyMs = readVector(f);
+    const std::vector<double> lateMs = readVector(f);
+    double figures[5] = {};
+    f.read(reinterpret_cast<char*>(figures), sizeof figures);
+    const int floodFrames = int(figures[0]), refused = int(figures[1]), loggedOut = int(figures[2]);
+    const double stationCpu = figures[3], stationWall = figures[4];
 
-    const double steadySecs =
-        std::chrono::duration<double>(std::min(end, stopAt) - warmEnd).count();
-    const int steadyFrames = results.frames - std::max(0, warmFrames);
-    std::lock_guard<std::mutex> g(results.lock);
-    std::printf("frames answered: %d (refused logins %d)\n", int(results.frames),
-                int(results.refused));
+    const double steadySecs = std::chrono::duration<double>(stopSeen - warmSeen).count();
+    const double serverCpu = cpuAtStop - cpuAtWarm;
+    const double costMs = steadyFrames > 0 ? steadyNs / 1e6 / steadyFrames : 0;
+    const double bareUs = bareUsageMicros(today);
+    const int regular = o.stations - (o.flood ? 1 : 0);
+    std::printf("stations: %d%s, one frame per %d ms each\n", o.stations,
+                o.flood ? " (station 0 floods wrong supervisor passwords)" : "", o.periodMs);
+    std::printf("frames answered: %zu (refused logins %d); sessions logged out: %d of %d\n",
+                replyMs.size(), refused, loggedOut, regular);
+    if (o.flood)
+        std::printf("flooder: %d supervisor tries answered (%.1f a second)\n", floodFrames,
+                    floodFrames / std::max(1.0, stationWall));
     std::printf("steady load: %.0f frames/s over %.1f s\n",
                 steadySecs > 0 ? steadyFrames / steadySecs : 0.0, steadySecs);
-    std::printf("reply time: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
-                percentile(results.replyMs, 0.5), percentile(results.replyMs, 0.99),
-                percentile(results.replyMs, 1.0));
-    std::printf("server cost per frame: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                percentile(handlingUs, 0.5) / 1000.0, percentile(handlingUs, 0.99) / 1000.0,
-                percentile(handlingUs, 1.0) / 1000.0);
-    std::printf("sessions logged out: %d of %d\n", int(results.loggedOut), o.stations);
+    std::printf("reply time, all frames: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                percentile(replyMs, 0.5), percentile(replyMs, 0.99), percentile(replyMs, 1.0));
+    std::printf("reply time, steady USAGE: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                percentile(steadyReplyMs, 0.5), percentile(steadyReplyMs, 0.99),
+                percentile(steadyReplyMs, 1.0));
+    std::printf("server cost per frame (read, handle, send): %.3f ms; handling alone median "
+                "%.3f ms, p99 %.3f ms\n",
+                costMs, percentile(handlingUs, 0.5) / 1000.0,
+                percentile(handlingUs, 0.99) / 1000.0);
+    std::printf("server thread CPU: %.3f ms per frame, %.0f%% of one core\n",
+                steadyFrames > 0 ? serverCpu * 1000.0 / steadyFrames : 0.0,
+                steadySecs > 0 ? 100.0 * serverCpu / steadySecs : 0.0);
+    std::printf("bare time-left check on the same file: %.3f ms; server cost per frame is "
+                "%.1fx that\n",
+                bareUs / 1000.0, bareUs > 0 ? costMs * 1000.0 / bareUs : 0.0);
+    std::printf("station process: %d threads, %.0f%% of one core on average; sends late by "
+                "median %.1f ms, p99 %.1f ms\n",
+                o.threads, stationWall > 0 ? 100.0 * stationCpu / stationWall : 0.0,
+                percentile(lateMs, 0.5), percentile(lateMs, 0.99));
     return 0;
 }

@@ -45,6 +45,8 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     listener.userName = listener.remoteIP;
     m_slots.append(listener);
     m_timer.setInterval(100);
+    // On time to the millisecond: every reply waits for this tick.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StationServer::onTick);
     m_listenRetry.setInterval(kListenRetryMs);
     connect(&m_listenRetry, &QTimer::timeout, this, [this] {
@@ -712,6 +714,9 @@ void StationServer::SendPending()
                        QLatin1Char(']'));
             break;
         }
+        // Out now, not at a later turn of the event loop (what the system cannot take yet
+        // stays in the socket's buffer).
+        slot.socket->flush();
         AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
         slot.queue.removeFirst();
         ++sent;
