@@ -1,6 +1,9 @@
 #include "server/StationServer.h"
 
 #include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Options.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
@@ -27,6 +30,39 @@ constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
 // A failed supervisor check makes its address wait 1, 2, 4, ... seconds, at most this.
 constexpr int kSupervisorWaitMaxSecs = 60;
+
+// Reads made while it lives see one state of the database, taken once.
+class ReadSnapshot
+{
+public:
+    ReadSnapshot()
+    {
+        try {
+            SharedConnection().exec(QStringLiteral("BEGIN"));
+            m_open = true;
+        } catch (const DbError&) {
+            // The reads then run each on its own, as they would anyway.
+        }
+    }
+    ~ReadSnapshot()
+    {
+        if (!m_open)
+            return;
+        try {
+            SharedConnection().exec(QStringLiteral("COMMIT"));
+        } catch (const DbError&) {
+            try {
+                SharedConnection().exec(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    bool m_open = false;
+};
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -656,7 +692,13 @@ void StationServer::HandleMessage(const QString& frame, int i)
             SetComStatus(ip, kStatusOccupied);
             QString reply = msg;
             int timed = 0;
-            const int r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
+            int r = 0;
+            {
+                // Every running station asks each second: the check's reads share one
+                // snapshot instead of taking the file's locks once per query.
+                const ReadSnapshot snapshot;
+                r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
+            }
             // A station resuming its own running session on a new connection (after either
             // side restarted) takes its key, so that a drop ends the session as usual.
             if (timed != 0 && m_slots[i].sessionKey.isEmpty())

@@ -37,12 +37,19 @@ bool SetComStatus(const QString& ip, const QString& status)
     bool written = false;
     try {
         Connection& db = SharedConnection();
-        const QVariant row = db.scalar(kFirstByIP, {ip});
-        if (row.isValid()) {
-            // Rewriting the same text costs a commit on every USAGE; the row is left as it is.
-            db.execute(QStringLiteral("UPDATE Computer SET ComStatus=? WHERE rowid=? AND "
-                                      "ComStatus IS NOT ?"),
-                       {status, row, status});
+        Statement& st = db.cached(QStringLiteral("SELECT rowid, ComStatus FROM Computer WHERE "
+                                                 "IPAddr=? ORDER BY IPAddr, ComNo LIMIT 1"));
+        st.bind(1, ip);
+        const bool found = st.step();
+        const QVariant row = found ? st.value(0) : QVariant();
+        const QVariant current = found ? st.value(1) : QVariant();
+        st.reset();
+        if (found) {
+            // Rewriting the same text would cost a write on every USAGE; the row is left as
+            // it is.
+            if (current.isNull() || current.toString() != status)
+                db.execute(QStringLiteral("UPDATE Computer SET ComStatus=? WHERE rowid=?"),
+                           {status, row});
             written = true;
         }
     } catch (const DbError& e) {
