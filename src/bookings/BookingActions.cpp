@@ -77,6 +77,12 @@ QString RefuseDeleteOfRunning(const BookingRow& stored)
         .arg(stored.bookNo.toString());
 }
 
+QString RefuseBookingDelete(Connection& connection, const QVariant& bookNo)
+{
+    const auto stored = BookingRow::load(connection, bookNo);
+    return stored ? RefuseDeleteOfRunning(*stored) : QString();
+}
+
 QString RefuseSaveOfStarted(const BookingRow& stored)
 {
     if (IsWaitingBooking(stored))

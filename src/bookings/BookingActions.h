@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class Connection;
 class StationControl;
 
 // The station commands of the booking window. Each gives what the window must tell the
@@ -25,4 +26,7 @@ BookingActionResult TransactionRecovery(StationControl& stations, const BookingR
 // The refusal of a delete or an edit save because the row, as stored now, is (or was)
 // running; "" when the change may go ahead.
 QString RefuseDeleteOfRunning(const BookingRow& stored);
+// The same for a booking by its number, as stored now on the connection; "" also when the
+// booking is gone.
+QString RefuseBookingDelete(Connection& connection, const QVariant& bookNo);
 QString RefuseSaveOfStarted(const BookingRow& stored);

@@ -141,10 +141,13 @@ QVariant SearchResult::value(const QString& column) const
     return {};
 }
 
-void SearchResult::deleteCurrent()
+QString SearchResult::deleteCurrent(const DeleteGuard& guard)
 {
     if (bof() || eof())
         throw DbError(QStringLiteral("There is no current record to delete."));
+    if (guard)
+        if (QString refusal = guard(m_keys[m_pos]); !refusal.isEmpty())
+            return refusal;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table.name, keyColumn());
     if (m_connection.execute(sql, {m_keys[m_pos]}) == 0)
         throw DbError(QStringLiteral("The record was already deleted by another user. Refresh the "
@@ -155,10 +158,13 @@ void SearchResult::deleteCurrent()
     m_pages.clear();
     endRemoveRows();
     setPos(m_keys.isEmpty() ? -1 : std::min(removed, int(m_keys.size()) - 1));
+    return {};
 }
 
-void SearchResult::deleteAll(const std::function<void(int)>& progress)
+SearchResult::DeleteAllResult SearchResult::deleteAll(const std::function<void(int)>& progress,
+                                                      const DeleteGuard& guard)
 {
+    DeleteAllResult result;
     const int n = int(m_keys.size());
     if (n > 0) {
         const QString sql =
@@ -168,7 +174,11 @@ void SearchResult::deleteAll(const std::function<void(int)>& progress)
         if (progress)
             progress(0);
         for (int i = 0; i < n; ++i) {
-            if (m_connection.execute(sql, {m_keys[i]}) == 0)
+            // Asked inside the transaction, on the row as it is stored now.
+            QString refusal = guard ? guard(m_keys[i]) : QString();
+            if (!refusal.isEmpty())
+                result.kept << refusal;
+            else if (m_connection.execute(sql, {m_keys[i]}) == 0)
                 throw DbError(QStringLiteral("A listed record was already deleted by another "
                                              "user, so nothing was deleted. Refresh the list and "
                                              "try again."));
@@ -178,8 +188,10 @@ void SearchResult::deleteAll(const std::function<void(int)>& progress)
                 progress(shown = pct);
         }
         t.commit();
+        result.deleted = n - int(result.kept.size());
     }
     open();
+    return result;
 }
 
 const QVector<QVariant>* SearchResult::row(int r) const

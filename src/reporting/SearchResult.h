@@ -5,6 +5,7 @@
 #include "reporting/SearchCriteria.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -49,14 +50,27 @@ public:
     bool movePrevious();
     bool setAbsolutePosition(int position);
 
-    // Deletes the current row from its table; the row that took its place (or the new
-    // last row) becomes current. A row that is no longer in the table is an error and the
-    // list stays as it is.
-    void deleteCurrent();
-    // Deletes every listed row in one transaction, then runs the query again. progress
-    // gets 0 first and then each whole percentage done (halves to even), each once. When a
-    // listed row is already gone, nothing is deleted and a DbError says so.
-    void deleteAll(const std::function<void(int)>& progress = {});
+    // Asked for each row (by key) just before it is deleted: why it must stay, or "".
+    using DeleteGuard = std::function<QString(qint64 key)>;
+    // What a Delete All did: how many rows went, and why the others stayed (one reason per
+    // kept row, in list order).
+    struct DeleteAllResult
+    {
+        int deleted = 0;
+        QStringList kept;
+    };
+
+    // Deletes the current row from its table unless the guard keeps it; the row that took
+    // its place (or the new last row) becomes current. Returns the guard's reason when the
+    // row was kept, "" once deleted. A row that is no longer in the table is an error and
+    // the list stays as it is.
+    QString deleteCurrent(const DeleteGuard& guard = {});
+    // Deletes every listed row that the guard lets go, in one transaction, then runs the
+    // query again (kept rows that still match are listed again). progress gets 0 first and
+    // then each whole percentage done (halves to even), each once. When a listed row is
+    // already gone, nothing is deleted and a DbError says so.
+    DeleteAllResult deleteAll(const std::function<void(int)>& progress = {},
+                              const DeleteGuard& guard = {});
 
     // The grid's side.
     int rowCount(const QModelIndex& parent = {}) const override;

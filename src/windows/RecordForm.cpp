@@ -7,6 +7,7 @@
 #include "data/Options.h"
 #include "data/Recordset.h"
 #include "data/RecordsetModel.h"
+#include "operators/TableRights.h"
 #include "platform/HelpAgent.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -673,6 +674,9 @@ void RecordForm::cmdDelete_Click()
         Recordset& rs = requireRecordset();
         if (!hasCurrentRow())
             throw DbError(kNoCurrentRecord);
+        // The supervisor's tables are checked here as well, not only by the menus.
+        if (const QString refusal = RefuseTableChange(m_def.table); !refusal.isEmpty())
+            throw UserError(0, refusal, objectName());
         BeforeDelete();
         if (GetRegNumber(kRegDatabase, QStringLiteral("PromptDel"), 1) == 1 &&
             AskYesNo(QStringLiteral("Are you sure to delete this record?"),

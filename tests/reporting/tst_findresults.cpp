@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/Transaction.h"
+#include "operators/CurrentOperator.h"
 #include "reporting/SearchCriteria.h"
 #include "reporting/SearchResult.h"
 #include "reporting/ui/frmFindRes.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
         m_fx = std::make_unique<TestDatabase>();
         m_prompt = std::make_unique<ScriptedPrompter>();
         m_progress.clear();
+        CurrentOpCode = kSupervisorCode;
         SetProgressHandler([this](const QString& caption, int pct) {
             if (caption == QLatin1String("Deleting"))
                 m_progress << pct;
@@ -70,6 +72,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        CurrentOpCode = kNobodyLoggedIn;
         SetProgressHandler({});
         m_prompt.reset();
         m_fx.reset();
@@ -251,6 +254,78 @@ private Q_SLOTS:
         QCOMPARE(current(*w), QStringLiteral("V5"));
         button(*w, "cmdDeleteAll")->click();
         QCOMPARE(count(), 0);
+    }
+
+    // Deleting from a result follows the booking window's rule: a running session stays,
+    // and the user is told which rows were kept and why.
+    void runningBookingsAreKept()
+    {
+        setPromptDel(0);
+        // Bookings 1 and 3 are running on station 3; 2, 4 and 5 are finished.
+        for (int i = 1; i <= 5; ++i) {
+            const bool running = i == 1 || i == 3;
+            db().execute("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, BEnd, Pay, "
+                         "OPay, BDone) VALUES (3, '123456-12-1234', 46000, 60, 36000, ?, ?, 0, ?)",
+                         {running ? 0 : 39600, running ? 0.0 : 1.5, running ? 0 : 1});
+        }
+        auto w = open("Booking", "BookNo > 0");
+        auto booking = [&] { return w->result()->value("BookNo").toInt(); };
+        auto left = [&] {
+            return db().scalar("SELECT group_concat(BookNo) FROM Booking").toString();
+        };
+
+        button(*w, "cmdDelete")->click(); // booking 1, running
+        QCOMPARE(left(), QStringLiteral("1,2,3,4,5"));
+        QCOMPARE(m_prompt->textsTitled("Error Result"),
+                 QStringList{"Booking 1 is a running session and cannot be deleted. End it "
+                             "first (Transaction Done or Transaction Recovery)."});
+        QVERIFY(m_prompt->textsTitled("Job Done").isEmpty());
+        QCOMPARE(booking(), 1); // still listed, still current
+
+        button(*w, "cmdNext")->click();
+        button(*w, "cmdDelete")->click(); // booking 2, finished
+        QCOMPARE(left(), QStringLiteral("1,3,4,5"));
+        QCOMPARE(m_prompt->lastText(), QStringLiteral("The selected record is deleted."));
+        QCOMPARE(booking(), 3);
+
+        // A session that started after the list was read is kept as well.
+        db().execute("UPDATE Booking SET BEnd = 0, Pay = 0, BDone = 0 WHERE BookNo = 5");
+        m_prompt->clear();
+        button(*w, "cmdDeleteAll")->click();
+        QCOMPARE(left(), QStringLiteral("1,3,5"));
+        QCOMPARE(m_prompt->shown().size(), 1);
+        QCOMPARE(m_prompt->shown()[0].title, QStringLiteral("Error Result"));
+        const QString said = m_prompt->lastText();
+        QVERIFY2(said.startsWith("1 record(s) are deleted; 3 record(s) are kept:"),
+                 qPrintable(said));
+        QVERIFY(said.contains("Booking 1 is a running session"));
+        QVERIFY(said.contains("Booking 3 is a running session"));
+        QVERIFY(said.contains("Booking 5 is a running session"));
+        // The kept rows are listed again.
+        QCOMPARE(w->result()->recordCount(), 3);
+        QCOMPARE(status(*w), QStringLiteral("Record: 1"));
+    }
+
+    // The rights of whoever is logged in now: an operator deletes no vendor, also from a
+    // result the supervisor left open.
+    void rightsOfTheOperatorLoggedInNow()
+    {
+        setPromptDel(0);
+        addVendors(3);
+        auto w = open("Vendor", "VenNo > 0");
+        CurrentOpCode = 4;
+        button(*w, "cmdDelete")->click();
+        button(*w, "cmdDeleteAll")->click();
+        QCOMPARE(count(), 3);
+        QCOMPARE(m_prompt->textsTitled("Error Result"),
+                 (QStringList{"Only the supervisor can change vendor records.",
+                              "Only the supervisor can change vendor records."}));
+        CurrentOpCode = kSupervisorCode;
+        button(*w, "cmdDelete")->click();
+        QCOMPARE(count(), 2);
+        button(*w, "cmdDeleteAll")->click();
+        QCOMPARE(count(), 0);
+        QCOMPARE(m_prompt->lastText(), QStringLiteral("All record(s) are deleted."));
     }
 
     void refreshShowsChanges()

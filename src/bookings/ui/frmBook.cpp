@@ -430,8 +430,7 @@ void frmBook::bookDelete_Click()
     if (hasCurrentRow()) {
         allowed = runCommand([this] {
             // As stored now: a session may have started since the row was read.
-            const auto stored = BookingRow::load(*connection(), currentKey());
-            const QString refusal = RefuseDeleteOfRunning(stored ? *stored : currentRow());
+            const QString refusal = RefuseBookingDelete(*connection(), currentKey());
             if (!refusal.isEmpty())
                 throw UserError(0, refusal, kSource);
         });

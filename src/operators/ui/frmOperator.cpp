@@ -6,8 +6,8 @@
 #include "data/Options.h"
 #include "data/PasswordHash.h"
 #include "data/Recordset.h"
-#include "operators/CurrentOperator.h"
 #include "operators/OperatorRules.h"
+#include "operators/TableRights.h"
 #include "platform/Clock.h"
 #include "windows/EntryFilter.h"
 #include "windows/Twips.h"
@@ -304,9 +304,8 @@ void frmOperator::MoveComplete(bool hasRow)
 void frmOperator::requireSupervisor() const
 {
     // The menu offers this window to the supervisor only; its writes check again.
-    if (!IsSupervisor())
-        throw UserError(606, QStringLiteral("Only the supervisor can change operator accounts."),
-                        objectName());
+    if (const QString refusal = RefuseTableChange(QStringLiteral("Operator")); !refusal.isEmpty())
+        throw UserError(606, refusal, objectName());
 }
 
 void frmOperator::AddDefaults()

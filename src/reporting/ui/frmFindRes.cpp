@@ -7,6 +7,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
+#include "reporting/ResultDeletion.h"
 #include "reporting/SearchResult.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -233,7 +234,11 @@ void frmFindRes::cmdDelete_Click()
         return;
     run([this] {
         SearchResult& result = requireResult();
-        result.deleteCurrent();
+        // The same rules as the table's own window: a row it would keep stays, and the
+        // reason is reported as that window reports it.
+        const QString kept = result.deleteCurrent(deleteGuard());
+        if (!kept.isEmpty())
+            throw DbError(kept);
         AgentSay(QStringLiteral("The selected record is deleted."), QStringLiteral("Job Done"),
                  QStringLiteral("Announce"), false, false, false, true);
         BindGrids();
@@ -249,16 +254,27 @@ void frmFindRes::cmdDeleteAll_Click()
     run([this] {
         SearchResult& result = requireResult();
         UnbindGrids();
+        SearchResult::DeleteAllResult done;
         {
             BusyCursor wait(Qt::WaitCursor);
-            result.deleteAll(
-                [](int percent) { ShowProgress(QStringLiteral("Deleting"), percent); });
+            done = result.deleteAll(
+                [](int percent) { ShowProgress(QStringLiteral("Deleting"), percent); },
+                deleteGuard());
+        }
+        BindGrids();
+        MoveComplete();
+        if (!done.kept.isEmpty()) {
+            ShowErrorResult(KeptRowsText(done.deleted, done.kept));
+            return;
         }
         AgentSay(QStringLiteral("All record(s) are deleted."), QStringLiteral("Job Done"),
                  QStringLiteral("Announce"), false, false, false, true);
-        BindGrids();
-        MoveComplete();
     });
+}
+
+SearchResult::DeleteGuard frmFindRes::deleteGuard()
+{
+    return [this](qint64 key) { return RefuseResultDelete(*m_conn, tTableName, key); };
 }
 
 void frmFindRes::cmdRefresh_Click()

@@ -57,6 +57,7 @@ private:
     void MoveComplete();
     bool run(const std::function<void()>& command);
     SearchResult& requireResult() const;
+    std::function<QString(qint64)> deleteGuard();
     void Unload();
 
     QTableView* grdDataGrid = nullptr;
