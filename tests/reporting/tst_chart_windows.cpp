@@ -209,13 +209,17 @@ private Q_SLOTS:
             for (int i = 0; i < endDate.size(); ++i)
                 dialog.dateBox(i)->setText(endDate[i]);
             dialog.okButton()->click();
+            // A refused date keeps the dialog open; the user gives up.
+            if (dialog.isVisible())
+                dialog.cancelButton()->click();
         });
         RunGraphMenu(nullptr, item, period);
         const auto shown = charts();
         if (form.isEmpty()) {
             QVERIFY(shown.isEmpty());
             QCOMPARE(prompter.titles(), QStringList{"Date Error"});
-            QCOMPARE(prompter.lastText(), QStringLiteral("The ending date is not a valid date."));
+            QCOMPARE(prompter.lastText(),
+                     QStringLiteral("The end date 31-02-2024 does not exist."));
             return;
         }
         QCOMPARE(shown.size(), 1);

@@ -144,23 +144,25 @@ private Q_SLOTS:
         QVERIFY(prompter.shown().isEmpty());
     }
 
+    // Leaving a box pads a single digit and changes nothing else: what is no date is
+    // refused at OK, not silently turned into another date.
     void boxRules_data()
     {
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("month 13") << 1 << "13"
-                                  << "01";
-        QTest::newRow("day 32") << 0 << "32"
-                                << "01";
-        QTest::newRow("empty day") << 0 << ""
-                                   << "01";
-        QTest::newRow("year 99") << 2 << "99"
-                                 << "1899";
-        QTest::newRow("month 5 stays") << 1 << "5"
-                                       << "5";
-        QTest::newRow("day 0 stays") << 0 << "0"
-                                     << "0";
+        QTest::newRow("month 13 stays") << 1 << "13"
+                                        << "13";
+        QTest::newRow("day 32 stays") << 0 << "32"
+                                      << "32";
+        QTest::newRow("empty day stays") << 0 << ""
+                                         << "";
+        QTest::newRow("year 99 stays") << 2 << "99"
+                                       << "99";
+        QTest::newRow("month 5 padded") << 1 << "5"
+                                        << "05";
+        QTest::newRow("day 7 padded") << 3 << "7"
+                                      << "07";
         QTest::newRow("letters dropped") << 0 << "1x2"
                                          << "12";
     }
@@ -175,6 +177,79 @@ private Q_SLOTS:
         QCOMPARE(rpt.dateBox(box)->text(), shown);
         QCOMPARE(rpt.FromDate, long(DateFromParts(rpt.dateBox(0)->text(), rpt.dateBox(1)->text(),
                                                   rpt.dateBox(2)->text())));
+    }
+
+    // OK with a date that does not exist or is not complete: the dialog says why, stays
+    // open with the box to correct in focus, and produces nothing.
+    void refusedDates_data()
+    {
+        QTest::addColumn<bool>("graph");
+        QTest::addColumn<QStringList>("typed"); // box=text pairs
+        QTest::addColumn<QString>("message");   // "" when OK goes through
+        QTest::addColumn<int>("focus");
+        QTest::newRow("31-02 start") << false << QStringList{"0=31", "1=02", "2=2026"}
+                                     << "The starting date 31-02-2026 does not exist." << 0;
+        QTest::newRow("month 13 end")
+            << false << QStringList{"4=13"} << "The ending date 20-13-2024 does not exist." << 4;
+        QTest::newRow("empty day")
+            << false << QStringList{"0="}
+            << "Please type the day, month and year of the starting date." << 0;
+        QTest::newRow("empty year")
+            << false << QStringList{"5="}
+            << "Please type the day, month and year of the ending date." << 5;
+        QTest::newRow("two-digit year") << false << QStringList{"2=24"}
+                                        << "Please type the year of the starting date with four "
+                                           "digits."
+                                        << 2;
+        QTest::newRow("day 0") << false << QStringList{"3=0"}
+                               << "The ending date 00-03-2024 does not exist." << 3;
+        QTest::newRow("single digits padded") << false << QStringList{"0=5", "1=3"} << "" << -1;
+        QTest::newRow("graph 30-02")
+            << true << QStringList{"0=30", "1=2"} << "The end date 30-02-2024 does not exist." << 0;
+        QTest::newRow("graph month 13")
+            << true << QStringList{"1=13"} << "The end date 20-13-2024 does not exist." << 1;
+        QTest::newRow("graph single digits") << true << QStringList{"0=1", "1=3"} << "" << -1;
+    }
+    void refusedDates()
+    {
+        QFETCH(bool, graph);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        ScriptedPrompter prompter;
+        frmRptOpt rpt;
+        frmGphOpt gph;
+        PeriodFilterDialog& dialog = graph ? static_cast<PeriodFilterDialog&>(gph) : rpt;
+        graph ? gph.SetDayDiff() : rpt.SetDayDiff();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const QString& t : typed) {
+            const int box = t.section('=', 0, 0).toInt();
+            dialog.dateBox(box)->setFocus();
+            type(dialog.dateBox(box), t.section('=', 1));
+        }
+        dialog.okButton()->click();
+        if (message.isEmpty()) {
+            QVERIFY(prompter.shown().isEmpty());
+            QVERIFY(!dialog.bCancelRpt);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.dateBox(0)->text().size(), 2);
+            QCOMPARE(dialog.dateBox(1)->text(), QStringLiteral("03"));
+            QCOMPARE(graph ? gph.ToDate : rpt.FromDate, day(QDate(2024, 3, graph ? 1 : 5)));
+            return;
+        }
+        QCOMPARE(prompter.shown().size(), 1);
+        QCOMPARE(prompter.shown()[0].title, QStringLiteral("Date Error"));
+        QCOMPARE(prompter.lastText(), message);
+        QVERIFY(dialog.bCancelRpt);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.isLoadedDialog());
+        QCOMPARE(QApplication::focusWidget(), dialog.dateBox(focus));
+        // Cancel still closes, with nothing produced and nothing more said.
+        dialog.cancelButton()->click();
+        QVERIFY(dialog.bCancelRpt);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(prompter.shown().size(), 1);
     }
 
     void monthOfOneDigitReadAsTwo()
@@ -199,13 +274,8 @@ private Q_SLOTS:
         type(gph.dateBox(2), "2024");
         QCOMPARE(gph.ToDate, day(QDate(2024, 3, 15)));
         QCOMPARE(gph.FromDate, day(QDate(2024, 2, 15)));
-        // Any OK goes through, even with an end date that is no date.
-        type(gph.dateBox(0), "31");
-        type(gph.dateBox(1), "02");
-        QCOMPARE(gph.ToDate, 0L);
         gph.okButton()->click();
         QVERIFY(!gph.bCancelRpt);
-        QCOMPARE(gph.FromDate, -29L);
         QVERIFY(prompter.shown().isEmpty());
     }
 };

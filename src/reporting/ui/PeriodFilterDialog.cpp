@@ -1,7 +1,9 @@
 #include "reporting/ui/PeriodFilterDialog.h"
 
 #include "data/Codecs.h"
+#include "platform/HelpAgent.h"
 #include "platform/ui/WindowShape.h"
+#include "reporting/PeriodDates.h"
 #include "windows/LocalizeForm.h"
 
 #include <QGridLayout>
@@ -67,12 +69,12 @@ PeriodFilterDialog::PeriodFilterDialog(const QString& objectName, const QString&
     buttons->addWidget(m_cancel);
     outer->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        onButton(0);
-        unload();
+        if (onButton(0))
+            unload();
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        onButton(1);
-        unload();
+        if (onButton(1))
+            unload();
     });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -152,21 +154,29 @@ bool PeriodFilterDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// Leaving a box corrects what cannot be a day, month or year part.
+// Leaving a day or month box pads a single digit; nothing else is changed behind the
+// user's back: a date that does not exist is refused at OK, where the user can see why.
 void PeriodFilterDialog::validateBox(int index)
 {
+    if (index % 3 == 2)
+        return;
     QLineEdit* box = m_boxes[index];
-    const QString text = box->text();
-    const int part = index % 3;
-    bool isNumber = false;
-    const int value = text.toInt(&isNumber);
-    QString fixed = text;
-    if (part == 0 && (text.isEmpty() || !isNumber || value > 31))
-        fixed = QStringLiteral("01");
-    else if (part == 1 && (text.isEmpty() || !isNumber || value > 12))
-        fixed = QStringLiteral("01");
-    else if (part == 2 && text.size() != 4)
-        fixed = QStringLiteral("1899");
-    if (fixed != text)
+    const QString fixed = PadDatePart(box->text());
+    if (fixed != box->text())
         box->setText(fixed);
+}
+
+bool PeriodFilterDialog::checkRow(int row, const QString& which)
+{
+    const auto refusal =
+        CheckPeriodDate(which, boxText(row * 3), boxText(row * 3 + 1), boxText(row * 3 + 2));
+    if (!refusal)
+        return true;
+    AgentSay(refusal->text, QStringLiteral("Date Error"), QStringLiteral("Alert"), false, false,
+             false, true);
+    if (QLineEdit* box = m_boxes.value(row * 3 + refusal->box)) {
+        box->setFocus();
+        box->selectAll();
+    }
+    return false;
 }

@@ -37,8 +37,12 @@ protected:
     virtual void onLoad() = 0;
     // A box's text changed (typed, pasted or set).
     virtual void onBoxChanged(int index) = 0;
-    // The OK (0) or Cancel (1) button; returns once the flags are set.
-    virtual void onButton(int index) = 0;
+    // The OK (0) or Cancel (1) button, once the flags are set: true when the dialog may
+    // close, false when it stays open for a correction.
+    virtual bool onButton(int index) = 0;
+    // Checks the date of one row (which: "starting", "ending", "end"); a refused date is
+    // reported and its box gets the focus. True when the date is in order.
+    bool checkRow(int row, const QString& which);
     void setRow(int row, long dayNumber);
     QString boxText(int index) const;
     void unload();

@@ -77,7 +77,12 @@ void frmGphOpt::onBoxChanged(int)
         FromDate = ToDate - spanOf(nPeriodType);
 }
 
-void frmGphOpt::onButton(int index)
+bool frmGphOpt::onButton(int index)
 {
+    bCancelRpt = true;
+    // An end date that does not exist would chart a period around 1899.
+    if (index == 0 && !checkRow(0, QStringLiteral("end")))
+        return false;
     bCancelRpt = index == 1;
+    return true;
 }

@@ -82,13 +82,21 @@ void frmRptOpt::onBoxChanged(int index)
         ToDate = DateFromParts(boxText(3), boxText(4), boxText(5));
 }
 
-void frmRptOpt::onButton(int index)
+bool frmRptOpt::onButton(int index)
 {
+    bCancelRpt = true;
+    // A date that does not exist, or is not complete, is refused rather than read as day 0,
+    // which would run the report from 1899 or end it before it starts.
+    if (index == 0 &&
+        (!checkRow(0, QStringLiteral("starting")) || !checkRow(1, QStringLiteral("ending"))))
+        return false;
     bCancelRpt = index == 1;
     bChanged = FromDate != m_presetFromDate || ToDate != m_presetToDate;
-    if (FromDate > ToDate) {
+    // Cancel with dates that are not real dates has no order to check.
+    if (FromDate > ToDate && FromDate > 0 && ToDate > 0) {
         bCancelRpt = true;
         AgentSay(QStringLiteral("The starting date is larger than the ending date."),
                  QStringLiteral("Date Error"), QStringLiteral("Alert"), false, false, false, true);
     }
+    return true;
 }

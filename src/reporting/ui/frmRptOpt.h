@@ -23,7 +23,7 @@ public:
 protected:
     void onLoad() override;
     void onBoxChanged(int index) override;
-    void onButton(int index) override;
+    bool onButton(int index) override;
 
 private:
     void preset(int daysBack);
