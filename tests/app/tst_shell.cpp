@@ -34,6 +34,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -705,6 +706,56 @@ private Q_SLOTS:
                 if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
                     accept << b->text();
         QCOMPARE(accept, QStringList{QStringLiteral("OK")});
+    }
+
+    // A command whose window is not there is disabled, never enabled and silent.
+    void commandsWithoutTheirWindowAreDisabled()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        // Every menu is enabled exactly while one of its items is.
+        for (QMenu* menu : m->menuBar()->findChildren<QMenu*>()) {
+            bool any = false;
+            for (QAction* a : menu->actions())
+                any = any || (!a->isSeparator() && a->isEnabled());
+            QCOMPARE(menu->menuAction()->isEnabled(), any);
+        }
+        auto* daily = m->findChild<QMenu*>(QStringLiteral("mnuRepDay"));
+        for (QAction* a : daily->actions())
+            a->setEnabled(false);
+        QVERIFY(!daily->menuAction()->isEnabled());
+        daily->actions().first()->setEnabled(true); // its window arrives
+        QVERIFY(daily->menuAction()->isEnabled());
+
+        // The Convertor button follows its menu item.
+        QAction* calculator = m->menuItem(QStringLiteral("mnuCalculator"));
+        QAction* convertor = m->toolButton(QStringLiteral("Calculator"));
+        QCOMPARE(convertor->isEnabled(), calculator->isEnabled());
+        calculator->setEnabled(false);
+        QVERIFY(!convertor->isEnabled());
+        calculator->setEnabled(true);
+        QVERIFY(convertor->isEnabled());
+
+        // Print and its entries: only what has a preview to open.
+        PrintPreviewTargets() = {};
+        QAction* print = m->toolButton(QStringLiteral("Print"));
+        SetPrintMenu(m->toolBar(), 1, true, true);
+        SetPrintMenu(m->toolBar(), 5, true, false);
+        EnableToolbarButtons(m->toolBar(), 1, 8, true);
+        QVERIFY(!print->isEnabled());
+        EnableToolbarButtons(m->toolBar(), 1, 8, false);
+        PrintPreviewTargets().memberCard = [](const MemberCardRequest&) {};
+        EnableToolbarButtons(m->toolBar(), 1, 8, true);
+        QVERIFY(print->isEnabled());
+        const auto entries = print->menu()->actions();
+        QVERIFY(entries[0]->isEnabled() && entries[4]->isEnabled());
+        QVERIFY(!entries[1]->isEnabled() && !entries[2]->isEnabled() && !entries[3]->isEnabled());
+        // A window whose entries have no preview: Print stays off.
+        SetPrintMenu(m->toolBar(), 3, true, true);
+        QVERIFY(!print->isEnabled());
+        SetPrintMenu(m->toolBar(), 1, true, true);
+        QVERIFY(print->isEnabled());
+        EnableToolbarButtons(m->toolBar(), 7, 7, false);
+        QVERIFY(!print->isEnabled());
     }
 
     void wizardButtonWithoutACharacter()

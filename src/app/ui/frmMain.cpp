@@ -113,6 +113,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildPanes();
     buildStatusBar();
     wireCommands();
+    followCommandStates();
     // The table windows' Find loads and targets the search pane.
     frmFindRec::Install();
 
@@ -413,6 +414,76 @@ void frmMain::onItem(const QString& name, std::function<void()> command)
     item->setEnabled(true);
     connect(item, &QAction::triggered, this,
             [this, name, command = std::move(command)] { runItem(name, command); });
+}
+
+void frmMain::followCommandStates()
+{
+    // A menu follows its items: it is enabled while any of them is, so a submenu whose
+    // windows are not there yet cannot be opened onto nothing.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                connect(a, &QAction::enabledChanged, this, [this, menu] { syncMenuStates(menu); });
+        syncMenuStates(menu);
+    }
+    // The Convertor button does what its menu item does, so it is on when that item is.
+    QAction* calculator = menuItem(QStringLiteral("mnuCalculator"));
+    QAction* convertor = toolButton(QStringLiteral("Calculator"));
+    convertor->setEnabled(calculator->isEnabled());
+    connect(calculator, &QAction::enabledChanged, convertor, &QAction::setEnabled);
+    // Print is on when the active window asks for it and one of its entries has a preview.
+    QAction* print = toolButton(QStringLiteral("Print"));
+    m_printWanted = print->isEnabled();
+    connect(print, &QAction::enabledChanged, this, [this](bool on) {
+        if (m_syncingPrint)
+            return;
+        m_printWanted = on;
+        syncPrintCommands();
+    });
+    for (QAction* entry : print->menu()->actions())
+        connect(entry, &QAction::visibleChanged, this, &frmMain::syncPrintCommands);
+    connect(print->menu(), &QMenu::aboutToShow, this, &frmMain::syncPrintCommands);
+    syncPrintCommands();
+}
+
+void frmMain::syncMenuStates(QMenu* menu)
+{
+    bool any = false;
+    for (QAction* a : menu->actions())
+        any = any || (!a->isSeparator() && a->isEnabled());
+    // Menus built empty to be filled when shown (the window list) keep their state.
+    if (!menu->actions().isEmpty())
+        menu->menuAction()->setEnabled(any);
+}
+
+bool frmMain::hasPrintTarget(const QString& entryKey) const
+{
+    const PrintTargets& t = PrintPreviewTargets();
+    if (entryKey == QLatin1String("MemCard") || entryKey == QLatin1String("PreCard"))
+        return bool(t.memberCard);
+    if (entryKey == QLatin1String("OpCard"))
+        return bool(t.operatorCard);
+    if (entryKey == QLatin1String("BookRcpt"))
+        return bool(t.bookingReceipt);
+    if (entryKey == QLatin1String("ComDet"))
+        return bool(t.computerDetails);
+    return false;
+}
+
+void frmMain::syncPrintCommands()
+{
+    QAction* print = toolButton(QStringLiteral("Print"));
+    if (!print || !print->menu() || m_syncingPrint)
+        return;
+    bool any = false;
+    for (QAction* entry : print->menu()->actions()) {
+        const bool has = hasPrintTarget(entry->data().toString());
+        entry->setEnabled(has);
+        any = any || (has && entry->isVisible());
+    }
+    m_syncingPrint = true;
+    print->setEnabled(m_printWanted && any);
+    m_syncingPrint = false;
 }
 
 bool frmMain::runItem(const QString& name, const std::function<void()>& command)

@@ -120,6 +120,13 @@ private:
     void savePlacement();
     void restorePlacement();
     void dispatchRecord(const QString& key);
+    // Commands without their window stay disabled: menus whose items are all disabled,
+    // the Convertor button with its menu item, and the Print button and entries that have
+    // no preview to open.
+    void followCommandStates();
+    void syncMenuStates(QMenu* menu);
+    bool hasPrintTarget(const QString& entryKey) const;
+    void syncPrintCommands();
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
@@ -136,6 +143,8 @@ private:
     int m_lastLeft = 0;
     int m_lastTop = 0;
     bool m_busyCursor = false;
+    bool m_printWanted = false; // Print (7) as the active window switched it
+    bool m_syncingPrint = false;
     bool m_quitting = false;
     bool m_loaded = false;
 };
