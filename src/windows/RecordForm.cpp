@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
 #include "windows/EntryFilter.h"
+#include "windows/GridColumns.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/NavigationBar.h"
@@ -461,17 +462,10 @@ void RecordForm::BindGrids()
             g->rs->setQuery(g->select, {m_rs->value(g->parentColumn)});
             g->rs->open();
             g->model->setRecordset(g->rs.get());
-            // Captions, then every column as wide as the widest.
+            // Captions, then each column as wide as what it shows.
             for (int c = 0; c < g->captions.size() && c < g->rs->fieldCount(); ++c)
                 g->model->setCaption(g->rs->fieldName(c), g->captions[c]);
-            if (g->view) {
-                g->view->resizeColumnsToContents();
-                int widest = 0;
-                for (int c = 0; c < g->model->columnCount(); ++c)
-                    widest = std::max(widest, g->view->columnWidth(c));
-                for (int c = 0; c < g->model->columnCount(); ++c)
-                    g->view->setColumnWidth(c, widest);
-            }
+            FitColumnsToContents(g->view);
         } catch (const DbError&) {
             g->model->setRecordset(nullptr);
         }

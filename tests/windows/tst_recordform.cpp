@@ -9,6 +9,7 @@
 #include "windows/SearchTarget.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -517,12 +518,19 @@ private Q_SLOTS:
     void gridFollowsTheCurrentRow()
     {
         addRows(2);
-        db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES (1,'a'),(1,'b'),"
-                                    "(2,'c')"));
+        db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES "
+                                    "(1,'a much longer item text'),(1,'b'),(2,'c')"));
         ScratchForm f;
         QCOMPARE(f.grid->model()->rowCount(), 2);
         QCOMPARE(f.grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Text"));
-        QCOMPARE(f.grid->columnWidth(0), f.grid->columnWidth(2));
+        // Each column as wide as what it shows, its whole caption included, so that a narrow
+        // column does not take the room of the widest.
+        QHeaderView* header = f.grid->horizontalHeader();
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+        QVERIFY(f.grid->columnWidth(2) >
+                f.grid->fontMetrics().horizontalAdvance(QStringLiteral("a much longer item")));
+        QVERIFY(f.grid->columnWidth(0) < f.grid->columnWidth(2));
         f.cmdNext_Click();
         QCOMPARE(f.grid->model()->rowCount(), 1);
         f.cmdAdd_Click();

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "windows/EntryFilter.h"
+#include "windows/GridColumns.h"
 #include "windows/Twips.h"
 #include "windows/UserError.h"
 
@@ -206,19 +207,7 @@ void frmComputer::showBookings()
     if (key.isValid() && key == m_bookings->station())
         return;
     m_bookings->setStation(connection(), key);
-    // Every column as wide as the widest, caption or shown value.
-    QTableView* view = grdDataGrid.value(2);
-    if (!view)
-        return;
-    // Measured on the rows in sight: the default reads a thousand rows, pages of the
-    // station's bookings that nobody looks at.
-    view->verticalHeader()->setResizeContentsPrecision(0);
-    view->resizeColumnsToContents();
-    int widest = 0;
-    for (int c = 0; c < m_bookings->columnCount(); ++c)
-        widest = std::max(widest, view->columnWidth(c));
-    for (int c = 0; c < m_bookings->columnCount(); ++c)
-        view->setColumnWidth(c, widest);
+    FitColumnsToContents(grdDataGrid.value(2));
 }
 
 void frmComputer::RefreshBookings()

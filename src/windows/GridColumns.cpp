@@ -1,0 +1,13 @@
+#include "windows/GridColumns.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+void FitColumnsToContents(QTableView* view)
+{
+    if (!view)
+        return;
+    // The rows in sight only: a grid may page in many thousands of rows nobody looks at.
+    view->verticalHeader()->setResizeContentsPrecision(0);
+    view->resizeColumnsToContents();
+}
