@@ -42,10 +42,23 @@ void fill(Connection& db, int rows)
     t.commit();
 }
 
+// The same question asked of the engine alone: the first matching key in the table's order.
+double bareMs(Connection& db, const SearchTable& table, const CompiledCriteria& c)
+{
+    QElapsedTimer t;
+    t.start();
+    Statement st(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1")
+                         .arg(table.order.join(QLatin1Char(',')), table.name, c.where));
+    st.bindAll(c.params);
+    st.step();
+    return ms(t);
+}
+
 void timeFind(Connection& db, const SearchTable& table, const char* label, const QString& criteria)
 {
     SearchCursor cur(db, table);
     const CompiledCriteria c = SearchCriteria::compile(table, criteria);
+    const double bare = bareMs(db, table, c);
     QElapsedTimer t;
     t.start();
     const auto found = cur.find(c);
@@ -62,9 +75,10 @@ void timeFind(Connection& db, const SearchTable& table, const char* label, const
                 break;
         }
     }
-    std::printf("  %-42s Find %7.1f ms (%s %s), slowest of %d Next %7.1f ms\n", label, findMs,
-                found == SearchCursor::Outcome::Found ? "found" : "none",
-                qPrintable(key.toString()), nexts, nextMs);
+    std::printf("  %-42s Find %7.1f ms (%s %s), slowest of %d Next %7.1f ms; bare query %7.1f ms, "
+                "Find/bare %.1f\n",
+                label, findMs, found == SearchCursor::Outcome::Found ? "found" : "none",
+                qPrintable(key.toString()), nexts, nextMs, bare, findMs / std::max(bare, 0.001));
 }
 } // namespace
 
@@ -82,6 +96,13 @@ int main(int argc, char** argv)
         t.start();
         fill(*db, rows);
         std::printf("Made %d bookings in %.1f s\n", rows, ms(t) / 1000);
+    }
+    {
+        // A file made before the search's indexes gets them as at start-up.
+        auto db = OpenDatabase();
+        t.restart();
+        AddSearchIndexes(*db);
+        std::printf("Search indexes present or added in %.1f s\n", ms(t) / 1000);
     }
     std::unique_ptr<Connection> db;
     db = OpenDatabase(); // a window's fresh connection, cold cache
@@ -114,6 +135,9 @@ int main(int argc, char** argv)
     timeFind(*db, booking, "Start Time = 10:00 and ComNo = 21",
              QStringLiteral("BStart = #10:00# and ComNo = 21"));
     timeFind(*db, booking, "End Time > 23:59 (none)", QStringLiteral("BEnd > #23:59#"));
+    timeFind(*db, booking, "Start Time < 01:00 (none)", QStringLiteral("BStart < #01:00#"));
+    timeFind(*db, booking, "Customer ID like nob* (none)", QStringLiteral("CustIC like 'nob*'"));
+    timeFind(*db, booking, "Customer ID > 'zz' (none)", QStringLiteral("CustIC > 'zz'"));
 
     if (qEnvironmentVariableIsSet("KOV_BENCH_FIND_ONLY"))
         return 0;

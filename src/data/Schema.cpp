@@ -8,6 +8,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+// Indexes that the search's own comparisons can use, on the tables that grow large: text is
+// compared without letter case, so its indexes ignore case too. Files made before they
+// existed get them at start-up.
+const char* const kSearchIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS BookingByCustICNoCase ON Booking(CustIC COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS BookingByBStart ON Booking(BStart)",
+    "CREATE INDEX IF NOT EXISTS BookingByBEnd ON Booking(BEnd)",
+    "CREATE INDEX IF NOT EXISTS BookingByBDone ON Booking(BDone)",
+    "CREATE INDEX IF NOT EXISTS MemberByMNameNoCase ON Member(MName COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS MemberByMemICNoCase ON Member(MemIC COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS MemberByBonusPoint ON Member(BonusPoint)",
+    "CREATE INDEX IF NOT EXISTS MemberByDiscount ON Member(Discount)",
+    "CREATE INDEX IF NOT EXISTS MemberByMEDate ON Member(MEDate)",
+    // In the order the search walks the log, so it serves that order as well.
+    "CREATE INDEX IF NOT EXISTS OpLogByOCode ON OpLog(OCode, LoginDate, LoginTime, LogoutDate, "
+    "LogoutTime)",
+    "CREATE INDEX IF NOT EXISTS OpLogByLoginDate ON OpLog(LoginDate)",
+    "CREATE INDEX IF NOT EXISTS OpLogByLogoutDate ON OpLog(LogoutDate)",
+};
+
+void createSearchIndexes(Connection& db)
+{
+    for (const char* sql : kSearchIndexes)
+        db.exec(QString::fromLatin1(sql));
+}
+} // namespace
+
+void AddSearchIndexes(Connection& db)
+{
+    Transaction t(db);
+    createSearchIndexes(db);
+    t.commit();
+}
+
 QStringList DatabaseTables()
 {
     return {QStringLiteral("Booking"),  QStringLiteral("Member"),   QStringLiteral("Operator"),
@@ -38,6 +73,7 @@ void CreateDatabaseFile(const QString& path, const QByteArray& key,
         Connection db(path, key, Connection::Mode::Create);
         Transaction t(db);
         db.exec(schema);
+        createSearchIndexes(db);
         db.execute(
             QStringLiteral("INSERT INTO Options (SuperName, SuperPass, SuperIdlePass, IdlePeriod, "
                            "CurSym, PayUnit, OPayUnit, BonusUnit, BookDur, MEPeriod, HWEPeriod, "

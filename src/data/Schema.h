@@ -6,6 +6,11 @@
 
 // The fifteen tables of the database.
 QStringList DatabaseTables();
+class Connection;
+
+// Adds the indexes the search uses to a file made before they existed, in one
+// transaction; a file that has them is left as it is. Throws DbError.
+void AddSearchIndexes(Connection& db);
 // Makes a new database file for an installation: schema, indexes and seed rows, the
 // supervisor "Admin" with the given password (stored as a hash). Refuses an existing
 // file. Throws DbError.

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 const QString kNumberPattern = QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$");
@@ -28,15 +29,6 @@ std::optional<bool> truthValue(const QString& v)
     if (isBareNumber(v))
         return v.toDouble() != 0;
     return std::nullopt;
-}
-
-bool hasAsciiLetter(const QString& v)
-{
-    for (QChar c : v)
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            return true;
-    return false;
 }
 
 QString quoted(const QString& v)
@@ -232,19 +224,31 @@ void compileCondition(const SearchField& f, const QString& op, const Token& v, Q
         if (v.kind != Tok::Text)
             badValue(f, v, QStringLiteral("a text between single quotes"));
         if (like) {
-            parts << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);
+            // The engine does not narrow a LIKE with ESCAPE through an index, so a pattern
+            // with a fixed start also gets the range of texts that begin with it. Both sides
+            // ignore ASCII letter case only, as LIKE does.
+            const QString prefix = v.text.left(v.text.indexOf(QLatin1Char('*')));
+            const bool ascii = std::all_of(prefix.begin(), prefix.end(),
+                                           [](QChar c) { return c.unicode() < 0x7F; });
+            if (!prefix.isEmpty() && ascii) {
+                const QString low = prefix.toLower();
+                QString above = low;
+                above.back() = QChar(low.back().unicode() + 1);
+                parts << QStringLiteral("%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE AND "
+                                        "%1 LIKE ? ESCAPE '\\'")
+                             .arg(col);
+                params << low << above;
+            } else {
+                parts << QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);
+            }
             params << SearchCriteria::likePattern(v.text);
         } else if (empty && equality) {
             // An empty text and no text at all look the same to the user.
             parts << (op == QLatin1String("=")
                           ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col)
                           : QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(col));
-        } else if (equality && !hasAsciiLetter(v.text)) {
-            // Letter case cannot matter here, and the plain comparison can use an index
-            // (identity cards, addresses).
-            parts << QStringLiteral("%1 %2 ?").arg(col, op);
-            params << v.text;
         } else {
+            // The search's text indexes ignore letter case as well, so this uses them.
             parts << QStringLiteral("%1 %2 ? COLLATE NOCASE").arg(col, op);
             params << v.text;
         }

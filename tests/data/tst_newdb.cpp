@@ -143,6 +143,29 @@ private Q_SLOTS:
         db.execute("INSERT INTO Operator (LoginName) VALUES ('')");
         db.execute("INSERT INTO Operator (LoginName) VALUES ('')");
     }
+
+    // A file made before the search's indexes gets them from the program, once, and keeps
+    // its rows; a new file has them from the start.
+    void olderFilesGetTheSearchIndexes()
+    {
+        const QString file = m_home.path() + "/older.mdb";
+        CreateDatabaseFile(file, "k", "pw");
+        Connection db(file, "k");
+        const QString count = "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                              "name IN ('BookingByCustICNoCase', 'BookingByBStart', "
+                              "'MemberByMNameNoCase', 'OpLogByLoginDate')";
+        QCOMPARE(db.scalar(count).toInt(), 4);
+        db.exec("DROP INDEX BookingByCustICNoCase; DROP INDEX BookingByBStart; "
+                "DROP INDEX MemberByMNameNoCase; DROP INDEX OpLogByLoginDate; "
+                "INSERT INTO Booking (CustIC) VALUES ('x')");
+        QCOMPARE(db.scalar(count).toInt(), 0);
+        AddSearchIndexes(db);
+        QCOMPARE(db.scalar(count).toInt(), 4);
+        AddSearchIndexes(db);
+        QCOMPARE(db.scalar(count).toInt(), 4);
+        QCOMPARE(db.scalar("SELECT CustIC FROM Booking").toString(), QString("x"));
+        QCOMPARE(db.scalar("PRAGMA quick_check").toString(), QString("ok"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNewDb)

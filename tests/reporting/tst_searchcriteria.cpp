@@ -229,9 +229,9 @@ private Q_SLOTS:
         QTest::newRow("text ignores case") << "Booking"
                                            << "CustIC <> 'x' "
                                            << "CustIC <> ? COLLATE NOCASE" << QVariantList{"x"};
-        QTest::newRow("digits compare plainly") << "Booking"
-                                                << "CustIC = '800101-01-0001'"
-                                                << "CustIC = ?" << QVariantList{"800101-01-0001"};
+        QTest::newRow("digits") << "Booking"
+                                << "CustIC = '800101-01-0001'"
+                                << "CustIC = ? COLLATE NOCASE" << QVariantList{"800101-01-0001"};
         QTest::newRow("quote") << "Vendor"
                                << "VOfficer = 'O''Brien' "
                                << "VOfficer = ? COLLATE NOCASE" << QVariantList{"O'Brien"};
@@ -282,7 +282,9 @@ private Q_SLOTS:
         QTest::newRow("two conditions")
             << "Booking"
             << "ComNo = 2 and CustIC like 'A*' "
-            << "(ComNo = ?) AND (CustIC LIKE ? ESCAPE '\\')" << QVariantList{2LL, "A%"};
+            << "(ComNo = ?) AND (CustIC >= ? COLLATE NOCASE AND CustIC < ? COLLATE NOCASE AND "
+               "CustIC LIKE ? ESCAPE '\\')"
+            << QVariantList{2LL, "a", "b", "A%"};
         QTest::newRow("AND in capitals") << "Vendor"
                                          << "VenNo > 1 AND VenNo < 5"
                                          << "(VenNo > ?) AND (VenNo < ?)" << QVariantList{1LL, 5LL};

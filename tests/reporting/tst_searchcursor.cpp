@@ -1,10 +1,12 @@
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Statement.h"
 #include "reporting/SearchCursor.h"
 #include "reporting/SearchResult.h"
 
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 // Find and Next over a table: their states, their order, and their agreement with List.
 class TestSearchCursor : public QObject
@@ -34,6 +36,24 @@ class TestSearchCursor : public QObject
             outcome = cur.next(c);
         }
         return keys;
+    }
+
+    // The text of every statement the connection runs, with its values in place.
+    static int traceStatement(unsigned, void* ctx, void* stmt, void*)
+    {
+        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
+            static_cast<QStringList*>(ctx)->append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+        }
+        return 0;
+    }
+    QString planOf(const QString& sql)
+    {
+        Statement st(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        QStringList steps;
+        while (st.step())
+            steps << st.value(3).toString();
+        return steps.join(QStringLiteral("; "));
     }
 
 private Q_SLOTS:
@@ -169,6 +189,136 @@ private Q_SLOTS:
             v = v.toLongLong();
         QCOMPARE(walked, listed);
         QVERIFY(!listed.isEmpty());
+    }
+
+    // A pattern with a fixed start is narrowed to the texts that begin with it; the narrowing
+    // must keep every row the pattern itself matches, whatever the letter case.
+    void likeWithAFixedStart_data()
+    {
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("letters") << "CustIC like 'aB*'"
+                                 << QStringList{"ab", "AB2", "ab~", "Ab_z", "abz"};
+        QTest::newRow("last letter z") << "CustIC like 'ABZ*'" << QStringList{"abz"};
+        QTest::newRow("no wildcard") << "CustIC like 'Ab'" << QStringList{"ab"};
+        QTest::newRow("before a capital") << "CustIC like 'a@*'" << QStringList{"a@"};
+        QTest::newRow("after Z") << "CustIC like 'a[*'" << QStringList{"A["};
+        QTest::newRow("literal underscore") << "CustIC like 'ab_*'" << QStringList{"Ab_z"};
+        QTest::newRow("tilde") << "CustIC like 'ab~'" << QStringList{"ab~"};
+        QTest::newRow("not ASCII") << "CustIC like 'É*'" << QStringList{"Éa"};
+        QTest::newRow("wildcard in the middle")
+            << "CustIC like 'a*z'" << QStringList{"Ab_z", "abz"};
+    }
+    void likeWithAFixedStart()
+    {
+        QFETCH(QString, criteria);
+        QFETCH(QStringList, found);
+        for (const char* ic :
+             {"ab", "AB2", "ab~", "Ab_z", "abz", "ac", "a", "a@", "A[", "Éa", "éa", "b"})
+            addBooking(QString::fromUtf8(ic));
+        SearchCursor cur(db(), table("Booking"));
+        QStringList ics;
+        for (const QVariant& key : walk(cur, crit("Booking", criteria)))
+            ics << db().scalar("SELECT CustIC FROM Booking WHERE BookNo = ?", {key}).toString();
+        QCOMPARE(ics, found);
+    }
+
+    // Find and Next ask the database with the criteria's own comparisons; each kind of
+    // criterion on a large table must reach its rows through an index, not a scan.
+    void searchesUseTheirIndex_data()
+    {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<QString>("index");
+        // Next also reaches an equality's rows through its index; after a range, the walk in
+        // key order from the place usually meets the next match first, and the engine
+        // cannot tell, so it may walk.
+        QTest::addColumn<bool>("nextToo");
+        QTest::newRow("key") << "Booking"
+                             << "BookNo = 2"
+                             << "INTEGER PRIMARY KEY" << true;
+        QTest::newRow("text =") << "Booking"
+                                << "CustIC = 'nobody'"
+                                << "BookingByCustICNoCase" << true;
+        QTest::newRow("text = digits") << "Booking"
+                                       << "CustIC = '800101-01-0001'"
+                                       << "BookingByCustICNoCase" << true;
+        QTest::newRow("text like prefix") << "Booking"
+                                          << "CustIC like 'NoB*'"
+                                          << "BookingByCustICNoCase" << false;
+        QTest::newRow("number") << "Booking"
+                                << "ComNo = 7"
+                                << "BookingByComNo" << true;
+        QTest::newRow("member") << "Booking"
+                                << "MemNo = 7"
+                                << "BookingByMemNo" << true;
+        QTest::newRow("date") << "Booking"
+                              << "BDate = #01-02-2024#"
+                              << "BookingByBDate" << true;
+        QTest::newRow("time to the minute") << "Booking"
+                                            << "BStart = #10:30#"
+                                            << "BookingByBStart" << true;
+        QTest::newRow("time after") << "Booking"
+                                    << "BEnd > #23:59#"
+                                    << "BookingByBEnd" << false;
+        QTest::newRow("yes/no") << "Booking"
+                                << "BDone = False"
+                                << "BookingByBDone" << true;
+        QTest::newRow("member name") << "Member"
+                                     << "MName = 'ali'"
+                                     << "MemberByMNameNoCase" << true;
+        QTest::newRow("member name like") << "Member"
+                                          << "MName like 'al*'"
+                                          << "MemberByMNameNoCase" << false;
+        QTest::newRow("member card") << "Member"
+                                     << "MemIC = '800101'"
+                                     << "MemberByMemICNoCase" << true;
+        QTest::newRow("bonus") << "Member"
+                               << "BonusPoint >= 900"
+                               << "MemberByBonusPoint" << false;
+        QTest::newRow("discount") << "Member"
+                                  << "Discount = 15"
+                                  << "MemberByDiscount" << true;
+        QTest::newRow("expiry") << "Member"
+                                << "MEDate < #01-02-2000#"
+                                << "MemberByMEDate" << false;
+        QTest::newRow("log operator") << "OpLog"
+                                      << "OCode = 3"
+                                      << "OpLogByOCode" << true;
+        QTest::newRow("log in") << "OpLog"
+                                << "LoginDate = #01-02-2024#"
+                                << "OpLogByLoginDate" << true;
+        QTest::newRow("log out") << "OpLog"
+                                 << "LogoutDate = #01-02-2024#"
+                                 << "OpLogByLogoutDate" << true;
+    }
+    void searchesUseTheirIndex()
+    {
+        QFETCH(QString, tableName);
+        QFETCH(QString, criteria);
+        QFETCH(QString, index);
+        QFETCH(bool, nextToo);
+        // One row, so that Find stands on it and Next runs its own query too.
+        db().exec("INSERT INTO Booking (BookNo) VALUES (2); INSERT INTO Member (MemNo) VALUES (2); "
+                  "INSERT INTO OpLog (OCode) VALUES (3)");
+        QStringList ran;
+        sqlite3_trace_v2(db().handle(), SQLITE_TRACE_STMT, &traceStatement, &ran);
+        SearchCursor cur(db(), table(tableName));
+        const auto c = crit(tableName, criteria);
+        cur.find(c);
+        const QStringList found = ran;
+        cur.reset();
+        ran.clear();
+        cur.next(c);
+        sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
+        // Next's own query is the one that joins its place to the criteria.
+        const QStringList nextRan = ran.filter(QStringLiteral(") AND ("));
+        QVERIFY(!found.isEmpty() && !nextRan.isEmpty());
+        for (const QString& sql :
+             nextToo ? QStringList{found.last(), nextRan.first()} : QStringList{found.last()}) {
+            const QString plan = planOf(sql);
+            QVERIFY2(plan.contains(index), qPrintable(sql + QStringLiteral(" => ") + plan));
+        }
     }
 };
 

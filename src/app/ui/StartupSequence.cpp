@@ -4,6 +4,7 @@
 #include "app/ui/ShellRoutines.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/Schema.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -57,7 +58,11 @@ QList<StartupStep> StartupSequence::standardSteps()
         {QStringLiteral("Loading server port ..."), [] { LoadServerPort(); }},
         {QStringLiteral("Cleaning up previous temporary file(s) ..."), [] { DeleteTempFiles(); }},
         {QStringLiteral("Compacting and repairing database ..."),
-         [] { CompactDatabaseFile(1, 1); }},
+         [] {
+             ignoreFailure([] { CompactDatabaseFile(1, 1); });
+             // Files made before the search's indexes existed get them once, here.
+             ignoreFailure([] { AddSearchIndexes(SharedConnection()); });
+         }},
         {QStringLiteral("Initialize working environment ..."),
          [] {
              ignoreFailure(LoadServerForm);
