@@ -271,7 +271,10 @@ private Q_SLOTS:
         auto w = open("Booking", "BookNo > 0");
         auto booking = [&] { return w->result()->value("BookNo").toInt(); };
         auto left = [&] {
-            return db().scalar("SELECT group_concat(BookNo) FROM Booking").toString();
+            return db()
+                .scalar(
+                    "SELECT group_concat(BookNo) FROM (SELECT BookNo FROM Booking ORDER BY BookNo)")
+                .toString();
         };
 
         button(*w, "cmdDelete")->click(); // booking 1, running
