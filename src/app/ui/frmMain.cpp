@@ -1,8 +1,10 @@
 #include "app/ui/frmMain.h"
 
+#include "app/HelpPages.h"
 #include "app/OperatorLog.h"
 #include "app/ui/AppGlobals.h"
 #include "app/ui/ShellRoutines.h"
+#include "app/ui/frmAbout.h"
 #include "app/ui/frmOpDB.h"
 #include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmCalculator.h"
@@ -27,10 +29,12 @@
 #include "operators/ui/frmULog.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
+#include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/PrinterSettings.h"
 #include "reporting/ui/ReportMenu.h"
 #include "reporting/ui/frmFindRec.h"
@@ -520,9 +524,9 @@ void frmMain::wireCommands()
         }
     });
     onItem(QStringLiteral("mnuFormMem"),
-           [this] { openBlankForm(QStringLiteral("Form/MemForm.doc")); });
+           [this] { openBlankForm(QStringLiteral("Form/MemForm.html")); });
     onItem(QStringLiteral("mnuFormOp"),
-           [this] { openBlankForm(QStringLiteral("Form/OpForm.doc")); });
+           [this] { openBlankForm(QStringLiteral("Form/OpForm.html")); });
     const QPair<const char*, const char*> stationCommands[] = {
         {"mnuRestartClientFree", "RESTFREE"},
         {"mnuRestartClientAll", "RESTART"},
@@ -554,6 +558,10 @@ void frmMain::wireCommands()
     onItem(QStringLiteral("mnuWindowTileVertical"), [this] { tileSubWindows(Qt::Vertical); });
     onItem(QStringLiteral("mnuHelpContents"), [this] { helpContents(); });
     onItem(QStringLiteral("mnuDayTip"), [this] { switchDayTip(); });
+    onItem(QStringLiteral("mnuHelpAbout"), [this] {
+        frmAbout about(this);
+        about.exec();
+    });
 
     if (QAction* comList = menuItem(QStringLiteral("mnuComStatList")))
         connect(comList, &QAction::triggered, this,
@@ -931,7 +939,7 @@ void frmMain::onToolButton(QAction* button)
     } else if (key == QLatin1String("Wizard"))
         switchWizard(button->isChecked());
     else if (key == QLatin1String("Help"))
-        helpContents();
+        helpForActiveWindow();
     else if (key == QLatin1String("Calculator")) {
         if (QAction* calc = menuItem(QStringLiteral("mnuCalculator")); calc && calc->isEnabled())
             calc->trigger();
@@ -1083,20 +1091,34 @@ void frmMain::switchWizard(bool pressed)
 
 void frmMain::helpContents()
 {
-    const QString file = GetAppPath() + QStringLiteral("Help/index.html");
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)) && !QFileInfo::exists(file))
-        AgentSay(QStringLiteral("The help file %1 was not found.").arg(file),
+    showHelpPage(kHelpContentsPage);
+}
+
+void frmMain::helpForActiveWindow()
+{
+    // The active child window, or a window of its own (the converter, a dialog) that has
+    // the focus.
+    QWidget* active = nullptr;
+    if (QWidget* app = QApplication::activeWindow(); app && app != this)
+        active = app;
+    else if (QMdiSubWindow* sub = m_mdi->currentSubWindow())
+        active = sub->widget();
+    showHelpPage(active ? HelpPageFor(active->objectName(),
+                                      QString::fromLatin1(active->metaObject()->className()))
+                        : kHelpContentsPage);
+}
+
+void frmMain::showHelpPage(const QString& page)
+{
+    const QString file = HelpPagePath(page);
+    if (!HelpViewer::ShowPage(file, HelpPagePath(kHelpContentsPage)))
+        AgentSay(QStringLiteral("The help page %1 was not found.").arg(file),
                  QStringLiteral("Help Error"), QStringLiteral("Alert"), false, true, false, true);
 }
 
 void frmMain::openBlankForm(const QString& relativePath)
 {
-    const QString path = GetShortPath(GetAppPath() + relativePath);
-    int result = 0;
-    if (path.isEmpty())
-        result = 2; // the file was not found
-    else
-        result = QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? 42 : 31;
+    const int result = OpenDocument(GetAppPath() + relativePath);
     if (result <= 32)
         AgentSay(ShellErrorText(result), QStringLiteral("Open Error"), QStringLiteral("Alert"),
                  false, false, false, true);

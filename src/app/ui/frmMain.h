@@ -113,6 +113,9 @@ private:
     void setComListOn(bool on);
     void switchWizard(bool pressed);
     void helpContents();
+    // The toolbar's Help: the page of the active window.
+    void helpForActiveWindow();
+    void showHelpPage(const QString& page);
     void setPrinter();
     void switchDayTip();
     void openBlankForm(const QString& relativePath);
