@@ -31,7 +31,6 @@ private Q_SLOTS:
     void init()
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Brellica"));
         m_fx = std::make_unique<TestDatabase>();
         m_prompter = std::make_unique<ScriptedPrompter>();
     }

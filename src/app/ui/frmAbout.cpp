@@ -19,6 +19,7 @@
 namespace {
 constexpr int kSnowWidth = 5820;
 constexpr int kSnowHeight = 2910;
+const QString kProgramTitle = QStringLiteral("Brellica");
 const QString kCopyright = QStringLiteral("Copyright (C) 2026 The KOV developers");
 
 double randomNumber()
@@ -86,6 +87,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setPalette(pal);
     setMouseTracking(true);
     WindowRegistry::add(this);
+    // No control carries a string number; the window's font reaches every control.
+    LocalizeForm(this);
 
     SnowEffect = new SnowArea(m_flakes, this);
     SnowEffect->setObjectName(QStringLiteral("SnowEffect"));
@@ -93,11 +96,12 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     SnowEffect->setMouseTracking(true);
     SnowEffect->installEventFilter(this);
 
-    // The program's title is its display name ("Brellica"), as the main window shows it.
-    const QString credits[3] = {QGuiApplication::applicationDisplayName(),
-                                QStringLiteral("Version ") +
-                                    frmSplash::VersionText(QCoreApplication::applicationVersion()),
-                                kCopyright};
+    // The program's title is the main window's caption.
+    const QString credits[3] = {
+        parent && !parent->window()->windowTitle().isEmpty() ? parent->window()->windowTitle()
+                                                             : kProgramTitle,
+        QStringLiteral("Version ") + frmSplash::VersionText(QCoreApplication::applicationVersion()),
+        kCopyright};
     for (int i = 0; i < 3; ++i) {
         Label1[i] = new QLabel(credits[i], SnowEffect);
         Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
@@ -150,7 +154,6 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     Timer1.setInterval(20);
     connect(&Timer1, &QTimer::timeout, this, &frmAbout::tick);
 
-    LocalizeForm(this);
     CenterOnScreen(this, screen());
     placeFlakes();
     placeCredits();

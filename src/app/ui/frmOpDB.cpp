@@ -80,6 +80,9 @@ frmOpDB::frmOpDB(QWidget* parent) : QDialog(parent)
 
     QFont bold = font();
     bold.setBold(true);
+    // Explicitly plain, so the controls do not take the bold of their frame.
+    QFont plain = font();
+    plain.setBold(false);
     Frame1 = new QGroupBox(QStringLiteral("Database Directory"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipsRect(120, 60, 5250, 2220));
@@ -114,22 +117,22 @@ frmOpDB::frmOpDB(QWidget* parent) : QDialog(parent)
         Command1[i]->setGeometry(TwipsRect(180 + (i - 2) * 1650, 1620, 1560, 420));
     for (int i = 0; i < 5; ++i) {
         Command1[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        Command1[i]->setFont(font());
+        Command1[i]->setFont(plain);
         Command1[i]->setAutoDefault(false);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
     Command1[0]->setDefault(true);
     for (QWidget* w : {static_cast<QWidget*>(Label1[0]), static_cast<QWidget*>(Label1[1]),
                        static_cast<QWidget*>(Text1[0]), static_cast<QWidget*>(Text1[1])})
-        w->setFont(font());
+        w->setFont(plain);
 
     const char* checks[] = {"Auto backup database for every", "Prompt for updating process.",
                             "Prompt for deleting process."};
     for (int i = 0; i < 3; ++i) {
         Check1[i] = new QCheckBox(QLatin1String(checks[i]), Frame2);
         Check1[i]->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        Check1[i]->setFont(font());
-        Check1[i]->setGeometry(TwipsRect(180, 360 + i * 420, i == 0 ? 2760 : 4800, 300));
+        Check1[i]->setFont(plain);
+        Check1[i]->setGeometry(TwipsRect(180, 360 + i * 420, i == 0 ? 2880 : 4800, 300));
         // A click writes at once; loading the window sets the boxes without writing.
         connect(Check1[i], &QCheckBox::clicked, this, [this, i] { Check1_Click(i); });
     }
@@ -137,18 +140,18 @@ frmOpDB::frmOpDB(QWidget* parent) : QDialog(parent)
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setReadOnly(true);
     Text2->setAlignment(Qt::AlignRight);
-    Text2->setFont(font());
-    Text2->setGeometry(TwipsRect(2980, 345, 600, 330));
+    Text2->setFont(plain);
+    Text2->setGeometry(TwipsRect(3090, 345, 600, 330));
     VScroll1 = new QScrollBar(Qt::Vertical, Frame2);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
     VScroll1->setRange(1, 365);
     VScroll1->setInvertedAppearance(true); // the upper arrow counts up
     VScroll1->setInvertedControls(true);
-    VScroll1->setGeometry(TwipsRect(3585, 345, 255, 330));
+    VScroll1->setGeometry(TwipsRect(3695, 345, 255, 330));
     Label2 = new QLabel(QStringLiteral("day(s)."), Frame2);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(font());
-    Label2->setGeometry(TwipsRect(3930, 375, 900, 285));
+    Label2->setFont(plain);
+    Label2->setGeometry(TwipsRect(4040, 375, 900, 285));
 
     // Loading: every failing step is skipped.
     try {

@@ -51,6 +51,8 @@ frmTip::frmTip(QWidget* parent) : QDialog(parent)
     setModal(true);
     setFixedSize(TwipsSize(5415, 3345));
     WindowRegistry::add(this);
+    // No control carries a string number; the window's font reaches every control.
+    LocalizeForm(this);
 
     Picture1 = new TipPanel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -92,7 +94,6 @@ frmTip::frmTip(QWidget* parent) : QDialog(parent)
     connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this, &frmTip::storeFlag);
 
     // Load: every step ignores its own failure.
-    LocalizeForm(this);
     CenterOnScreen(this, screen());
     TipOfDayFlag = GetRegNumber(kRegOption, QStringLiteral("TipOfDay"), 1) & 0xFF;
     chkLoadTipsAtStartup->setChecked(TipOfDayFlag == 1);

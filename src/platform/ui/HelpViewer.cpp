@@ -2,6 +2,7 @@
 
 #include "platform/Launcher.h"
 #include "platform/WindowRegistry.h"
+#include "platform/ui/WindowShape.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,8 +19,10 @@ bool HelpViewer::ShowPage(const QString& file, const QString& contentsFile)
 {
     if (!QFileInfo(file).isFile())
         return false;
-    if (!g_viewer)
+    if (!g_viewer) {
         g_viewer = new HelpViewer;
+        CenterOnScreen(g_viewer, g_viewer->screen());
+    }
     g_viewer->m_contents = contentsFile;
     g_viewer->m_browser->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     g_viewer->show();
