@@ -141,6 +141,22 @@ int main(int argc, char** argv)
                 "per station)\n",
                 moves, total / moves, worst, bookings / stations);
     delete window;
+    {
+        // The bare read each move makes: the station's booking numbers in order.
+        auto db = OpenDatabase();
+        double bare = 0;
+        for (int s = 2; s <= stations; ++s) {
+            t.restart();
+            Statement st(*db, "SELECT BookNo FROM Booking WHERE ComNo=?1 ORDER BY BookNo");
+            st.bind(1, s);
+            int n = 0;
+            while (st.step())
+                n += st.value(0).toLongLong() > 0;
+            bare += ms(t);
+        }
+        std::printf("bare read of a station's booking numbers: %.1f ms average; move/bare %.2f\n",
+                    bare / moves, (total / moves) / (bare / moves));
+    }
 
     // The yearly booking report.
     const long rssBeforeReport = rssKb();

@@ -8,6 +8,7 @@ void FitColumnsToContents(QTableView* view)
     if (!view)
         return;
     // The rows in sight only: a grid may page in many thousands of rows nobody looks at.
-    view->verticalHeader()->setResizeContentsPrecision(0);
+    // Column widths follow the horizontal header's precision, not the vertical one's.
+    view->horizontalHeader()->setResizeContentsPrecision(0);
     view->resizeColumnsToContents();
 }
