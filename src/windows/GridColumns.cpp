@@ -7,8 +7,10 @@ void FitColumnsToContents(QTableView* view)
 {
     if (!view)
         return;
-    // The rows in sight only: a grid may page in many thousands of rows nobody looks at.
-    // Column widths follow the horizontal header's precision, not the vertical one's.
-    view->horizontalHeader()->setResizeContentsPrecision(0);
+    // About a screenful of rows: a grid may page in many thousands of rows nobody looks
+    // at. Column widths follow the horizontal header's precision; 0 would mean the rows in
+    // sight, but a grid not shown yet has none in sight and would measure every row.
+    constexpr int kRowsMeasured = 50;
+    view->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     view->resizeColumnsToContents();
 }
