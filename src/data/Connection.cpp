@@ -145,16 +145,24 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
         try {
             openKeyed(m_db, path, flags, raw);
             rememberRawKey(key, salt, raw);
+            m_key = raw;
         } catch (const DbError&) {
             forgetRawKey(key, salt);
         }
     }
-    if (!m_db)
+    if (!m_db) {
         openKeyed(m_db, path, flags, key);
+        m_key = key;
+    }
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
     exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
     ++openCounts()[fileKey(m_path)];
+}
+
+std::unique_ptr<Connection> Connection::openAnother() const
+{
+    return std::make_unique<Connection>(m_path, m_key);
 }
 
 Connection::~Connection()

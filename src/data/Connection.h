@@ -28,6 +28,9 @@ public:
 
     sqlite3* handle() const { return m_db; }
     QString path() const { return m_path; }
+    // A second connection to the same file with the same key, for reads that keep a
+    // snapshot of their own while this one goes on writing.
+    std::unique_ptr<Connection> openAnother() const;
 
     // A prepared statement kept for the life of the connection, reset and unbound.
     Statement& cached(const QString& sql);
@@ -44,6 +47,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    QByteArray m_key; // the key this connection opened with (the derived key when it could)
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
 };
 

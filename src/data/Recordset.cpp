@@ -5,11 +5,41 @@
 #include "data/Statement.h"
 #include "data/Transaction.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+namespace {
+// Rows read by one page query, and the keys open() reads before the window shows.
+constexpr int kPageRows = 100;
+constexpr int kFirstKeys = 1000;
+// An idle slice of key reading stops after this long, so the window stays responsive.
+constexpr qint64 kSliceNanoseconds = 8'000'000;
+int g_keysPerRead = 0;
+} // namespace
+
+struct Recordset::KeyReader
+{
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<Statement> keys;
+};
+
+void Recordset::setKeysPerRead(int keys)
+{
+    g_keysPerRead = std::max(keys, 0);
+}
+
 Recordset::Recordset(Connection& connection, const QString& sql, const QVariantList& params,
                      const QString& table, const QString& key, QObject* parent)
     : QObject(parent), m_connection(connection), m_sql(sql), m_params(params), m_table(table),
       m_key(key)
 {
+}
+
+Recordset::~Recordset()
+{
+    stopReadingKeys();
 }
 
 void Recordset::setQuery(const QString& sql, const QVariantList& params)
@@ -20,9 +50,9 @@ void Recordset::setQuery(const QString& sql, const QVariantList& params)
 
 void Recordset::open()
 {
+    stopReadingKeys();
     Statement st(m_connection, m_sql);
     st.bindAll(m_params);
-    QVector<QVector<QVariant>> rows;
     const int n = st.columnCount();
     QStringList names, origins;
     for (int c = 0; c < n; ++c) {
@@ -31,30 +61,170 @@ void Recordset::open()
             !m_table.isEmpty() && st.originTable(c).compare(m_table, Qt::CaseInsensitive) == 0;
         origins << (fromTable ? st.originName(c) : QString());
     }
-    while (st.step()) {
-        QVector<QVariant> row(n);
-        for (int c = 0; c < n; ++c)
-            row[c] = st.value(c);
-        rows.append(std::move(row));
-    }
+    int keyColumn = -1;
+    if (!m_key.isEmpty())
+        for (int c = 0; c < n && keyColumn < 0; ++c)
+            if (names[c].compare(m_key, Qt::CaseInsensitive) == 0)
+                keyColumn = c;
+    const bool onDemand = m_onDemand && keyColumn >= 0;
+    QVector<QVector<QVariant>> rows;
+    if (!onDemand)
+        while (st.step()) {
+            QVector<QVariant> row(n);
+            for (int c = 0; c < n; ++c)
+                row[c] = st.value(c);
+            rows.append(std::move(row));
+        }
     m_names = names;
     m_origins = origins;
     m_rows = std::move(rows);
-    m_keyColumn = -1;
-    if (!m_key.isEmpty()) {
-        m_keyColumn = fieldIndex(m_key);
-        if (m_keyColumn < 0 && m_key.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
-            for (int c = 0; c < n; ++c)
-                if (m_names[c].compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
-                    m_keyColumn = c;
-    }
-    m_open = true;
+    m_keyColumn = keyColumn;
+    m_paged = onDemand;
+    m_keys.clear();
+    m_keysAscending = true;
+    m_keyError.clear();
+    m_pages.clear();
     m_mode = EditMode::None;
     m_buffer.clear();
     m_changed.clear();
-    m_pos = m_rows.isEmpty() ? -1 : 0;
+    if (onDemand) {
+        // The key through the query itself, so that its order and filter hold; the engine
+        // reads only the key from it.
+        const QString key = m_names[m_keyColumn];
+        QStringList marks;
+        for (int i = 0; i < kPageRows; ++i)
+            marks << QStringLiteral("?");
+        m_pageSql = QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
+                        .arg(m_sql, key, marks.join(QLatin1Char(',')));
+        auto reader = std::make_unique<KeyReader>();
+        reader->connection = m_connection.openAnother();
+        reader->keys = std::make_unique<Statement>(
+            *reader->connection, QStringLiteral("SELECT %1 FROM (%2)").arg(key, m_sql));
+        reader->keys->bindAll(m_params);
+        m_reader = std::move(reader);
+        // The first keys now, quietly: the reset below tells the count.
+        const QSignalBlocker quiet(this);
+        readKeys(g_keysPerRead > 0 ? g_keysPerRead : kFirstKeys, false);
+    }
+    m_open = true;
+    m_pos = recordCount() == 0 ? -1 : 0;
     Q_EMIT reset();
     Q_EMIT positionChanged(absolutePosition());
+    if (m_reader) {
+        if (!m_keyTimer) {
+            m_keyTimer = new QTimer(this);
+            m_keyTimer->setSingleShot(true);
+            m_keyTimer->setInterval(0);
+            connect(m_keyTimer, &QTimer::timeout, this, [this] { readKeys(INT_MAX, true); });
+        }
+        m_keyTimer->start();
+    }
+}
+
+void Recordset::stopReadingKeys()
+{
+    if (m_keyTimer)
+        m_keyTimer->stop();
+    // The statement goes before its connection; that ends the read snapshot.
+    if (m_reader)
+        m_reader->keys.reset();
+    m_reader.reset();
+}
+
+void Recordset::appendKey(qint64 key)
+{
+    if (!m_keys.isEmpty() && key <= m_keys.last())
+        m_keysAscending = false;
+    m_keys.append(key);
+}
+
+void Recordset::readKeys(int count, bool slice)
+{
+    if (!m_reader)
+        return;
+    const int first = int(m_keys.size());
+    QElapsedTimer clock;
+    clock.start();
+    const int sliceKeys = slice && g_keysPerRead > 0 ? g_keysPerRead : INT_MAX;
+    bool ended = false;
+    try {
+        while (int(m_keys.size()) < count) {
+            if (!m_reader->keys->step()) {
+                ended = true;
+                break;
+            }
+            appendKey(m_reader->keys->value(0).toLongLong());
+            const int read = int(m_keys.size()) - first;
+            if (read >= sliceKeys || (slice && g_keysPerRead == 0 && (read & 255) == 0 &&
+                                      clock.nsecsElapsed() > kSliceNanoseconds))
+                break;
+        }
+    } catch (const DbError& e) {
+        // The keys read so far stay; the next wish for more keys reports why there are none.
+        m_keyError = e.text();
+        ended = true;
+    }
+    if (ended)
+        stopReadingKeys();
+    else if (slice && m_keyTimer)
+        m_keyTimer->start();
+    if (int(m_keys.size()) > first) {
+        // The page that held the old last rows grows.
+        m_pages.remove(first / kPageRows);
+        Q_EMIT rowsAppended(first, int(m_keys.size()) - 1);
+    }
+}
+
+void Recordset::readAllKeys()
+{
+    readKeys(INT_MAX, false);
+    if (!m_keyError.isEmpty())
+        throw DbError(m_keyError);
+}
+
+const QVector<QVariant>* Recordset::rowAt(int row) const
+{
+    if (row < 0 || row >= recordCount())
+        return nullptr;
+    if (!m_paged)
+        return &m_rows[row];
+    const int page = row / kPageRows;
+    const RowPages::Rows* rows = m_pages.find(page);
+    if (!rows) {
+        readPage(page);
+        rows = m_pages.find(page);
+    }
+    const int i = row - page * kPageRows;
+    return rows && i < rows->size() ? &(*rows)[i] : nullptr;
+}
+
+void Recordset::readPage(int page) const
+{
+    const int first = page * kPageRows;
+    const int count = std::min<int>(kPageRows, int(m_keys.size()) - first);
+    const int n = int(m_names.size());
+    QHash<qint64, int> slot;
+    slot.reserve(count);
+    // A row deleted elsewhere since its key was read keeps its key and nothing else.
+    RowPages::Rows rows(count, QVector<QVariant>(n));
+    Statement& st = m_connection.cached(m_pageSql);
+    st.bindAll(m_params);
+    for (int i = 0; i < kPageRows; ++i)
+        st.bind(int(m_params.size()) + i + 1, i < count ? QVariant(m_keys[first + i]) : QVariant());
+    for (int i = 0; i < count; ++i) {
+        slot.insert(m_keys[first + i], i);
+        rows[i][m_keyColumn] = m_keys[first + i];
+    }
+    while (st.step()) {
+        const auto at = slot.constFind(st.value(m_keyColumn).toLongLong());
+        if (at == slot.constEnd())
+            continue;
+        QVector<QVariant>& r = rows[*at];
+        for (int c = 0; c < n; ++c)
+            r[c] = st.value(c);
+    }
+    st.reset();
+    m_pages.insert(page, std::move(rows));
 }
 
 void Recordset::requery()
@@ -89,7 +259,9 @@ void Recordset::setMode(EditMode m)
 
 bool Recordset::setAbsolutePosition(int position)
 {
-    if (position < 1 || position > m_rows.size())
+    if (position > recordCount())
+        readKeys(position, false);
+    if (position < 1 || position > recordCount())
         return false;
     setPos(position - 1);
     return true;
@@ -97,23 +269,25 @@ bool Recordset::setAbsolutePosition(int position)
 
 void Recordset::moveFirst()
 {
-    setPos(m_rows.isEmpty() ? -1 : 0);
+    setPos(recordCount() == 0 ? -1 : 0);
 }
 void Recordset::moveLast()
 {
-    setPos(m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1);
+    readAllKeys();
+    setPos(recordCount() - 1);
 }
 
 void Recordset::moveNext()
 {
-    if (m_rows.isEmpty())
+    readKeys(m_pos + 2, false);
+    if (recordCount() == 0)
         return;
-    setPos(std::min(m_pos + 1, int(m_rows.size())));
+    setPos(std::min(m_pos + 1, recordCount()));
 }
 
 void Recordset::movePrevious()
 {
-    if (m_rows.isEmpty())
+    if (recordCount() == 0)
         return;
     setPos(std::max(m_pos - 1, -1));
 }
@@ -124,7 +298,8 @@ QVariant Recordset::value(int column) const
         return m_buffer.value(column);
     if (bof() || eof() || column < 0 || column >= m_names.size())
         return {};
-    return m_rows[m_pos][column];
+    const QVector<QVariant>* row = rowAt(m_pos);
+    return row ? row->value(column) : QVariant();
 }
 
 QVariant Recordset::value(const QString& name) const
@@ -134,13 +309,16 @@ QVariant Recordset::value(const QString& name) const
 
 QVariant Recordset::valueAt(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_names.size())
+    if (column < 0 || column >= m_names.size())
         return {};
-    return m_rows[row][column];
+    const QVector<QVariant>* r = rowAt(row);
+    return r ? r->value(column) : QVariant();
 }
 
 QVariant Recordset::keyAt(int row) const
 {
+    if (m_paged)
+        return row >= 0 && row < recordCount() ? QVariant(m_keys[row]) : QVariant();
     return m_keyColumn < 0 ? QVariant() : valueAt(row, m_keyColumn);
 }
 
@@ -148,16 +326,39 @@ QVariant Recordset::bookmark() const
 {
     if (bof() || eof())
         return {};
-    return m_keyColumn < 0 ? QVariant(m_pos + 1) : m_rows[m_pos][m_keyColumn];
+    return m_keyColumn < 0 ? QVariant(m_pos + 1) : keyAt(m_pos);
 }
 
-int Recordset::positionOfKey(const QVariant& key) const
+int Recordset::keyPosition(qint64 key, int from) const
+{
+    if (m_keysAscending) {
+        const auto it = std::lower_bound(m_keys.cbegin() + from, m_keys.cend(), key);
+        return it != m_keys.cend() && *it == key ? int(it - m_keys.cbegin()) + 1 : 0;
+    }
+    const int at = int(m_keys.indexOf(key, from));
+    return at < 0 ? 0 : at + 1;
+}
+
+int Recordset::positionOfKey(const QVariant& key)
 {
     if (!key.isValid())
         return 0;
     if (m_keyColumn < 0) {
         const int p = key.toInt();
-        return (p >= 1 && p <= m_rows.size()) ? p : 0;
+        return (p >= 1 && p <= recordCount()) ? p : 0;
+    }
+    if (m_paged) {
+        bool isNumber = false;
+        const qint64 k = key.toLongLong(&isNumber);
+        if (!isNumber)
+            return 0;
+        if (const int p = keyPosition(k, 0))
+            return p;
+        if (allKeysRead())
+            return 0;
+        const int from = recordCount();
+        readAllKeys();
+        return keyPosition(k, from);
     }
     for (int r = 0; r < m_rows.size(); ++r)
         if (m_rows[r][m_keyColumn] == key)
@@ -180,17 +381,19 @@ bool Recordset::find(const QString& column, const std::function<bool(const QVari
     const int c = fieldIndex(column);
     if (c < 0)
         throw DbError(QStringLiteral("Item cannot be found in the collection: %1").arg(column));
-    const int n = int(m_rows.size());
+    if (forward)
+        readAllKeys();
+    const int n = recordCount();
     if (forward) {
         for (int r = std::max(start - 1, 0); r < n; ++r)
-            if (match(m_rows[r][c])) {
+            if (match(valueAt(r, c))) {
                 setPos(r);
                 return true;
             }
         setPos(n);
     } else {
         for (int r = std::min(start - 1, n - 1); r >= 0; --r)
-            if (match(m_rows[r][c])) {
+            if (match(valueAt(r, c))) {
                 setPos(r);
                 return true;
             }
@@ -225,6 +428,8 @@ int Recordset::writableIndex(const QString& name) const
 void Recordset::addNew()
 {
     requireWritable();
+    // The new row stands after the last one, so every key must be there first.
+    readAllKeys();
     m_buffer = QVector<QVariant>(m_names.size());
     m_changed.clear();
     setMode(EditMode::Add);
@@ -236,7 +441,9 @@ void Recordset::edit()
     if (m_mode != EditMode::None)
         return;
     requireCurrent();
-    m_buffer = m_rows[m_pos];
+    m_buffer = *rowAt(m_pos);
+    // The values the user saw guard the write, even if the page is read again meanwhile.
+    m_original = m_buffer;
     m_changed.clear();
     setMode(EditMode::Edit);
 }
@@ -277,11 +484,16 @@ void Recordset::update()
                       .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         m_connection.execute(sql, params);
         m_buffer[m_keyColumn] = QVariant(qlonglong(m_connection.lastInsertRowId())).toInt();
-        m_rows.append(m_buffer);
+        if (m_paged) {
+            appendKey(m_buffer[m_keyColumn].toLongLong());
+            m_pages.clear();
+        } else {
+            m_rows.append(m_buffer);
+        }
         m_changed.clear();
         setMode(EditMode::None);
-        Q_EMIT rowInserted(int(m_rows.size()) - 1);
-        setPos(int(m_rows.size()) - 1);
+        Q_EMIT rowInserted(recordCount() - 1);
+        setPos(recordCount() - 1);
         return;
     }
     requireCurrent();
@@ -289,7 +501,7 @@ void Recordset::update()
         setMode(EditMode::None);
         return;
     }
-    const QVector<QVariant>& old = m_rows[m_pos];
+    const QVector<QVariant> old = m_original;
     QStringList sets, guards;
     QVariantList params, guardParams;
     for (int c : cols) {
@@ -304,10 +516,15 @@ void Recordset::update()
                                  guards.join(QStringLiteral(" AND ")));
     params << old[m_keyColumn];
     params << guardParams;
-    if (m_connection.execute(sql, params) == 0)
+    if (m_connection.execute(sql, params) == 0) {
+        m_pages.clear(); // the row shows as stored now once the edit is left
         throw DbError(QStringLiteral("The record was changed or deleted by another user since it "
                                      "was read. Refresh to see it, then try again."));
-    m_rows[m_pos] = m_buffer;
+    }
+    if (m_paged)
+        m_pages.clear(); // read again as stored
+    else
+        m_rows[m_pos] = m_buffer;
     m_changed.clear();
     setMode(EditMode::None);
     Q_EMIT rowChanged(m_pos);
@@ -327,16 +544,21 @@ void Recordset::deleteCurrent()
     requireCurrent();
     const QString keyName = m_origins.value(m_keyColumn).isEmpty() ? m_key : m_origins[m_keyColumn];
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, keyName);
-    if (m_connection.execute(sql, {m_rows[m_pos][m_keyColumn]}) == 0)
+    if (m_connection.execute(sql, {keyAt(m_pos)}) == 0)
         throw DbError(QStringLiteral("The record was already deleted by another user."));
     const int removed = m_pos;
-    m_rows.removeAt(removed);
+    if (m_paged) {
+        m_keys.removeAt(removed);
+        m_pages.clear();
+    } else {
+        m_rows.removeAt(removed);
+    }
     setMode(EditMode::None);
     Q_EMIT rowRemoved(removed);
-    if (m_rows.isEmpty())
+    if (recordCount() == 0)
         setPos(-1);
     else
-        setPos(std::min(removed, int(m_rows.size()) - 1));
+        setPos(std::min(removed, recordCount() - 1));
 }
 
 void Recordset::deleteAll(const std::function<void(int)>& progress)
@@ -344,11 +566,12 @@ void Recordset::deleteAll(const std::function<void(int)>& progress)
     requireWritable();
     const QString keyName = m_origins.value(m_keyColumn).isEmpty() ? m_key : m_origins[m_keyColumn];
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, keyName);
+    readAllKeys();
     Transaction t(m_connection);
-    const int n = int(m_rows.size());
+    const int n = recordCount();
     int lastPct = -1;
     for (int r = 0; r < n; ++r) {
-        if (m_connection.execute(sql, {m_rows[r][m_keyColumn]}) == 0)
+        if (m_connection.execute(sql, {keyAt(r)}) == 0)
             throw DbError(QStringLiteral("A record was already deleted by another user; nothing "
                                          "was deleted."));
         const int pct = n ? (r + 1) * 100 / n : 100;
@@ -357,6 +580,8 @@ void Recordset::deleteAll(const std::function<void(int)>& progress)
     }
     t.commit();
     m_rows.clear();
+    m_keys.clear();
+    m_pages.clear();
     setMode(EditMode::None);
     Q_EMIT reset();
     setPos(-1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/RowPages.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -7,8 +9,10 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class Connection;
+class QTimer;
 
 // A client-side static snapshot of a query: the whole result is read and the statement
 // finished before open() returns, so other connections' changes show only after
@@ -17,6 +21,13 @@ class Connection;
 // can be added, edited and deleted; each write goes by key, writes only the changed
 // columns, and is guarded by their old values, so a row changed or deleted meanwhile
 // by someone else is an error and the typed values stay for another try.
+//
+// With rows on demand (an integer key is needed) only the keys are held: the first keys
+// are read by open(), the rest a slice at a time while the program is idle, from a read
+// snapshot of their own taken at open(), so positions and the count are those of that
+// moment as before. Row values are read a page at a time as they are asked for, as the
+// file holds them then; a row deleted elsewhere meanwhile reads empty but for its key.
+// Moves past the keys read so far read on until there.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -30,6 +41,18 @@ public:
 
     Recordset(Connection& connection, const QString& sql, const QVariantList& params = {},
               const QString& table = {}, const QString& key = {}, QObject* parent = nullptr);
+    ~Recordset() override;
+
+    // Takes effect at the next open().
+    void setRowsOnDemand(bool on) { m_onDemand = on; }
+    bool rowsOnDemand() const { return m_onDemand; }
+    // Every key of the open rows has been read (always so without rows on demand).
+    bool allKeysRead() const { return !m_reader; }
+    // Reads the keys not read yet now.
+    void readAllKeys();
+    // Keys read by open() and by each idle slice; 0 (the default) reads by time. For tests
+    // that need a table larger than what one read takes.
+    static void setKeysPerRead(int keys);
 
     void open();
     // Re-reads the rows; the position goes back to the row it was on (by key) when it is
@@ -38,7 +61,8 @@ public:
     void setQuery(const QString& sql, const QVariantList& params);
     bool isOpen() const { return m_open; }
 
-    int recordCount() const { return int(m_rows.size()); }
+    // Rows read so far: all of them unless keys are still being read.
+    int recordCount() const { return m_paged ? int(m_keys.size()) : int(m_rows.size()); }
     int fieldCount() const { return int(m_names.size()); }
     QString fieldName(int column) const { return m_names.value(column); }
     QStringList fieldNames() const { return m_names; }
@@ -46,8 +70,8 @@ public:
     QString table() const { return m_table; }
     QString keyColumn() const { return m_key; }
 
-    bool bof() const { return m_rows.isEmpty() || m_pos < 0; }
-    bool eof() const { return m_rows.isEmpty() || m_pos >= m_rows.size(); }
+    bool bof() const { return recordCount() == 0 || m_pos < 0; }
+    bool eof() const { return recordCount() == 0 || m_pos >= recordCount(); }
     // 1..recordCount, or 0 before the first and after the last row.
     int absolutePosition() const { return (bof() || eof()) ? 0 : m_pos + 1; }
     bool setAbsolutePosition(int position);
@@ -65,7 +89,8 @@ public:
     // Bookmarks are the row's key.
     QVariant bookmark() const;
     bool moveToBookmark(const QVariant& bookmark);
-    int positionOfKey(const QVariant& key) const; // 1-based, 0 when absent
+    // 1-based, 0 when absent; reads the remaining keys when it is not among those read.
+    int positionOfKey(const QVariant& key);
 
     // Moves to the next row at or after (or before, backwards) the 1-based start whose
     // column matches; not found leaves the position at EOF (or BOF).
@@ -91,6 +116,8 @@ Q_SIGNALS:
     void rowChanged(int row);
     void rowInserted(int row);
     void rowRemoved(int row);
+    // Keys read in the background joined the end.
+    void rowsAppended(int first, int last);
     void positionChanged(int position);
     void editModeChanged();
 
@@ -100,6 +127,15 @@ private:
     int writableIndex(const QString& name) const;
     void setPos(int pos);
     void setMode(EditMode m);
+    // The row's values (snapshot or page read); nullptr out of range.
+    const QVector<QVariant>* rowAt(int row) const;
+    void readPage(int page) const;
+    // Reads keys until there are at least count of them (all when the reader ends first);
+    // a slice also stops after a few milliseconds and schedules the next.
+    void readKeys(int count, bool slice);
+    void stopReadingKeys();
+    void appendKey(qint64 key);
+    int keyPosition(qint64 key, int from) const;
 
     Connection& m_connection;
     QString m_sql;
@@ -111,8 +147,20 @@ private:
     QStringList m_names;
     QStringList m_origins; // table column of each result column, "" when not writable
     QVector<QVector<QVariant>> m_rows;
+    // Rows on demand.
+    struct KeyReader;
+    bool m_onDemand = false;
+    bool m_paged = false; // rows on demand, as open() found it could
+    QVector<qint64> m_keys;
+    bool m_keysAscending = true;
+    std::unique_ptr<KeyReader> m_reader;
+    QString m_keyError;
+    QTimer* m_keyTimer = nullptr;
+    QString m_pageSql;
+    mutable RowPages m_pages{8};
     int m_pos = -1;
     EditMode m_mode = EditMode::None;
     QVector<QVariant> m_buffer;
+    QVector<QVariant> m_original; // the row as it was when the edit began
     QSet<int> m_changed;
 };

@@ -55,6 +55,10 @@ void RecordsetModel::setRecordset(Recordset* rs)
             beginRemoveRows({}, row, row);
             endRemoveRows();
         });
+        connect(m_rs, &Recordset::rowsAppended, this, [this](int first, int last) {
+            beginInsertRows({}, first, last);
+            endInsertRows();
+        });
     }
     rebuildColumns();
     endResetModel();

@@ -20,6 +20,12 @@ void RowPages::insert(int page, Rows rows)
     m_order.append(page);
 }
 
+void RowPages::remove(int page)
+{
+    if (m_pages.remove(page))
+        m_order.removeOne(page);
+}
+
 void RowPages::clear()
 {
     m_pages.clear();

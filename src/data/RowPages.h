@@ -18,6 +18,7 @@ public:
     const Rows* find(int page);
     // Holds a page just read, letting go of the least recently used beyond the number kept.
     void insert(int page, Rows rows);
+    void remove(int page);
     void clear();
 
 private:

@@ -29,6 +29,11 @@ void OperatorLogModel::setRecordset(Recordset* rs)
         connect(m_rs, &Recordset::rowChanged, this, &OperatorLogModel::resetAll);
         connect(m_rs, &Recordset::rowInserted, this, &OperatorLogModel::resetAll);
         connect(m_rs, &Recordset::rowRemoved, this, &OperatorLogModel::resetAll);
+        // Keys read in the background join the end; nobody is typing while they do.
+        connect(m_rs, &Recordset::rowsAppended, this, [this](int first, int last) {
+            beginInsertRows({}, first, last);
+            endInsertRows();
+        });
     }
     endResetModel();
 }

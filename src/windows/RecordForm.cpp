@@ -273,12 +273,14 @@ void RecordForm::Load()
     if (QMdiArea* area = MainWindow().mdiArea)
         ActiveTracker::instance().attach(area);
 
-    // 3-4: the window's own connection and its rows, read whole.
+    // 3-4: the window's own connection and its rows.
     try {
         m_conn = OpenDatabase();
         ShowProgress(QStringLiteral("Fetching"), 0);
         m_rs = std::make_unique<Recordset>(*m_conn, m_def.select, QVariantList(), m_def.table,
                                            m_def.keyColumn);
+        // Only the keys are held; rows are read as they are shown.
+        m_rs->setRowsOnDemand(true);
         m_rs->open();
         ShowProgress(QStringLiteral("Fetching"), 100);
     } catch (const DbError& e) {

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "data/Connection.h"
+#include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/RecordsetModel.h"
@@ -25,7 +26,11 @@ class TestRecordset : public QObject
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<TestDatabase>(); }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        Recordset::setKeysPerRead(0);
+        m_fx.reset();
+    }
 
     void positionsOnEmptyAndFilled()
     {
@@ -218,6 +223,138 @@ private Q_SLOTS:
         QCOMPARE(memberModel.data(memberModel.index(0, 1)).toString(), QStringLiteral("********"));
         memberModel.setKind(QStringLiteral("MPass"), RecordsetModel::Kind::Plain);
         QCOMPARE(memberModel.data(memberModel.index(0, 1)).toString(), QStringLiteral("secret"));
+    }
+
+    // Rows on demand over a table larger than one read of keys, while others change it.
+    void onDemandKeepsItsKeysAndReadsRowsAsStored()
+    {
+        addVendors(10);
+        Recordset::setKeysPerRead(4);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.setRowsOnDemand(true);
+        rs.open();
+        QCOMPARE(rs.recordCount(), 4);
+        QVERIFY(!rs.allKeysRead());
+        auto other = OpenDatabase();
+        other->execute(QStringLiteral("DELETE FROM Vendor WHERE VenNo=7"));
+        other->execute(QStringLiteral("UPDATE Vendor SET VName='Changed' WHERE VenNo=2"));
+        other->execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Late')"));
+
+        // A move past the keys read reads on to it.
+        QVERIFY(rs.setAbsolutePosition(6));
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V6"));
+        rs.moveNext();
+        QCOMPARE(rs.absolutePosition(), 7);
+        QCOMPARE(rs.value("VenNo").toInt(), 7); // deleted meanwhile: its key, nothing else
+        QVERIFY(rs.value("VName").isNull());
+        // The keys are those of the moment it opened; values are read as stored now.
+        QCOMPARE(rs.positionOfKey(10), 10);
+        QVERIFY(rs.allKeysRead());
+        QCOMPARE(rs.recordCount(), 10);
+        QCOMPARE(rs.positionOfKey(11), 0);
+        QVERIFY(rs.setAbsolutePosition(2));
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("Changed"));
+        const QVariant mark = rs.bookmark();
+        rs.moveLast();
+        QCOMPARE(rs.absolutePosition(), 10);
+        QVERIFY(rs.moveToBookmark(mark));
+        QCOMPARE(rs.absolutePosition(), 2);
+        QVERIFY(rs.find(
+            "VName", [](const QVariant& v) { return v.toString() == QLatin1String("V9"); }, 1));
+        QCOMPARE(rs.absolutePosition(), 9);
+        // Requery: back on the same row, now at its new place.
+        rs.requery();
+        QCOMPARE(rs.value("VenNo").toInt(), 9);
+        QCOMPARE(rs.absolutePosition(), 8);
+        QCOMPARE(rs.recordCount(), 10);
+        QCOMPARE(rs.positionOfKey(11), 10);
+        QCOMPARE(rs.positionOfKey(7), 0);
+    }
+
+    void onDemandMatchesTheSnapshot_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("keysPerRead");
+        const QString cols = QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor ");
+        QTest::newRow("by key") << cols + QStringLiteral("ORDER BY VenNo") << QVariantList{} << 30;
+        QTest::newRow("keys out of order")
+            << cols + QStringLiteral("ORDER BY VPhone1 DESC, VenNo") << QVariantList{} << 7;
+        QTest::newRow("with a parameter")
+            << cols + QStringLiteral("WHERE VenNo > ? ORDER BY VenNo") << QVariantList{17} << 64;
+        QTest::newRow("read by time")
+            << cols + QStringLiteral("ORDER BY VenNo") << QVariantList{} << 0;
+    }
+    // Every row and key, read page by page as keys arrive in the background, is the row
+    // the whole snapshot has at that place.
+    void onDemandMatchesTheSnapshot()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, keysPerRead);
+        addVendors(1250);
+        Recordset whole(db(), sql, params, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        whole.open();
+        Recordset::setKeysPerRead(keysPerRead);
+        Recordset rs(db(), sql, params, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.setRowsOnDemand(true);
+        RecordsetModel model(&rs);
+        int appendedUpTo = -1;
+        bool inOrder = true;
+        connect(&rs, &Recordset::rowsAppended, this, [&](int first, int last) {
+            inOrder = inOrder && first == appendedUpTo + 1 && last >= first;
+            appendedUpTo = last;
+        });
+        rs.open();
+        appendedUpTo = rs.recordCount() - 1;
+        QVERIFY(rs.recordCount() < whole.recordCount());
+        QTRY_VERIFY(rs.allKeysRead());
+        QVERIFY(inOrder);
+        QCOMPARE(appendedUpTo, whole.recordCount() - 1);
+        QCOMPARE(model.rowCount(), whole.recordCount());
+        for (int r = 0; r < whole.recordCount(); ++r) {
+            for (int c = 0; c < whole.fieldCount(); ++c)
+                QCOMPARE(rs.valueAt(r, c), whole.valueAt(r, c));
+            QCOMPARE(rs.keyAt(r), whole.keyAt(r));
+        }
+        for (int r = 0; r < whole.recordCount(); r += 97)
+            QCOMPARE(rs.positionOfKey(whole.keyAt(r)), r + 1);
+    }
+
+    void onDemandWrites()
+    {
+        addVendors(10);
+        Recordset::setKeysPerRead(4);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.setRowsOnDemand(true);
+        rs.open();
+        // A new row goes after every key, also those not read yet.
+        rs.addNew();
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("New"));
+        rs.update();
+        QCOMPARE(rs.recordCount(), 11);
+        QCOMPARE(rs.absolutePosition(), 11);
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("New"));
+        // An edit is guarded by the values shown when it began.
+        rs.setAbsolutePosition(3);
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("Mine"));
+        db().execute(QStringLiteral("UPDATE Vendor SET VName='Theirs' WHERE VenNo=3"));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.update());
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("Mine"));
+        rs.cancelUpdate();
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("Theirs"));
+        rs.setValue(QStringLiteral("VName"), QStringLiteral("Mine"));
+        rs.update();
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("Mine"));
+        rs.setAbsolutePosition(5);
+        rs.deleteCurrent();
+        QCOMPARE(rs.absolutePosition(), 5);
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V6"));
+        QCOMPARE(rs.recordCount(), 10);
+        rs.requery();
+        rs.deleteAll();
+        QCOMPARE(rs.recordCount(), 0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Vendor")).toInt(), 0);
     }
 
     void modelFollowsRecordset()

@@ -177,6 +177,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        Recordset::setKeysPerRead(0);
         PrintPreviewTargets() = {};
         RegisterMainWindow({});
         m_main.reset();
@@ -631,6 +632,44 @@ private Q_SLOTS:
         a->CloseRec();
         QTRY_VERIFY(!closed);
         QCOMPARE(area->subWindowList().size(), 1);
+    }
+
+    // A table larger than one read of keys, changed by others while the window reads them.
+    void largeTableChangedByOthers()
+    {
+        addRows(30);
+        Recordset::setKeysPerRead(8);
+        ScratchLogForm f;
+        QCOMPARE(f.grid->model()->rowCount(), 8);
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 1"));
+        db().execute(QStringLiteral("DELETE FROM Scratch WHERE SNo IN (3, 20)"));
+        db().execute(QStringLiteral("INSERT INTO Scratch (SName) VALUES ('Late')"));
+        f.cmdLast_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 30"));
+        QCOMPARE(f.current("SName").toString(), QStringLiteral("R30"));
+        QCOMPARE(f.grid->model()->rowCount(), 30);
+        QCOMPARE(f.grid->currentIndex().row(), 29);
+        // The search pane moves by key and by position.
+        QVERIFY(f.RecMoveToKey(12));
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 12"));
+        QCOMPARE(f.current("SName").toString(), QStringLiteral("R12"));
+        QVERIFY(!f.RecMoveToKey(31)); // added after the window read its keys
+        QVERIFY(f.RecMoveTo(20));
+        QCOMPARE(f.currentKey().toInt(), 20);
+        QVERIFY(f.current("SName").isNull()); // deleted meanwhile
+        // Refresh keeps the position among the rows as they are now.
+        QVERIFY(f.RecMoveTo(25));
+        f.cmdRefresh_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 25"));
+        QCOMPARE(f.current("SName").toString(), QStringLiteral("R27"));
+        QVERIFY(f.RecMoveToKey(31));
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 29"));
+        QCOMPARE(f.current("SName").toString(), QStringLiteral("Late"));
+        // The rest arrives while the window is idle.
+        f.cmdRefresh_Click();
+        QTRY_VERIFY(f.primaryRecordset()->allKeysRead());
+        QCOMPARE(f.grid->model()->rowCount(), 29);
+        QVERIFY(m_prompts->textsTitled(QStringLiteral("Error Result")).isEmpty());
     }
 
     void gridOnlyWindow()

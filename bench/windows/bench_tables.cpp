@@ -1,0 +1,219 @@
+// Figures of every table window over a large café: opening (until the window shows its
+// first row), the background read of the remaining keys, moving row by row, Refresh and
+// the process's growth, each beside the bare query on the same file in the same run.
+// The first argument is a folder whose database holds the café (bench_reports makes one
+// with a million bookings); members and log rows are added to it once when it has few.
+#include "BenchDatabase.h"
+#include "bookings/ui/frmBook.h"
+#include "bookings/ui/frmMember.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "data/Statement.h"
+#include "data/Transaction.h"
+#include "inventory/ui/frmComputer.h"
+#include "inventory/ui/frmHardware.h"
+#include "inventory/ui/frmSoftware.h"
+#include "inventory/ui/frmVendor.h"
+#include "operators/CurrentOperator.h"
+#include "operators/ui/frmOperator.h"
+#include "operators/ui/frmULog.h"
+#include "platform/Prompter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Resident memory of the process in megabytes.
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The bare reads of a window's query on the same file: the first keys and one page of
+// rows (what the window reads before it shows), every key (the background read), and one
+// row by its key (a move).
+struct Bare
+{
+    double first = 0, allKeys = 0, oneRow = 0;
+};
+
+Bare bareReads(Connection& db, const QString& select, const QString& key)
+{
+    Bare b;
+    std::vector<double> first, all, one;
+    QElapsedTimer t;
+    for (int i = 0; i < 5; ++i) {
+        t.start();
+        {
+            Statement keys(db, QStringLiteral("SELECT %1 FROM (%2) LIMIT 1000").arg(key, select));
+            while (keys.step())
+                keys.value(0);
+            Statement rows(db, QStringLiteral("SELECT * FROM (%1) LIMIT 100").arg(select));
+            while (rows.step())
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    rows.value(c);
+        }
+        first.push_back(ms(t));
+        t.restart();
+        qint64 last = 0;
+        {
+            Statement keys(db, QStringLiteral("SELECT %1 FROM (%2)").arg(key, select));
+            while (keys.step())
+                last = keys.value(0).toLongLong();
+        }
+        all.push_back(ms(t));
+        t.restart();
+        {
+            Statement row(db, QStringLiteral("SELECT * FROM (%1) WHERE %2=?").arg(select, key));
+            row.bind(1, last);
+            while (row.step())
+                for (int c = 0; c < row.columnCount(); ++c)
+                    row.value(c);
+        }
+        one.push_back(ms(t));
+    }
+    b.first = median(first);
+    b.allKeys = median(all);
+    b.oneRow = median(one);
+    return b;
+}
+
+void fillIfSmall(Connection& db)
+{
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt() < 20000) {
+        Transaction t(db);
+        for (int m = 1; m <= 20000; ++m)
+            db.execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MPhone, MaxUsage, "
+                                      "MEDate) VALUES (?, ?, '012-3456789', 20, 46000)"),
+                       {QStringLiteral("Member %1").arg(m),
+                        QStringLiteral("%1-12-3456").arg(m, 6, 10, QLatin1Char('0'))});
+        t.commit();
+    }
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toInt() < 50000) {
+        Transaction t(db);
+        for (int i = 0; i < 50000; ++i)
+            db.execute(
+                QStringLiteral("INSERT INTO OpLog (OCode, LoginDate, LoginTime, "
+                               "LogoutDate, LogoutTime) VALUES (?, ?, ?, ?, ?)"),
+                {i % 8 + 1, 44000 + i / 20, (i % 20) * 60, 44000 + i / 20, (i % 20) * 60 + 45});
+        t.commit();
+    }
+}
+
+struct Window
+{
+    const char* name;
+    std::function<RecordForm*()> make;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_tables FOLDER (a copy of a large café's database)\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    LogPrompter prompter;
+    Prompter::setInstance(&prompter);
+    CurrentOpCode = 0;
+    MemorySettingsStore settings;
+    UseBenchDatabase(settings, QString::fromLocal8Bit(argv[1]));
+    auto db = OpenDatabase();
+    fillIfSmall(*db);
+    std::printf("%lld bookings, %lld members, %lld log rows\n",
+                db->scalar("SELECT count(*) FROM Booking").toLongLong(),
+                db->scalar("SELECT count(*) FROM Member").toLongLong(),
+                db->scalar("SELECT count(*) FROM OpLog").toLongLong());
+
+    const std::vector<Window> windows = {
+        {"booking", [] { return new frmBook; }},      {"member", [] { return new frmMember; }},
+        {"computer", [] { return new frmComputer; }}, {"operator log", [] { return new frmULog; }},
+        {"operator", [] { return new frmOperator; }}, {"vendor", [] { return new frmVendor; }},
+        {"hardware", [] { return new frmHardware; }}, {"software", [] { return new frmSoftware; }},
+    };
+    std::printf("%-13s %8s %9s %9s %8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n", "window", "rows",
+                "open", "all keys", "move", "move max", "refresh", "growth", "b.first", "b.keys",
+                "b.row", "open/b", "keys/b", "move/b");
+    for (const Window& w : windows) {
+        QElapsedTimer t;
+        const double before = residentMb();
+        std::vector<double> opens;
+        double allKeys = 0;
+        for (int i = 0; i < 5; ++i) {
+            t.start();
+            RecordForm* f = w.make();
+            f->show();
+            app.processEvents();
+            opens.push_back(ms(t));
+            while (!f->primaryRecordset()->allKeysRead())
+                app.processEvents();
+            allKeys = ms(t);
+            delete f;
+        }
+        RecordForm* f = w.make();
+        f->show();
+        app.processEvents();
+        while (!f->primaryRecordset()->allKeysRead())
+            app.processEvents();
+        Recordset* rs = f->primaryRecordset();
+        const int rows = rs->recordCount();
+        std::vector<double> moves;
+        for (int i = 0; i < std::min(rows - 1, 300); ++i) {
+            t.restart();
+            f->cmdNext_Click();
+            app.processEvents();
+            moves.push_back(ms(t));
+        }
+        // Moves far apart: a page not read yet each time.
+        for (int i = 1; i <= 50 && rows > 1; ++i) {
+            t.restart();
+            f->RecMoveTo(int(qint64(rows) * i / 51) + 1);
+            app.processEvents();
+            moves.push_back(ms(t));
+        }
+        t.restart();
+        f->cmdRefresh_Click();
+        app.processEvents();
+        const double refresh = ms(t);
+        const double growth = residentMb() - before;
+        const QString select = rs->fieldNames().isEmpty() ? QString() : f->definition().select;
+        const Bare bare = bareReads(*db, select, rs->keyColumn());
+        double moveMean = 0;
+        for (double m : moves)
+            moveMean += m;
+        moveMean = moves.empty() ? 0 : moveMean / double(moves.size());
+        std::printf("%-13s %8d %7.1fms %7.1fms %6.2fms %6.1fms %6.1fms %6.1fMB | %6.2fms %6.1fms "
+                    "%6.3fms | %6.1f %6.2f %6.1f\n",
+                    w.name, rows, median(opens), allKeys, moveMean,
+                    moves.empty() ? 0 : *std::max_element(moves.begin(), moves.end()), refresh,
+                    growth, bare.first, bare.allKeys, bare.oneRow, median(opens) / bare.first,
+                    allKeys / bare.allKeys, moveMean / bare.oneRow);
+        delete f;
+    }
+    Prompter::setInstance(nullptr);
+    return 0;
+}
