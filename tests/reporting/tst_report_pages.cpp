@@ -1,0 +1,232 @@
+#include "PaintRecorder.h"
+#include "TestDatabase.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Statement.h"
+#include "platform/Clock.h"
+#include "reporting/ComputerDetails.h"
+#include "reporting/ComputerReportLayouts.h"
+#include "reporting/PeriodReportLayouts.h"
+#include "reporting/ReportRenderer.h"
+#include "reporting/ui/modReport.h"
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QtTest>
+
+// Every report of a small café drawn page by page: what each page draws is kept in
+// pages/<report>.txt, and a report must draw exactly that. Setting KOV_WRITE_PAGES writes
+// the files anew instead.
+namespace {
+const QDate kToday(2024, 3, 20);
+
+QSizeF paperTwips(QPageSize::PageSizeId id)
+{
+    const QSizeF points = QPageSize(id).size(QPageSize::Point);
+    return {points.width() * 20, points.height() * 20};
+}
+
+// Each page of the report on A4 and on Letter, as the recorder saw it.
+QStringList drawnPages(const ReportLayout& layout, const ReportData& data)
+{
+    QStringList out;
+    ReportRenderer renderer(layout, data);
+    for (auto paper : {QPageSize::A4, QPageSize::Letter}) {
+        const QSizeF twips = paperTwips(paper);
+        renderer.paginate(twips);
+        const int dpi = 144;
+        PaintRecorder device(
+            QSize(int(twips.width() * dpi / 1440), int(twips.height() * dpi / 1440)), dpi);
+        for (int page = 0; page < renderer.pageCount(); ++page) {
+            device.clear();
+            QPainter painter(&device);
+            renderer.renderPage(painter, page, dpi, dpi);
+            painter.end();
+            out << QStringLiteral("== %1 page %2 of %3")
+                       .arg(QPageSize::name(paper))
+                       .arg(page + 1)
+                       .arg(renderer.pageCount());
+            out << device.items();
+        }
+    }
+    return out;
+}
+
+QStringList lastPageTexts(const ReportLayout& layout, const ReportData& data)
+{
+    ReportRenderer renderer(layout, data);
+    renderer.paginate(paperTwips(QPageSize::A4));
+    PaintRecorder device(QSize(1200, 1700), 144);
+    QPainter painter(&device);
+    renderer.renderPage(painter, renderer.pageCount() - 1, 144, 144);
+    painter.end();
+    QStringList texts;
+    for (const QString& item : device.items())
+        if (item.startsWith(QLatin1String("text ")))
+            texts << item.section(QLatin1Char(']'), 1).mid(1);
+    return texts;
+}
+} // namespace
+
+class TestReportPages : public QObject
+{
+    Q_OBJECT
+    FakeClock m_clock{QDateTime(kToday, QTime(10, 0))};
+    std::unique_ptr<TestDatabase> m_fx;
+    int m_today = ToDayNumber(kToday);
+
+    void compareWithKept(const QString& name, const QStringList& pages)
+    {
+        const QString file = QStringLiteral(KOV_REPORT_PAGES "/") + name + QStringLiteral(".txt");
+        if (qEnvironmentVariableIsSet("KOV_WRITE_PAGES")) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(pages.join(QLatin1Char('\n')).toUtf8() + '\n');
+            return;
+        }
+        QFile in(file);
+        QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(file));
+        const QStringList kept = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(kept.size() - 1, pages.size());
+        for (int i = 0; i < pages.size(); ++i)
+            if (kept[i] != pages[i])
+                QFAIL(qPrintable(QStringLiteral("%1 line %2: drawn \"%3\", kept \"%4\"")
+                                     .arg(name)
+                                     .arg(i + 1)
+                                     .arg(pages[i], kept[i])));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Clock::setInstance(&m_clock);
+        m_fx = std::make_unique<TestDatabase>();
+        Connection& db = m_fx->db();
+        db.exec("BEGIN");
+        // Forty days of bookings, a few a day: walk-ins and members, some overdue, one in
+        // nine not finished; one tomorrow that no report of the past shows.
+        for (int i = 0; i < 160; ++i) {
+            const bool member = i % 3 == 0;
+            db.execute("INSERT INTO Booking (ComNo,MemNo,CustIC,BDate,BDur,BStart,BEnd,Pay,OPay,"
+                       "BDone) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                       {1 + i % 5, member ? QVariant(10 + i % 4) : QVariant(),
+                        member ? kNoCustomerIC : QStringLiteral("800101-01-%1").arg(1000 + i % 7),
+                        m_today - 39 + (i * 7) % 40, 30 + i % 3 * 30, 28800 + i * 97,
+                        28800 + i * 97 + 1800, 0.75 + (i % 6) * 1.25, i % 5 == 0 ? 1.5 : 0.0,
+                        i % 9 == 4 ? 0 : 1});
+        }
+        db.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
+                   "(1,'800101-01-9999',?,9,9,0)",
+                   {m_today + 1});
+        const char* const hardwareCats[] = {"Display", "Input", "Network"};
+        for (int i = 0; i < 45; ++i)
+            db.execute("INSERT INTO Hardware (HName,HCat,HVNo,HUnit,HUCost,HPDate,HWEDate) VALUES "
+                       "(?,?,?,?,?,?,?)",
+                       {QStringLiteral("Part %1").arg(i), hardwareCats[i % 3], 1 + i % 4, 1 + i % 3,
+                        i % 11 == 5 ? QVariant() : QVariant(9.5 * (1 + i % 8)), m_today - i,
+                        m_today - i + 365});
+        // A part without a category.
+        db.execute("INSERT INTO Hardware (HName,HUnit,HUCost,HPDate) VALUES ('Loose',1,3,?)",
+                   {m_today - 2});
+        const char* const softwareCats[] = {"Games", "Office"};
+        for (int i = 0; i < 25; ++i)
+            db.execute("INSERT INTO Software (SName,SCat,SVNo,SLicense,SVer,SDDate,SPDate,SUnit,"
+                       "SUCost) VALUES (?,?,2,'Single','1.0',?,?,?,?)",
+                       {QStringLiteral("Title %1").arg(i), softwareCats[i % 2], m_today - 400,
+                        m_today - i * 2, 1 + i % 5, 19.9 + i});
+        for (int s = 1; s <= 5; ++s)
+            db.execute("INSERT INTO Computer (IPAddr,AsDate,ComStatus) VALUES (?,?,'Free')",
+                       {QStringLiteral("10.0.0.%1").arg(s), m_today - 100 - s});
+        for (int i = 0; i < 60; ++i) {
+            // Station 4 has nothing installed.
+            const int station = i % 5 == 3 ? 5 : 1 + i % 5;
+            db.execute("INSERT INTO CompHard VALUES (?,?,?,1)",
+                       {station, 1 + (i * 7) % 45, m_today - i});
+            if (i % 2 == 0)
+                db.execute("INSERT INTO CompSoft VALUES (?,?,?,1)",
+                           {station, 1 + i % 25, m_today - i});
+        }
+        db.exec("COMMIT");
+    }
+    void cleanupTestCase()
+    {
+        m_fx.reset();
+        Clock::setInstance(nullptr);
+    }
+
+    void periodReportsDrawTheirKeptPages_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("every booking") << 1 << 0 << m_today << "bookings-all";
+        QTest::newRow("one week of bookings") << 1 << m_today - 6 << m_today << "bookings-week";
+        QTest::newRow("one day of bookings") << 1 << m_today - 1 << m_today - 1 << "bookings-day";
+        QTest::newRow("hardware") << 2 << 0 << m_today << "hardware";
+        QTest::newRow("software of a month") << 3 << m_today - 29 << m_today << "software";
+    }
+    void periodReportsDrawTheirKeptPages()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, name);
+        ReportData data;
+        LoadPeriodReport(m_fx->db(), kind, from, to, data);
+        const ReportLayout layout = kind == 1 ? drBookDet() : kind == 2 ? drHardDet() : drSoftDet();
+        compareWithKept(name, drawnPages(layout, data));
+    }
+
+    void computerReportsDrawTheirKeptPages_data()
+    {
+        QTest::addColumn<bool>("hardware");
+        QTest::addColumn<int>("station");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hardware of every station") << true << 0 << "computers-hardware";
+        QTest::newRow("software of every station") << false << 0 << "computers-software";
+        QTest::newRow("hardware of station 2") << true << 2 << "computer-2-hardware";
+    }
+    void computerReportsDrawTheirKeptPages()
+    {
+        QFETCH(bool, hardware);
+        QFETCH(int, station);
+        QFETCH(QString, name);
+        ReportData data;
+        LoadComputerDetails(m_fx->db(),
+                            hardware ? InstalledItems::Hardware : InstalledItems::Software,
+                            station ? std::optional<int>(station) : std::nullopt, data);
+        compareWithKept(name, drawnPages(hardware ? drComDet() : drComDet2(), data));
+    }
+
+    // The last group's totals, on the last page, are the database's own sums.
+    void lastPageTotalsAreTheDatabaseSums_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("sumSql");
+        QTest::newRow("bookings")
+            << 1
+            << "SELECT sum(Pay),sum(OPay),sum(Pay+OPay) FROM Booking WHERE BDate<=?1 AND BDone=1";
+        QTest::newRow("hardware")
+            << 2 << "SELECT sum(HUnit*HUCost) FROM Hardware WHERE HPDate<=?1 AND HCat='Network'";
+    }
+    void lastPageTotalsAreTheDatabaseSums()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, sumSql);
+        ReportData data;
+        LoadPeriodReport(m_fx->db(), kind, 0, m_today, data);
+        const QStringList texts = lastPageTexts(kind == 1 ? drBookDet() : drHardDet(), data);
+        Statement sums(m_fx->db(), sumSql);
+        sums.bind(1, m_today);
+        QVERIFY(sums.step());
+        for (int c = 0; c < sums.columnCount(); ++c) {
+            const QString total = FormatMoney(sums.value(c).toDouble());
+            QVERIFY2(texts.contains(total), qPrintable(total + " in " + texts.join('|')));
+        }
+    }
+};
+
+QTEST_MAIN(TestReportPages)
+#include "tst_report_pages.moc"
