@@ -1,11 +1,13 @@
-// The computer window and the yearly booking report over a café with a million bookings:
-// opening the window, moving between stations, and the first page of the report, with
-// the memory the process holds before and after.
+// The computer window and the booking reports over a café with a million bookings (or as
+// many as the first argument says; a second names a folder whose database is kept):
+// opening the window, moving between stations, the yearly report and the report of every
+// booking, with the memory the process holds, each beside the bare queries on the same file.
 #include "BenchDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/Options.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "inventory/StationLink.h"
 #include "inventory/ui/frmComputer.h"
@@ -49,6 +51,72 @@ public:
 double ms(const QElapsedTimer& t)
 {
     return t.nsecsElapsed() / 1e6;
+}
+
+// The booking report of the range, as the program opens it: counted on a connection of
+// its own, which then reads the pages.
+std::shared_ptr<ReportData> bookingReport(int from, int to)
+{
+    auto data = std::make_shared<ReportData>();
+    std::unique_ptr<Connection> db = OpenDatabase();
+    LoadPeriodReport(*db, 1, from, to, *data);
+    data->keepConnection(std::move(db));
+    return data;
+}
+
+// Steps through every row of the statement; the time it took.
+double bareRead(Connection& db, const char* sql, const QVariantList& params)
+{
+    QElapsedTimer t;
+    t.start();
+    Statement st(db, QString::fromLatin1(sql));
+    st.bindAll(params);
+    qint64 n = 0;
+    while (st.step())
+        n += st.value(0).isValid();
+    return ms(t);
+}
+
+// The bare queries of a booking report on the same file: the groups' counts and sums, and
+// the rows of a page at the start and at the end in the report's order.
+// Plain SQL, as one would write it, and the same reads group by group through the report's
+// index: the engine's own floor for the report.
+struct BareReport
+{
+    double sums = 0, firstRows = 0, lastRows = 0;
+    double groupSums = 0, groupFirstRows = 0, groupLastRows = 0;
+};
+BareReport bareBookingReport(int from, int to, int rowsPerPage)
+{
+    auto db = OpenDatabase();
+    const QVariantList range{from, to, rowsPerPage};
+    BareReport bare;
+    bare.sums = bareRead(*db,
+                         "SELECT BDone,count(*),sum(Pay),sum(OPay),sum(Pay+OPay) FROM Booking "
+                         "WHERE BDate>=?1 AND BDate<=?2 GROUP BY BDone",
+                         {from, to});
+    bare.firstRows = bareRead(*db,
+                              "SELECT * FROM Booking WHERE BDate>=?1 AND BDate<=?2 "
+                              "ORDER BY BDone,BDate,BookNo LIMIT ?3",
+                              range);
+    bare.lastRows = bareRead(*db,
+                             "SELECT * FROM Booking WHERE BDate>=?1 AND BDate<=?2 "
+                             "ORDER BY BDone DESC,BDate DESC,BookNo DESC LIMIT ?3",
+                             range);
+    for (int done : {0, 1})
+        bare.groupSums += bareRead(*db,
+                                   "SELECT count(*),sum(Pay),sum(OPay),sum(Pay+OPay) FROM Booking "
+                                   "WHERE BDone=?3 AND BDate>=?1 AND BDate<=?2",
+                                   {from, to, done});
+    bare.groupFirstRows = bareRead(*db,
+                                   "SELECT * FROM Booking WHERE BDone=0 AND BDate>=?1 AND "
+                                   "BDate<=?2 ORDER BY BDate,BookNo LIMIT ?3",
+                                   range);
+    bare.groupLastRows = bareRead(*db,
+                                  "SELECT * FROM Booking WHERE BDone=1 AND BDate>=?1 AND "
+                                  "BDate<=?2 ORDER BY BDate DESC,BookNo DESC LIMIT ?3",
+                                  range);
+    return bare;
 }
 } // namespace
 
@@ -109,6 +177,13 @@ int main(int argc, char** argv)
         db->exec("COMMIT");
     }
     std::printf("setup: %d bookings on %d stations in %.1f s\n", bookings, stations, ms(t) / 1000);
+    {
+        // What start-up does to a file made before the program had them.
+        t.restart();
+        auto db = OpenDatabase();
+        AddSearchIndexes(*db);
+        std::printf("indexes made or found at start-up in %.1f s\n", ms(t) / 1000);
+    }
     const long rssStart = rssKb();
 
     // The program is running: its shared connection is open and its main window shown.
@@ -161,23 +236,26 @@ int main(int argc, char** argv)
     // The yearly booking report.
     const long rssBeforeReport = rssKb();
     t.restart();
-    auto data = std::make_shared<ReportData>();
-    {
-        auto db = OpenDatabase();
-        LoadPeriodReport(*db, 1, last - 364, last, *data);
-    }
+    std::shared_ptr<ReportData> data = bookingReport(last - 364, last);
     const double loaded = ms(t);
-    ReportPreview preview(drBookDet(), data);
-    preview.show();
+    auto preview = std::make_unique<ReportPreview>(drBookDet(), data);
+    preview->show();
     app.processEvents();
-    const QImage page = preview.pageView()->pageImage();
-    std::printf("yearly booking report: %d rows, %d pages; rows read in %.0f ms, first page "
-                "shown after %.0f ms; rows held in %.1f MB\n",
-                data->rowCount(), preview.pageCount(), loaded, ms(t), data->detailBytes() / 1e6);
+    preview->pageView()->pageImage();
+    const double yearFirst = ms(t);
+    const BareReport yearBare = bareBookingReport(last - 364, last, 18);
+    std::printf("yearly booking report: %d rows, %d pages; counted in %.0f ms, first page shown "
+                "after %.0f ms; bare sums + first rows %.0f ms plain (ratio %.2f), %.0f ms by "
+                "group through the index (ratio %.2f)\n",
+                data->rowCount(), preview->pageCount(), loaded, yearFirst,
+                yearBare.sums + yearBare.firstRows,
+                yearFirst / (yearBare.sums + yearBare.firstRows),
+                yearBare.groupSums + yearBare.groupFirstRows,
+                yearFirst / (yearBare.groupSums + yearBare.groupFirstRows));
     const long rssAfterFirst = rssKb();
     t.restart();
     for (int p = 0; p < 200; ++p)
-        preview.showPage(p * (preview.pageCount() / 200)), preview.pageView()->pageImage();
+        preview->showPage(p * (preview->pageCount() / 200)), preview->pageView()->pageImage();
     std::printf("paging: 200 pages across the report in %.0f ms (%.1f ms a page)\n", ms(t),
                 ms(t) / 200);
     const long rssAfterPaging = rssKb();
@@ -186,7 +264,7 @@ int main(int argc, char** argv)
     {
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        preview.printTo(writer, 0, 499);
+        preview->printTo(writer, 0, 499);
     }
     std::printf("printing: 500 pages to PDF in %.0f ms (%.1f ms a page), file %.1f MB\n", ms(t),
                 ms(t) / 500, QFile(pdf).size() / 1e6);
@@ -195,18 +273,75 @@ int main(int argc, char** argv)
                 "the report shown, %ld MB after paging, %ld MB after printing\n",
                 rssStart / 1024, rssBeforeReport / 1024, rssAfterFirst / 1024,
                 rssAfterPaging / 1024, rssAfterPrint / 1024);
+    preview.reset();
+    data.reset();
+
     // A custom range from day 0: every booking of the café.
     {
         const long before = rssKb();
+        long peak = before;
+        auto sample = [&] { peak = std::max(peak, rssKb()); };
         QElapsedTimer all;
         all.start();
-        ReportData everything;
-        auto db = OpenDatabase();
-        LoadPeriodReport(*db, 1, 0, last, everything);
-        std::printf("custom booking report of every booking: %d rows read in %.0f ms, held in "
-                    "%.1f MB (RSS %+ld MB)\n",
-                    everything.rowCount(), ms(all), everything.detailBytes() / 1e6,
-                    (rssKb() - before) / 1024);
+        std::shared_ptr<ReportData> everything = bookingReport(0, last);
+        const double counted = ms(all);
+        ReportPreview report(drBookDet(), everything);
+        report.show();
+        app.processEvents();
+        report.pageView()->pageImage();
+        const double first = ms(all);
+        sample();
+        // The bare reads take the rows of a full A4 page of this layout.
+        const BareReport bare = bareBookingReport(0, last, 18);
+        std::printf("every booking: %d rows, %d pages; counted and summed in %.0f ms (bare sums "
+                    "%.0f ms plain, ratio %.2f; %.0f ms by group through the index, ratio "
+                    "%.2f)\n",
+                    everything->rowCount(), report.pageCount(), counted, bare.sums,
+                    counted / bare.sums, bare.groupSums, counted / bare.groupSums);
+        std::printf("every booking: first page after %.0f ms (bare sums + first rows %.0f ms "
+                    "plain, ratio %.2f; %.0f ms by group through the index, ratio %.2f)\n",
+                    first, bare.sums + bare.firstRows, first / (bare.sums + bare.firstRows),
+                    bare.groupSums + bare.groupFirstRows,
+                    first / (bare.groupSums + bare.groupFirstRows));
+        t.restart();
+        report.showPage(report.pageCount() - 1);
+        report.pageView()->pageImage();
+        const double lastPage = ms(t);
+        sample();
+        std::printf("every booking: last page in %.1f ms (bare last rows %.1f ms plain, ratio "
+                    "%.2f; %.1f ms through the index, ratio %.2f)\n",
+                    lastPage, bare.lastRows, lastPage / bare.lastRows, bare.groupLastRows,
+                    lastPage / bare.groupLastRows);
+        t.restart();
+        report.showPage(report.pageCount() / 2);
+        report.pageView()->pageImage();
+        const double middle = ms(t);
+        t.restart();
+        report.showPage(report.pageCount() / 2 + 1);
+        report.pageView()->pageImage();
+        std::printf("every booking: a page in the middle reached in %.1f ms, the next one in "
+                    "%.1f ms\n",
+                    middle, ms(t));
+        sample();
+        t.restart();
+        for (int p = 0; p < 200; ++p)
+            report.showPage(p * (report.pageCount() / 200)), report.pageView()->pageImage();
+        std::printf("every booking: 200 pages across the report in %.0f ms (%.1f ms a page)\n",
+                    ms(t), ms(t) / 200);
+        sample();
+        t.restart();
+        const QString all2000 = dir.filePath(QStringLiteral("every.pdf"));
+        {
+            QPdfWriter writer(all2000);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            report.printTo(writer, report.pageCount() / 3, report.pageCount() / 3 + 1999);
+        }
+        sample();
+        std::printf("every booking: 2000 pages printed to PDF in %.0f ms (%.1f ms a page)\n", ms(t),
+                    ms(t) / 2000);
+        std::printf("every booking: process growth %+ld MB at most (RSS %ld MB before, %ld MB "
+                    "at most); %d rows held\n",
+                    (peak - before) / 1024, before / 1024, peak / 1024, everything->heldRows());
     }
     StationLink::setInstance(nullptr);
     Prompter::setInstance(nullptr);

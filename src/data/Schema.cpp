@@ -17,6 +17,9 @@ const char* const kSearchIndexes[] = {
     "CREATE INDEX IF NOT EXISTS BookingByBStart ON Booking(BStart)",
     "CREATE INDEX IF NOT EXISTS BookingByBEnd ON Booking(BEnd)",
     "CREATE INDEX IF NOT EXISTS BookingByBDone ON Booking(BDone)",
+    // The booking report's order with the amounts it adds up: its groups are counted and
+    // summed, and its pages read, from this index alone.
+    "CREATE INDEX IF NOT EXISTS BookingReportOrder ON Booking(BDone, BDate, BookNo, Pay, OPay)",
     "CREATE INDEX IF NOT EXISTS MemberByMNameNoCase ON Member(MName COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS MemberByMemICNoCase ON Member(MemIC COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS MemberByBonusPoint ON Member(BonusPoint)",

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -102,71 +103,239 @@ int indexOf(const QStringList& names, const QString& name)
 }
 } // namespace
 
-void ReportData::load(Connection& connection, const QString& countSql, const QString& detailSql,
-                      const QVariantList& params, const QString& groupColumn,
-                      const QVector<Sum>& sums, const std::function<void(int)>& progress)
+ReportData::ReportData() = default;
+ReportData::~ReportData() = default;
+
+namespace {
+// Rows read at a time, and how many such blocks are kept: a page of any layout fits in
+// two blocks, and moving a page back and forth reads nothing again.
+constexpr int kBlockRows = 64;
+constexpr int kBlocksKept = 6;
+// The first pass counts each group in this many date slices, for its progress.
+constexpr int kSlices = 16;
+} // namespace
+
+QString ReportData::periodSql(bool forward) const
+{
+    // Rows after (or before) a known row in the report's order, through the date's index:
+    // only the date bounds the range, so the engine starts right at the known row.
+    const PeriodSource& s = m_source;
+    const QString sql =
+        forward ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS ?1 AND %4>=?2 AND %4<=?3 AND "
+                                 "(%4>?2 OR %5>?4) AND %5<=?5 ORDER BY %4,%5 LIMIT ?6 OFFSET ?7")
+                : QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS ?1 AND %4>=?2 AND "
+                                 "%4<=?3 AND (%4<?3 OR %5<?4) AND %5<=?5 ORDER BY "
+                                 "%4 DESC,%5 DESC LIMIT ?6 OFFSET ?7");
+    return sql.arg(s.columns, s.table, s.groupColumn, s.dateColumn, s.keyColumn);
+}
+
+void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, qint64 fromDate,
+                            qint64 toDate, const std::function<void(int)>& progress)
 {
     clear();
-    const int expected = countSql.isEmpty() ? 0 : connection.scalar(countSql, params).toInt();
-    Statement st(connection, detailSql);
-    st.bindAll(params);
-    const int n = st.columnCount();
-    for (int c = 0; c < n; ++c)
-        m_detailFields << st.columnName(c);
-    const int groupCol = indexOf(m_detailFields, groupColumn);
-    if (groupCol < 0)
-        throw DbError(QStringLiteral("The report has no column %1.").arg(groupColumn));
+    m_source = source;
+    m_from = fromDate;
+    m_to = toDate;
+    {
+        Statement& st = connection.cached(periodSql(true));
+        for (int c = 0; c < st.columnCount(); ++c)
+            m_detailFields << st.columnName(c);
+    }
+    m_dateColumn = indexOf(m_detailFields, source.dateColumn);
+    m_keyColumn = indexOf(m_detailFields, source.keyColumn);
+    const int groupCol = indexOf(m_detailFields, source.groupColumn);
+    for (const QString& name : {source.dateColumn, source.keyColumn, source.groupColumn})
+        if (indexOf(m_detailFields, name) < 0)
+            throw DbError(QStringLiteral("The report has no column %1.").arg(name));
     m_groupFields << m_detailFields[groupCol];
-    const QVector<int> sumCols = sumColumns(sums);
-    if (expected > 0)
-        m_offsets.reserve(expected);
+    for (const Sum& sum : source.sums)
+        m_groupFields << sum.name;
 
-    QVector<double> totals(sumCols.size());
-    QVector<bool> anyValue(sumCols.size());
-    auto closeGroup = [&] {
-        if (m_groups.isEmpty())
-            return;
-        Group& g = m_groups.last();
-        g.rowCount = m_rowCount - g.firstRow;
-        for (int i = 0; i < sumCols.size(); ++i)
-            g.values[1 + i] = anyValue[i] ? QVariant(totals[i]) : QVariant();
+    const QString table = source.table, group = source.groupColumn, date = source.dateColumn,
+                  key = source.keyColumn;
+    // Rows added from now on are left out, so that pages and totals agree.
+    m_maxKey =
+        connection.scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(key, table)).toLongLong();
+
+    // The groups: the distinct values walked one after the other (each found through an
+    // index where there is one), with the dates of their first and last row in the period.
+    struct Found
+    {
+        QVariant value;
+        qint64 first, last;
     };
+    QVector<Found> found;
+    const QString edgeSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS ?1 AND %1>=?2 AND "
+                                           "%1<=?3 AND %4<=?4 ORDER BY %1 %5 LIMIT 1");
+    auto addIfDated = [&](const QVariant& value) {
+        const QVariantList params{value, fromDate, toDate, m_maxKey};
+        const QVariant first =
+            connection.scalar(edgeSql.arg(date, table, group, key, QStringLiteral("ASC")), params);
+        if (first.isNull())
+            return;
+        const QVariant last =
+            connection.scalar(edgeSql.arg(date, table, group, key, QStringLiteral("DESC")), params);
+        found.append({value, first.toLongLong(), last.toLongLong()});
+    };
+    addIfDated(QVariant());
+    QVariant value = connection.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL ORDER BY %1 LIMIT 1")
+            .arg(group, table));
+    const QString nextSql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1>?1 ORDER BY %1 LIMIT 1").arg(group, table);
+    while (!value.isNull()) {
+        addIfDated(value);
+        value = connection.scalar(nextSql, {value});
+    }
 
+    // Each group counted and summed slice by slice of its dates.
+    QString sumSql = QStringLiteral("SELECT count(*)");
+    for (const Sum& sum : source.sums)
+        sumSql += QStringLiteral(",SUM(%1)").arg(sum.column);
+    sumSql += QStringLiteral(" FROM %1 WHERE %2 IS ?1 AND %3>=?2 AND %3<=?3 AND %4<=?4")
+                  .arg(table, group, date, key);
+    qint64 allDays = 0, daysDone = 0;
+    for (const Found& f : found)
+        allDays += f.last - f.first + 1;
     int lastPercent = -1;
-    while (st.step()) {
-        const QVariant key = st.value(groupCol);
-        if (m_groups.isEmpty() || m_groups.last().values[0] != key) {
-            closeGroup();
-            Group g;
-            g.values.resize(1 + sumCols.size());
-            g.values[0] = key;
-            g.firstRow = m_rowCount;
-            m_groups.append(g);
-            totals.fill(0);
-            anyValue.fill(false);
-        }
-        appendRow(st);
-        for (int i = 0; i < sumCols.size(); ++i) {
-            const QVariant v = st.value(sumCols[i]);
-            if (!v.isNull()) {
-                totals[i] += v.toDouble();
-                anyValue[i] = true;
+    for (const Found& f : found) {
+        Group g;
+        g.values.resize(1 + source.sums.size());
+        g.values[0] = f.value;
+        g.firstRow = m_rowCount;
+        QVector<double> totals(source.sums.size(), 0.0);
+        QVector<bool> anyValue(source.sums.size(), false);
+        const qint64 days = f.last - f.first + 1;
+        const qint64 slices = std::min<qint64>(kSlices, days);
+        for (qint64 i = 0; i < slices; ++i) {
+            const qint64 from = f.first + days * i / slices;
+            const qint64 to = f.first + days * (i + 1) / slices - 1;
+            Statement& st = connection.cached(sumSql);
+            st.bindAll({f.value, from, to, m_maxKey});
+            if (st.step()) {
+                g.rowCount += st.value(0).toInt();
+                for (int s = 0; s < source.sums.size(); ++s) {
+                    const QVariant v = st.value(1 + s);
+                    if (!v.isNull()) {
+                        totals[s] += v.toDouble();
+                        anyValue[s] = true;
+                    }
+                }
             }
-        }
-        // Room for the whole result once the size of a row is known, so the block does
-        // not grow by doubling.
-        if (m_rowCount == 1024 && expected > m_rowCount)
-            m_packed.reserve(m_packed.size() / m_rowCount * expected * 11 / 10);
-        if (progress && expected > 0 && (m_rowCount & 1023) == 0) {
-            const int percent = int(qint64(m_rowCount) * 100 / expected);
-            if (percent != lastPercent && percent < 100)
+            st.reset();
+            daysDone += to - from + 1;
+            const int percent = int(daysDone * 100 / std::max<qint64>(1, allDays));
+            if (progress && percent != lastPercent && percent < 100)
                 progress(lastPercent = percent);
         }
+        for (int s = 0; s < source.sums.size(); ++s)
+            g.values[1 + s] = anyValue[s] ? QVariant(totals[s]) : QVariant();
+        m_rowCount += g.rowCount;
+        m_groups.append(g);
     }
-    closeGroup();
-    m_packed.squeeze();
-    if (progress && expected > 0)
+    m_keys.resize(m_groups.size());
+    m_connection = &connection;
+    if (progress)
         progress(100);
+}
+
+void ReportData::keepConnection(std::unique_ptr<Connection> connection)
+{
+    m_ownConnection = std::move(connection);
+}
+
+ReportData::Block ReportData::readBlock(int group, int offset, int count) const
+{
+    const Group& g = m_groups[group];
+    const int end = std::min(offset + count, g.rowCount);
+    const QMap<int, Key>& keys = m_keys[group];
+    // The nearest rows with a known key; the group's bounds stand for the rows just outside
+    // it.
+    int before = -1;
+    Key beforeKey{m_from, std::numeric_limits<qint64>::min()};
+    auto it = keys.lowerBound(offset);
+    if (it != keys.begin()) {
+        --it;
+        before = it.key();
+        beforeKey = it.value();
+    }
+    int after = g.rowCount;
+    Key afterKey{m_to, m_maxKey + 1};
+    auto jt = keys.lowerBound(end);
+    if (jt != keys.end()) {
+        after = jt.key();
+        afterKey = jt.value();
+    }
+    const int skipForward = offset - before - 1, skipBackward = after - end;
+    const bool forward = skipForward <= skipBackward;
+    Statement& st = m_connection->cached(periodSql(forward));
+    st.bindAll({g.values[0], forward ? beforeKey.date : m_from, forward ? m_to : afterKey.date,
+                forward ? beforeKey.no : afterKey.no, m_maxKey, end - offset,
+                forward ? skipForward : skipBackward});
+    Block block;
+    while (st.step()) {
+        QVector<QVariant> row(m_detailFields.size());
+        for (int c = 0; c < row.size(); ++c)
+            row[c] = st.value(c);
+        block.rows.append(row);
+    }
+    st.reset();
+    if (!forward)
+        std::reverse(block.rows.begin(), block.rows.end());
+    // Rows deleted since the first pass leave blank rows, at the end read towards.
+    const int read = int(block.rows.size());
+    const int firstRead = forward ? offset : end - read;
+    if (read > 0) {
+        QMap<int, Key>& known = m_keys[group];
+        known[firstRead] = {block.rows.first()[m_dateColumn],
+                            block.rows.first()[m_keyColumn].toLongLong()};
+        known[firstRead + read - 1] = {block.rows.last()[m_dateColumn],
+                                       block.rows.last()[m_keyColumn].toLongLong()};
+    }
+    const QVector<QVariant> blank(m_detailFields.size());
+    while (block.rows.size() < end - offset) {
+        if (forward)
+            block.rows.append(blank);
+        else
+            block.rows.prepend(blank);
+    }
+    return block;
+}
+
+const QVector<QVariant>* ReportData::periodRow(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    for (auto b = m_blocks.crbegin(); b != m_blocks.crend(); ++b)
+        if (row >= b->firstRow && row < b->firstRow + b->rows.size())
+            return &b->rows[row - b->firstRow];
+    const auto it = std::upper_bound(m_groups.begin(), m_groups.end(), row,
+                                     [](int r, const Group& g) { return r < g.firstRow; });
+    const int group = int(it - m_groups.begin()) - 1;
+    const int offset = (row - m_groups[group].firstRow) / kBlockRows * kBlockRows;
+    Block block;
+    try {
+        block = readBlock(group, offset, kBlockRows);
+    } catch (const DbError&) {
+        // A page drawn while the file cannot be read shows its rows blank.
+        block.rows.fill(QVector<QVariant>(m_detailFields.size()),
+                        std::min(kBlockRows, m_groups[group].rowCount - offset));
+    }
+    block.firstRow = m_groups[group].firstRow + offset;
+    if (m_blocks.size() >= kBlocksKept)
+        m_blocks.removeFirst();
+    m_blocks.append(block);
+    return &m_blocks.last().rows[row - block.firstRow];
+}
+
+int ReportData::heldRows() const
+{
+    if (!m_connection)
+        return m_rowCount;
+    int rows = 0;
+    for (const Block& b : m_blocks)
+        rows += int(b.rows.size());
+    return rows;
 }
 
 QVector<int> ReportData::sumColumns(const QVector<Sum>& sums)
@@ -184,6 +353,9 @@ QVector<int> ReportData::sumColumns(const QVector<Sum>& sums)
 
 void ReportData::clear()
 {
+    m_connection = nullptr;
+    m_keys.clear();
+    m_blocks.clear();
     m_detailFields.clear();
     m_groupFields.clear();
     m_groups.clear();
@@ -265,6 +437,10 @@ QVariant ReportData::detail(int row, int column) const
     const int n = int(m_detailFields.size());
     if (row < 0 || row >= m_rowCount || column < 0 || column >= n)
         return {};
+    if (m_connection) {
+        const QVector<QVariant>* values = periodRow(row);
+        return values ? values->value(column) : QVariant();
+    }
     const char* p = m_packed.constData() + m_offsets[row];
     for (int c = 0; c < column; ++c)
         unpack(p);
@@ -276,6 +452,10 @@ QVector<QVariant> ReportData::detailRow(int row) const
     QVector<QVariant> values;
     if (row < 0 || row >= m_rowCount)
         return values;
+    if (m_connection) {
+        const QVector<QVariant>* read = periodRow(row);
+        return read ? *read : values;
+    }
     const char* p = m_packed.constData() + m_offsets[row];
     for (int c = 0; c < m_detailFields.size(); ++c)
         values.append(unpack(p));

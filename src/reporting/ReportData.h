@@ -1,26 +1,33 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class Connection;
 class Statement;
 
 // The rows of a grouped report: one group row per distinct value of the grouping column
 // (the value and the sums of its rows) over the detail rows of that group, in the
-// query's order. The detail rows are a snapshot packed into one block of bytes (a tenth
-// of what variants would take), unpacked a row at a time as pages are drawn.
+// report's order. Rows are numbered across the groups, from 0.
+//
+// A period report keeps only numbers: the groups with their counts and sums, and the keys
+// of a few rows already read. Its detail rows are read again from the database as pages
+// are drawn, a block at a time by key range, and only the last few blocks are kept, so it
+// holds the same memory whatever the period. Other reports (a few rows per station) are
+// a snapshot packed into one block of bytes, unpacked a row at a time.
 class ReportData
 {
 public:
     struct Sum
     {
         QString name;   // the group column it fills, e.g. "TotalPay"
-        QString column; // the detail column it adds up
+        QString column; // what it adds up: a detail column, or for a period an expression
     };
     struct Group
     {
@@ -28,13 +35,31 @@ public:
         int firstRow = 0;
         int rowCount = 0;
     };
+    // The rows of one table whose date column lies in a range, grouped by a column; within
+    // a group by the date, then by the table's integer key.
+    struct PeriodSource
+    {
+        QString table;
+        QString columns; // the detail columns, a select list naming the date and the key
+        QString groupColumn;
+        QString dateColumn;
+        QString keyColumn;
+        QVector<Sum> sums; // over the table's columns; Null for a group without values
+    };
 
-    // Reads the detail query (already ordered by the grouping column first) and forms the
-    // groups. Sums skip Null values and are Null for a group without values, as SQL's SUM.
-    // progress gets 0..100 while rows arrive, when the total is known beforehand.
-    void load(Connection& connection, const QString& countSql, const QString& detailSql,
-              const QVariantList& params, const QString& groupColumn, const QVector<Sum>& sums,
-              const std::function<void(int)>& progress = {});
+    ReportData();
+    ~ReportData();
+    ReportData(const ReportData&) = delete;
+    ReportData& operator=(const ReportData&) = delete;
+
+    // Counts and sums the rows dated fromDate..toDate (both included) group by group; the
+    // rows themselves are read when asked for, through the connection, which must outlive
+    // this (see keepConnection). Rows added to the table after this are not shown.
+    // progress gets 0..100 as the groups are counted.
+    void loadPeriod(Connection& connection, const PeriodSource& source, qint64 fromDate,
+                    qint64 toDate, const std::function<void(int)>& progress = {});
+    // Keeps the connection the rows are read through for as long as this lives.
+    void keepConnection(std::unique_ptr<Connection> connection);
     // Groups from a query of their own (one row per group, its columns in order), each over
     // the detail rows whose key column equals the group's; both queries are ordered by
     // the key. A group without detail rows is kept; detail rows of no group are left out.
@@ -52,15 +77,27 @@ public:
     QVariant detail(int row, int column) const;
     // Every column of a detail row.
     QVector<QVariant> detailRow(int row) const;
-    // Bytes held by the detail rows.
-    qsizetype detailBytes() const
-    {
-        return m_packed.size() + m_offsets.size() * qsizetype(sizeof(qsizetype));
-    }
+    // How many detail rows are in memory now.
+    int heldRows() const;
     QVariant groupValue(int group, int column) const;
 
 private:
+    struct Key
+    {
+        QVariant date;
+        qint64 no = 0;
+    };
+    struct Block
+    {
+        int firstRow = 0;
+        QVector<QVector<QVariant>> rows;
+    };
     void clear();
+    // The detail row from the last blocks read, reading its block first when needed.
+    const QVector<QVariant>* periodRow(int row) const;
+    // Rows offset.. of a group, from the nearest row whose key is known, before or after.
+    Block readBlock(int group, int offset, int count) const;
+    QString periodSql(bool forward) const;
     // Packs the statement's current row as the next detail row.
     void appendRow(const Statement& st);
     // The detail columns the sums add up; their names join the group's columns.
@@ -72,4 +109,14 @@ private:
     QByteArray m_packed;
     QVector<qsizetype> m_offsets; // where each row starts in m_packed
     int m_rowCount = 0;
+
+    // A period report's source and what its first pass found.
+    Connection* m_connection = nullptr;
+    std::unique_ptr<Connection> m_ownConnection;
+    PeriodSource m_source;
+    QVariant m_from, m_to;
+    qint64 m_maxKey = 0;
+    int m_dateColumn = -1, m_keyColumn = -1;
+    mutable QVector<QMap<int, Key>> m_keys; // per group: the keys of rows read, by offset
+    mutable QVector<Block> m_blocks;        // the last blocks read, the newest last
 };

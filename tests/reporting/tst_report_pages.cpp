@@ -53,16 +53,22 @@ QStringList drawnPages(const ReportLayout& layout, const ReportData& data)
     return out;
 }
 
+// What one page of the report draws, on A4.
+QStringList pageItems(const ReportRenderer& renderer, int page)
+{
+    PaintRecorder device(QSize(1200, 1700), 144);
+    QPainter painter(&device);
+    renderer.renderPage(painter, page, 144, 144);
+    painter.end();
+    return device.items();
+}
+
 QStringList lastPageTexts(const ReportLayout& layout, const ReportData& data)
 {
     ReportRenderer renderer(layout, data);
     renderer.paginate(paperTwips(QPageSize::A4));
-    PaintRecorder device(QSize(1200, 1700), 144);
-    QPainter painter(&device);
-    renderer.renderPage(painter, renderer.pageCount() - 1, 144, 144);
-    painter.end();
     QStringList texts;
-    for (const QString& item : device.items())
+    for (const QString& item : pageItems(renderer, renderer.pageCount() - 1))
         if (item.startsWith(QLatin1String("text ")))
             texts << item.section(QLatin1Char(']'), 1).mid(1);
     return texts;
@@ -225,6 +231,76 @@ private Q_SLOTS:
             const QString total = FormatMoney(sums.value(c).toDouble());
             QVERIFY2(texts.contains(total), qPrintable(total + " in " + texts.join('|')));
         }
+    }
+
+    // Rows are read again as pages are drawn: a page is the same whichever page was drawn
+    // before it, and only a few blocks of rows stay in memory.
+    void pagesInAnyOrderAndBoundedRows()
+    {
+        Connection& db = m_fx->db();
+        db.exec("BEGIN");
+        for (int i = 0; i < 900; ++i)
+            db.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
+                       "(?,'800101-01-5555',?,?,0,?)",
+                       {1 + i % 5, m_today - 200 + i % 150, 1 + i % 4, i % 13 == 0 ? 0 : 1});
+        db.exec("COMMIT");
+        ReportData inOrder, shuffled;
+        LoadPeriodReport(db, 1, 0, m_today, inOrder);
+        LoadPeriodReport(db, 1, 0, m_today, shuffled);
+        const ReportLayout layout = drBookDet();
+        ReportRenderer first(layout, inOrder), second(layout, shuffled);
+        first.paginate(paperTwips(QPageSize::A4));
+        second.paginate(paperTwips(QPageSize::A4));
+        const int pages = first.pageCount();
+        QVERIFY(pages > 50);
+        QCOMPARE(second.pageCount(), pages);
+        QVector<QStringList> expected;
+        for (int page = 0; page < pages; ++page)
+            expected << pageItems(first, page);
+        QVERIFY(inOrder.heldRows() <= 6 * 64);
+        // The last page first, then from both ends towards the middle, then one at random.
+        QVector<int> order{pages - 1, pages / 2};
+        for (int i = 0; i < pages / 2; ++i)
+            order << i << pages - 2 - i;
+        order << 7;
+        for (int page : order)
+            QCOMPARE(pageItems(second, page), expected[page]);
+        QVERIFY(shuffled.heldRows() <= 6 * 64);
+    }
+
+    // Bookings made while a report is open do not shift its pages; a booking deleted
+    // meanwhile leaves its place blank.
+    void rowsChangedAfterCounting()
+    {
+        Connection& db = m_fx->db();
+        const ReportLayout layout = drBookDet();
+        auto allPages = [&layout](const ReportData& data) {
+            ReportRenderer renderer(layout, data);
+            renderer.paginate(paperTwips(QPageSize::A4));
+            QList<QStringList> pages;
+            for (int page = 0; page < renderer.pageCount(); ++page)
+                pages << pageItems(renderer, page);
+            return pages;
+        };
+        ReportData drawnBefore, drawnAfter, withDeletion;
+        LoadPeriodReport(db, 1, m_today - 6, m_today, drawnBefore);
+        LoadPeriodReport(db, 1, m_today - 6, m_today, drawnAfter);
+        LoadPeriodReport(db, 1, m_today - 6, m_today, withDeletion);
+        const QList<QStringList> before = allPages(drawnBefore);
+        db.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
+                   "(1,'800101-01-7777',?,5,0,0)",
+                   {m_today - 6});
+        QCOMPARE(allPages(drawnAfter), before);
+
+        const int group = 0;
+        const int firstRow = withDeletion.groups()[group].firstRow;
+        const int lastRow = firstRow + withDeletion.groups()[group].rowCount - 1;
+        const int bookNo = withDeletion.detailColumn("BookNo");
+        const QVariant removed = drawnBefore.detail(firstRow, bookNo);
+        db.execute("DELETE FROM Booking WHERE BookNo=?", {removed});
+        QCOMPARE(allPages(withDeletion).size(), before.size());
+        QVERIFY(withDeletion.detail(firstRow, bookNo) != removed);
+        QVERIFY(withDeletion.detail(lastRow, bookNo).isNull());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "platform/HelpAgent.h"
+#include "platform/Progress.h"
 #include "platform/Prompter.h"
 
 #include "windows/MainServices.h"
@@ -20,40 +21,35 @@ namespace {
 const char* const kKindNames[] = {"Booking", "Hardware", "Software"};
 const char* const kPeriodNames[] = {"Daily", "Weekly", "Monthly", "Yearly"};
 
-struct PeriodQuery
-{
-    const char* count;
-    const char* detail;
-    const char* groupColumn;
-    QVector<ReportData::Sum> sums;
-};
-
-PeriodQuery queryOf(int kind)
+ReportData::PeriodSource sourceOf(int kind)
 {
     switch (kind) {
     case 1:
-        return {"SELECT count(*) FROM Booking WHERE BDate>=?1 AND BDate<=?2",
-                "SELECT BookNo,ComNo,MemNo,CustIC,BDate,BDur,BStart,BEnd,Pay,OPay,BDone,"
-                "(Pay+OPay) AS Total FROM Booking WHERE BDate>=?1 AND BDate<=?2 "
-                "ORDER BY BDone,BDate,BookNo,MemNo,CustIC,ComNo,BStart,BEnd",
-                "BDone",
+        return {QStringLiteral("Booking"),
+                QStringLiteral("BookNo,ComNo,MemNo,CustIC,BDate,BDur,BStart,BEnd,Pay,OPay,BDone,"
+                               "(Pay+OPay) AS Total"),
+                QStringLiteral("BDone"),
+                QStringLiteral("BDate"),
+                QStringLiteral("BookNo"),
                 {{QStringLiteral("TotalPay"), QStringLiteral("Pay")},
                  {QStringLiteral("TotalOPay"), QStringLiteral("OPay")},
-                 {QStringLiteral("GrandTotal"), QStringLiteral("Total")}}};
+                 {QStringLiteral("GrandTotal"), QStringLiteral("Pay+OPay")}}};
     case 2:
-        return {"SELECT count(*) FROM Hardware WHERE HPDate>=?1 AND HPDate<=?2",
-                "SELECT HardNo,HName,HCat,HVNo,HUnit,HUCost,HPDate,HWEDate,"
-                "(HUnit*HUCost) AS Total FROM Hardware WHERE HPDate>=?1 AND HPDate<=?2 "
-                "ORDER BY HCat,HPDate,HardNo,HWEDate,HName,HVNo",
-                "HCat",
-                {{QStringLiteral("TotalCost"), QStringLiteral("Total")}}};
+        return {QStringLiteral("Hardware"),
+                QStringLiteral("HardNo,HName,HCat,HVNo,HUnit,HUCost,HPDate,HWEDate,"
+                               "(HUnit*HUCost) AS Total"),
+                QStringLiteral("HCat"),
+                QStringLiteral("HPDate"),
+                QStringLiteral("HardNo"),
+                {{QStringLiteral("TotalCost"), QStringLiteral("HUnit*HUCost")}}};
     default:
-        return {"SELECT count(*) FROM Software WHERE SPDate>=?1 AND SPDate<=?2",
-                "SELECT SoftNo,SName,SCat,SVNo,SLicense,SVer,SDDate,SPDate,SUnit,SUCost,"
-                "(SUnit*SUCost) AS Total FROM Software WHERE SPDate>=?1 AND SPDate<=?2 "
-                "ORDER BY SCat,SPDate,SoftNo,SVer,SLicense,SDDate,SName,SVNo",
-                "SCat",
-                {{QStringLiteral("TotalCost"), QStringLiteral("Total")}}};
+        return {QStringLiteral("Software"),
+                QStringLiteral("SoftNo,SName,SCat,SVNo,SLicense,SVer,SDDate,SPDate,SUnit,SUCost,"
+                               "(SUnit*SUCost) AS Total"),
+                QStringLiteral("SCat"),
+                QStringLiteral("SPDate"),
+                QStringLiteral("SoftNo"),
+                {{QStringLiteral("TotalCost"), QStringLiteral("SUnit*SUCost")}}};
     }
 }
 
@@ -119,10 +115,7 @@ QString PeriodReportTitle(int Kind, int Period, bool bCustom)
 void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDate,
                       ReportData& data, const std::function<void(int)>& progress)
 {
-    const PeriodQuery q = queryOf(Kind);
-    data.load(connection, QString::fromLatin1(q.count), QString::fromLatin1(q.detail),
-              {qlonglong(FromDate), qlonglong(ToDate)}, QString::fromLatin1(q.groupColumn), q.sums,
-              progress);
+    data.loadPeriod(connection, sourceOf(Kind), FromDate, ToDate, progress);
 }
 
 bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCustom)
@@ -134,10 +127,12 @@ bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCu
         auto data = std::make_shared<ReportData>();
         {
             BusyCursor wait(Qt::WaitCursor);
+            ProgressScope progress(QStringLiteral("Fetching"));
             std::unique_ptr<Connection> connection = OpenDatabase();
-            LoadPeriodReport(*connection, Kind, FromDate, ToDate, *data, [](int percent) {
-                ShowProgress(QStringLiteral("Fetching"), percent);
-            });
+            LoadPeriodReport(*connection, Kind, FromDate, ToDate, *data,
+                             [&](int percent) { progress.set(percent); });
+            // The pages read their rows through it while the preview is open.
+            data->keepConnection(std::move(connection));
         }
         if (data->rowCount() == 0) {
             AgentSay(emptyText(Kind), title, QStringLiteral("Decline"), false, true, false, true);

@@ -10,8 +10,9 @@ class Connection;
 // 2 weekly, 3 monthly, 4 yearly); kind 1 bookings, 2 hardware, 3 software.
 QString PeriodReportTitle(int Kind, int Period, bool bCustom);
 
-// Reads the rows of a period report, both bounds inclusive, grouped and summed: bookings
-// by BDone, hardware by HCat, software by SCat. progress gets 0..100 while rows arrive.
+// Counts and sums the rows of a period report, both bounds inclusive, grouped: bookings
+// by BDone, hardware by HCat, software by SCat; the rows are read through the connection
+// as pages are drawn. progress gets 0..100 while the groups are counted.
 void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDate,
                       ReportData& data, const std::function<void(int)>& progress = {});
 
