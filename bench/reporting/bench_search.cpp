@@ -141,23 +141,52 @@ int main(int argc, char** argv)
 
     if (qEnvironmentVariableIsSet("KOV_BENCH_FIND_ONLY"))
         return 0;
-    std::printf("List (limit 1 s to the first rows):\n");
+    std::printf("List (first rows shown, then the rest of the keys read while idle), beside "
+                "the bare reads:\n");
     for (const auto& [label, criteria] :
          {std::pair{"every booking", QStringLiteral("BookNo > 0")},
           std::pair{"Customer ID like *12", QStringLiteral("CustIC like '*12'")},
           std::pair{"Computer ID = 7", QStringLiteral("ComNo = 7")}}) {
+        const CompiledCriteria compiled = SearchCriteria::compile(booking, criteria);
+        const QString order = booking.order.join(QLatin1Char(','));
         t.restart();
-        SearchResult list(*db, booking, SearchCriteria::compile(booking, criteria));
+        SearchResult list(*db, booking, compiled);
         list.open();
         for (int r = 0; r < 40; ++r)
             for (int c = 0; c < list.columnCount(); ++c)
                 list.data(list.index(r, c));
-        std::printf("  %-42s %7d rows, first rows shown after %7.1f ms\n", label,
-                    list.recordCount(), ms(t));
+        const double first = ms(t);
+        while (!list.allKeysRead())
+            QCoreApplication::processEvents();
+        const double all = ms(t);
+        // The same reads alone: the first 40 rows, and every matching key.
+        t.restart();
+        {
+            Statement st(*db, QStringLiteral("SELECT * FROM Booking WHERE %1 ORDER BY %2 LIMIT 40")
+                                  .arg(compiled.where, order));
+            st.bindAll(compiled.params);
+            while (st.step())
+                for (int c = 0; c < st.columnCount(); ++c)
+                    st.value(c);
+        }
+        const double bareFirst = ms(t);
+        t.restart();
+        {
+            Statement st(*db, QStringLiteral("SELECT BookNo FROM Booking WHERE %1 ORDER BY %2")
+                                  .arg(compiled.where, order));
+            st.bindAll(compiled.params);
+            while (st.step())
+                st.value(0);
+        }
+        const double bareAll = ms(t);
+        std::printf("  %-24s %7d rows: first rows %7.1f ms (bare %6.1f, ratio %5.1f), every key "
+                    "%7.1f ms (bare %6.1f, ratio %4.2f)\n",
+                    label, list.recordCount(), first, bareFirst, first / bareFirst, all, bareAll,
+                    all / bareAll);
         t.restart();
         for (int r = list.recordCount() - 40; r < list.recordCount(); ++r)
             list.data(list.index(std::max(r, 0), 0));
-        std::printf("  %-42s jump to the last rows %7.1f ms\n", "", ms(t));
+        std::printf("  %-24s jump to the last rows %7.1f ms\n", "", ms(t));
     }
 
     std::printf("Delete All (limit 10 s):\n");

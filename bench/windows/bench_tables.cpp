@@ -3,6 +3,7 @@
 // the process's growth, each beside the bare query on the same file in the same run.
 // The first argument is a folder whose database holds the café (bench_reports makes one
 // with a million bookings); members and log rows are added to it once when it has few.
+// A second argument names the one window to measure ("booking", "member", ...).
 #include "BenchDatabase.h"
 #include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmMember.h"
@@ -52,17 +53,16 @@ double residentMb()
 }
 
 // The bare reads of a window's query on the same file: the first keys and one page of
-// rows (what the window reads before it shows), every key (the background read), and one
-// row by its key (a move).
+// rows (what the window reads before it shows) and every key (the background read).
 struct Bare
 {
-    double first = 0, allKeys = 0, oneRow = 0;
+    double first = 0, allKeys = 0, moves = 0;
 };
 
 Bare bareReads(Connection& db, const QString& select, const QString& key)
 {
     Bare b;
-    std::vector<double> first, all, one;
+    std::vector<double> first, all;
     QElapsedTimer t;
     for (int i = 0; i < 5; ++i) {
         t.start();
@@ -77,26 +77,15 @@ Bare bareReads(Connection& db, const QString& select, const QString& key)
         }
         first.push_back(ms(t));
         t.restart();
-        qint64 last = 0;
         {
             Statement keys(db, QStringLiteral("SELECT %1 FROM (%2)").arg(key, select));
             while (keys.step())
-                last = keys.value(0).toLongLong();
+                keys.value(0);
         }
         all.push_back(ms(t));
-        t.restart();
-        {
-            Statement row(db, QStringLiteral("SELECT * FROM (%1) WHERE %2=?").arg(select, key));
-            row.bind(1, last);
-            while (row.step())
-                for (int c = 0; c < row.columnCount(); ++c)
-                    row.value(c);
-        }
-        one.push_back(ms(t));
     }
     b.first = median(first);
     b.allKeys = median(all);
-    b.oneRow = median(one);
     return b;
 }
 
@@ -126,7 +115,34 @@ struct Window
 {
     const char* name;
     std::function<RecordForm*()> make;
+    // The rows a move reads besides the window's own row (its grid), by the row's key.
+    const char* related = nullptr;
 };
+
+// The bare reads of the moves: each visited row by its key and its related rows whole.
+double bareMoves(Connection& db, const QString& select, const QString& key, const char* related,
+                 const QVector<QVariant>& visited)
+{
+    if (visited.isEmpty())
+        return 0;
+    QElapsedTimer t;
+    t.start();
+    for (const QVariant& k : visited) {
+        Statement row(db, QStringLiteral("SELECT * FROM (%1) WHERE %2=?").arg(select, key));
+        row.bind(1, k);
+        while (row.step())
+            for (int c = 0; c < row.columnCount(); ++c)
+                row.value(c);
+        if (related) {
+            Statement rows(db, QString::fromLatin1(related));
+            rows.bind(1, k);
+            while (rows.step())
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    rows.value(c);
+        }
+    }
+    return ms(t) / double(visited.size());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,15 +166,26 @@ int main(int argc, char** argv)
                 db->scalar("SELECT count(*) FROM OpLog").toLongLong());
 
     const std::vector<Window> windows = {
-        {"booking", [] { return new frmBook; }},      {"member", [] { return new frmMember; }},
-        {"computer", [] { return new frmComputer; }}, {"operator log", [] { return new frmULog; }},
-        {"operator", [] { return new frmOperator; }}, {"vendor", [] { return new frmVendor; }},
-        {"hardware", [] { return new frmHardware; }}, {"software", [] { return new frmSoftware; }},
+        {"booking", [] { return new frmBook; }},
+        {"member", [] { return new frmMember; },
+         "SELECT BookNo,ComNo,MemNo,BDate,BDur,BStart,BEnd,Pay,OPay,OLog FROM Booking WHERE "
+         "MemNo=? ORDER BY BookNo"},
+        {"computer", [] { return new frmComputer; },
+         "SELECT BookNo FROM Booking WHERE ComNo=? ORDER BY BookNo"},
+        {"operator log", [] { return new frmULog; }},
+        {"operator", [] { return new frmOperator; }},
+        {"vendor", [] { return new frmVendor; }},
+        {"hardware", [] { return new frmHardware; }},
+        {"software", [] { return new frmSoftware; }},
     };
     std::printf("%-13s %8s %9s %9s %8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n", "window", "rows",
                 "open", "all keys", "move", "move max", "refresh", "growth", "b.first", "b.keys",
                 "b.row", "open/b", "keys/b", "move/b");
+    // A second argument measures only the window of that name.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Window& w : windows) {
+        if (!only.isEmpty() && only != QLatin1String(w.name))
+            continue;
         QElapsedTimer t;
         const double before = residentMb();
         std::vector<double> opens;
@@ -181,19 +208,26 @@ int main(int argc, char** argv)
             app.processEvents();
         Recordset* rs = f->primaryRecordset();
         const int rows = rs->recordCount();
+        // A move: until the window has drawn the new row; what it reads later while idle
+        // (the rest of a grid's keys) is not the move's.
         std::vector<double> moves;
+        QVector<QVariant> visited;
+        const auto moved = [&] {
+            f->repaint();
+            moves.push_back(ms(t));
+            visited.append(f->currentKey());
+            app.processEvents();
+        };
         for (int i = 0; i < std::min(rows - 1, 300); ++i) {
             t.restart();
             f->cmdNext_Click();
-            app.processEvents();
-            moves.push_back(ms(t));
+            moved();
         }
         // Moves far apart: a page not read yet each time.
         for (int i = 1; i <= 50 && rows > 1; ++i) {
             t.restart();
             f->RecMoveTo(int(qint64(rows) * i / 51) + 1);
-            app.processEvents();
-            moves.push_back(ms(t));
+            moved();
         }
         t.restart();
         f->cmdRefresh_Click();
@@ -201,7 +235,8 @@ int main(int argc, char** argv)
         const double refresh = ms(t);
         const double growth = residentMb() - before;
         const QString select = rs->fieldNames().isEmpty() ? QString() : f->definition().select;
-        const Bare bare = bareReads(*db, select, rs->keyColumn());
+        Bare bare = bareReads(*db, select, rs->keyColumn());
+        bare.moves = bareMoves(*db, select, rs->keyColumn(), w.related, visited);
         double moveMean = 0;
         for (double m : moves)
             moveMean += m;
@@ -210,8 +245,8 @@ int main(int argc, char** argv)
                     "%6.3fms | %6.1f %6.2f %6.1f\n",
                     w.name, rows, median(opens), allKeys, moveMean,
                     moves.empty() ? 0 : *std::max_element(moves.begin(), moves.end()), refresh,
-                    growth, bare.first, bare.allKeys, bare.oneRow, median(opens) / bare.first,
-                    allKeys / bare.allKeys, moveMean / bare.oneRow);
+                    growth, bare.first, bare.allKeys, bare.moves, median(opens) / bare.first,
+                    allKeys / bare.allKeys, moveMean / bare.moves);
         delete f;
     }
     Prompter::setInstance(nullptr);

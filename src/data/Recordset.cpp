@@ -5,41 +5,23 @@
 #include "data/Statement.h"
 #include "data/Transaction.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
-#include <climits>
 
 namespace {
-// Rows read by one page query, and the keys open() reads before the window shows.
+// Rows read by one page query.
 constexpr int kPageRows = 100;
-constexpr int kFirstKeys = 1000;
-// An idle slice of key reading stops after this long, so the window stays responsive.
-constexpr qint64 kSliceNanoseconds = 8'000'000;
-int g_keysPerRead = 0;
 } // namespace
-
-struct Recordset::KeyReader
-{
-    std::unique_ptr<Connection> connection;
-    std::unique_ptr<Statement> keys;
-};
-
-void Recordset::setKeysPerRead(int keys)
-{
-    g_keysPerRead = std::max(keys, 0);
-}
 
 Recordset::Recordset(Connection& connection, const QString& sql, const QVariantList& params,
                      const QString& table, const QString& key, QObject* parent)
     : QObject(parent), m_connection(connection), m_sql(sql), m_params(params), m_table(table),
       m_key(key)
 {
-}
-
-Recordset::~Recordset()
-{
-    stopReadingKeys();
+    connect(&m_keys, &KeyList::appended, this, [this](int first, int last) {
+        // The page that held the old last rows grows.
+        m_pages.remove(first / kPageRows);
+        Q_EMIT rowsAppended(first, last);
+    });
 }
 
 void Recordset::setQuery(const QString& sql, const QVariantList& params)
@@ -50,7 +32,7 @@ void Recordset::setQuery(const QString& sql, const QVariantList& params)
 
 void Recordset::open()
 {
-    stopReadingKeys();
+    m_keys.clear();
     Statement st(m_connection, m_sql);
     st.bindAll(m_params);
     const int n = st.columnCount();
@@ -80,9 +62,6 @@ void Recordset::open()
     m_rows = std::move(rows);
     m_keyColumn = keyColumn;
     m_paged = onDemand;
-    m_keys.clear();
-    m_keysAscending = true;
-    m_keyError.clear();
     m_pages.clear();
     m_mode = EditMode::None;
     m_buffer.clear();
@@ -96,90 +75,18 @@ void Recordset::open()
             marks << QStringLiteral("?");
         m_pageSql = QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
                         .arg(m_sql, key, marks.join(QLatin1Char(',')));
-        auto reader = std::make_unique<KeyReader>();
-        reader->connection = m_connection.openAnother();
-        reader->keys = std::make_unique<Statement>(
-            *reader->connection, QStringLiteral("SELECT %1 FROM (%2)").arg(key, m_sql));
-        reader->keys->bindAll(m_params);
-        m_reader = std::move(reader);
-        // The first keys now, quietly: the reset below tells the count.
-        const QSignalBlocker quiet(this);
-        readKeys(g_keysPerRead > 0 ? g_keysPerRead : kFirstKeys, false);
+        m_keys.start(m_connection, QStringLiteral("SELECT %1 FROM (%2)").arg(key, m_sql), m_params);
     }
     m_open = true;
     m_pos = recordCount() == 0 ? -1 : 0;
     Q_EMIT reset();
     Q_EMIT positionChanged(absolutePosition());
-    if (m_reader) {
-        if (!m_keyTimer) {
-            m_keyTimer = new QTimer(this);
-            m_keyTimer->setSingleShot(true);
-            m_keyTimer->setInterval(0);
-            connect(m_keyTimer, &QTimer::timeout, this, [this] { readKeys(INT_MAX, true); });
-        }
-        m_keyTimer->start();
-    }
-}
-
-void Recordset::stopReadingKeys()
-{
-    if (m_keyTimer)
-        m_keyTimer->stop();
-    // The statement goes before its connection; that ends the read snapshot.
-    if (m_reader)
-        m_reader->keys.reset();
-    m_reader.reset();
-}
-
-void Recordset::appendKey(qint64 key)
-{
-    if (!m_keys.isEmpty() && key <= m_keys.last())
-        m_keysAscending = false;
-    m_keys.append(key);
-}
-
-void Recordset::readKeys(int count, bool slice)
-{
-    if (!m_reader)
-        return;
-    const int first = int(m_keys.size());
-    QElapsedTimer clock;
-    clock.start();
-    const int sliceKeys = slice && g_keysPerRead > 0 ? g_keysPerRead : INT_MAX;
-    bool ended = false;
-    try {
-        while (int(m_keys.size()) < count) {
-            if (!m_reader->keys->step()) {
-                ended = true;
-                break;
-            }
-            appendKey(m_reader->keys->value(0).toLongLong());
-            const int read = int(m_keys.size()) - first;
-            if (read >= sliceKeys || (slice && g_keysPerRead == 0 && (read & 255) == 0 &&
-                                      clock.nsecsElapsed() > kSliceNanoseconds))
-                break;
-        }
-    } catch (const DbError& e) {
-        // The keys read so far stay; the next wish for more keys reports why there are none.
-        m_keyError = e.text();
-        ended = true;
-    }
-    if (ended)
-        stopReadingKeys();
-    else if (slice && m_keyTimer)
-        m_keyTimer->start();
-    if (int(m_keys.size()) > first) {
-        // The page that held the old last rows grows.
-        m_pages.remove(first / kPageRows);
-        Q_EMIT rowsAppended(first, int(m_keys.size()) - 1);
-    }
 }
 
 void Recordset::readAllKeys()
 {
-    readKeys(INT_MAX, false);
-    if (!m_keyError.isEmpty())
-        throw DbError(m_keyError);
+    if (m_paged)
+        m_keys.readAll();
 }
 
 const QVector<QVariant>* Recordset::rowAt(int row) const
@@ -201,7 +108,7 @@ const QVector<QVariant>* Recordset::rowAt(int row) const
 void Recordset::readPage(int page) const
 {
     const int first = page * kPageRows;
-    const int count = std::min<int>(kPageRows, int(m_keys.size()) - first);
+    const int count = std::min<int>(kPageRows, m_keys.size() - first);
     const int n = int(m_names.size());
     QHash<qint64, int> slot;
     slot.reserve(count);
@@ -210,10 +117,11 @@ void Recordset::readPage(int page) const
     Statement& st = m_connection.cached(m_pageSql);
     st.bindAll(m_params);
     for (int i = 0; i < kPageRows; ++i)
-        st.bind(int(m_params.size()) + i + 1, i < count ? QVariant(m_keys[first + i]) : QVariant());
+        st.bind(int(m_params.size()) + i + 1,
+                i < count ? QVariant(m_keys.at(first + i)) : QVariant());
     for (int i = 0; i < count; ++i) {
-        slot.insert(m_keys[first + i], i);
-        rows[i][m_keyColumn] = m_keys[first + i];
+        slot.insert(m_keys.at(first + i), i);
+        rows[i][m_keyColumn] = m_keys.at(first + i);
     }
     while (st.step()) {
         const auto at = slot.constFind(st.value(m_keyColumn).toLongLong());
@@ -259,8 +167,8 @@ void Recordset::setMode(EditMode m)
 
 bool Recordset::setAbsolutePosition(int position)
 {
-    if (position > recordCount())
-        readKeys(position, false);
+    if (m_paged)
+        m_keys.readTo(position);
     if (position < 1 || position > recordCount())
         return false;
     setPos(position - 1);
@@ -279,7 +187,8 @@ void Recordset::moveLast()
 
 void Recordset::moveNext()
 {
-    readKeys(m_pos + 2, false);
+    if (m_paged)
+        m_keys.readTo(m_pos + 2);
     if (recordCount() == 0)
         return;
     setPos(std::min(m_pos + 1, recordCount()));
@@ -318,7 +227,7 @@ QVariant Recordset::valueAt(int row, int column) const
 QVariant Recordset::keyAt(int row) const
 {
     if (m_paged)
-        return row >= 0 && row < recordCount() ? QVariant(m_keys[row]) : QVariant();
+        return row >= 0 && row < recordCount() ? QVariant(m_keys.at(row)) : QVariant();
     return m_keyColumn < 0 ? QVariant() : valueAt(row, m_keyColumn);
 }
 
@@ -327,16 +236,6 @@ QVariant Recordset::bookmark() const
     if (bof() || eof())
         return {};
     return m_keyColumn < 0 ? QVariant(m_pos + 1) : keyAt(m_pos);
-}
-
-int Recordset::keyPosition(qint64 key, int from) const
-{
-    if (m_keysAscending) {
-        const auto it = std::lower_bound(m_keys.cbegin() + from, m_keys.cend(), key);
-        return it != m_keys.cend() && *it == key ? int(it - m_keys.cbegin()) + 1 : 0;
-    }
-    const int at = int(m_keys.indexOf(key, from));
-    return at < 0 ? 0 : at + 1;
 }
 
 int Recordset::positionOfKey(const QVariant& key)
@@ -350,15 +249,7 @@ int Recordset::positionOfKey(const QVariant& key)
     if (m_paged) {
         bool isNumber = false;
         const qint64 k = key.toLongLong(&isNumber);
-        if (!isNumber)
-            return 0;
-        if (const int p = keyPosition(k, 0))
-            return p;
-        if (allKeysRead())
-            return 0;
-        const int from = recordCount();
-        readAllKeys();
-        return keyPosition(k, from);
+        return isNumber ? m_keys.positionOf(k) : 0;
     }
     for (int r = 0; r < m_rows.size(); ++r)
         if (m_rows[r][m_keyColumn] == key)
@@ -485,7 +376,7 @@ void Recordset::update()
         m_connection.execute(sql, params);
         m_buffer[m_keyColumn] = QVariant(qlonglong(m_connection.lastInsertRowId())).toInt();
         if (m_paged) {
-            appendKey(m_buffer[m_keyColumn].toLongLong());
+            m_keys.append(m_buffer[m_keyColumn].toLongLong());
             m_pages.clear();
         } else {
             m_rows.append(m_buffer);

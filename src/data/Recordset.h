@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/KeyList.h"
 #include "data/RowPages.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class Connection;
-class QTimer;
 
 // A client-side static snapshot of a query: the whole result is read and the statement
 // finished before open() returns, so other connections' changes show only after
@@ -41,18 +41,14 @@ public:
 
     Recordset(Connection& connection, const QString& sql, const QVariantList& params = {},
               const QString& table = {}, const QString& key = {}, QObject* parent = nullptr);
-    ~Recordset() override;
 
     // Takes effect at the next open().
     void setRowsOnDemand(bool on) { m_onDemand = on; }
     bool rowsOnDemand() const { return m_onDemand; }
     // Every key of the open rows has been read (always so without rows on demand).
-    bool allKeysRead() const { return !m_reader; }
+    bool allKeysRead() const { return !m_paged || m_keys.complete(); }
     // Reads the keys not read yet now.
     void readAllKeys();
-    // Keys read by open() and by each idle slice; 0 (the default) reads by time. For tests
-    // that need a table larger than what one read takes.
-    static void setKeysPerRead(int keys);
 
     void open();
     // Re-reads the rows; the position goes back to the row it was on (by key) when it is
@@ -62,7 +58,7 @@ public:
     bool isOpen() const { return m_open; }
 
     // Rows read so far: all of them unless keys are still being read.
-    int recordCount() const { return m_paged ? int(m_keys.size()) : int(m_rows.size()); }
+    int recordCount() const { return m_paged ? m_keys.size() : int(m_rows.size()); }
     int fieldCount() const { return int(m_names.size()); }
     QString fieldName(int column) const { return m_names.value(column); }
     QStringList fieldNames() const { return m_names; }
@@ -130,12 +126,6 @@ private:
     // The row's values (snapshot or page read); nullptr out of range.
     const QVector<QVariant>* rowAt(int row) const;
     void readPage(int page) const;
-    // Reads keys until there are at least count of them (all when the reader ends first);
-    // a slice also stops after a few milliseconds and schedules the next.
-    void readKeys(int count, bool slice);
-    void stopReadingKeys();
-    void appendKey(qint64 key);
-    int keyPosition(qint64 key, int from) const;
 
     Connection& m_connection;
     QString m_sql;
@@ -148,14 +138,9 @@ private:
     QStringList m_origins; // table column of each result column, "" when not writable
     QVector<QVector<QVariant>> m_rows;
     // Rows on demand.
-    struct KeyReader;
     bool m_onDemand = false;
     bool m_paged = false; // rows on demand, as open() found it could
-    QVector<qint64> m_keys;
-    bool m_keysAscending = true;
-    std::unique_ptr<KeyReader> m_reader;
-    QString m_keyError;
-    QTimer* m_keyTimer = nullptr;
+    KeyList m_keys;
     QString m_pageSql;
     mutable RowPages m_pages{8};
     int m_pos = -1;

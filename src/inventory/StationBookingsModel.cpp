@@ -14,7 +14,15 @@ const char* const kCaptions[kColumnCount] = {"Booking ID",   "Computer ID",  "Me
                                              "Last Operator"};
 } // namespace
 
-StationBookingsModel::StationBookingsModel(QObject* parent) : QAbstractTableModel(parent) {}
+StationBookingsModel::StationBookingsModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    connect(&m_keys, &KeyList::appended, this, [this](int first, int last) {
+        // The page that held the old last rows grows.
+        m_pages.remove(first / kPageRows);
+        beginInsertRows({}, first, last);
+        endInsertRows();
+    });
+}
 
 void StationBookingsModel::clear()
 {
@@ -30,12 +38,10 @@ void StationBookingsModel::setStation(Connection* connection, const QVariant& co
     m_pages.clear();
     if (connection && comNo.isValid() && !comNo.isNull()) {
         try {
-            Statement& st = connection->cached(
-                QStringLiteral("SELECT BookNo FROM Booking WHERE ComNo=?1 ORDER BY BookNo"));
-            st.bind(1, comNo);
-            while (st.step())
-                m_keys.append(st.value(0).toLongLong());
-            st.reset();
+            m_keys.start(
+                *connection,
+                QStringLiteral("SELECT BookNo FROM Booking WHERE ComNo=?1 ORDER BY BookNo"),
+                {comNo});
         } catch (const DbError&) {
             // The grid stays empty; the window's own commands report database failures.
             m_keys.clear();
@@ -46,7 +52,7 @@ void StationBookingsModel::setStation(Connection* connection, const QVariant& co
 
 int StationBookingsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_keys.size());
+    return parent.isValid() ? 0 : m_keys.size();
 }
 
 int StationBookingsModel::columnCount(const QModelIndex& parent) const
@@ -57,7 +63,7 @@ int StationBookingsModel::columnCount(const QModelIndex& parent) const
 void StationBookingsModel::fetchPage(int page) const
 {
     const int first = page * kPageRows;
-    const int count = std::min(kPageRows, int(m_keys.size()) - first);
+    const int count = std::min(kPageRows, m_keys.size() - first);
     QVector<QVector<QVariant>> rows(count, QVector<QVariant>(kColumnCount));
     if (m_connection && count > 0) {
         QStringList marks;
@@ -69,8 +75,8 @@ void StationBookingsModel::fetchPage(int page) const
                     .arg(QLatin1String(kColumns), marks.join(QLatin1Char(','))));
             QHash<qint64, int> slot;
             for (int i = 0; i < count; ++i) {
-                st.bind(i + 1, m_keys[first + i]);
-                slot.insert(m_keys[first + i], i);
+                st.bind(i + 1, m_keys.at(first + i));
+                slot.insert(m_keys.at(first + i), i);
             }
             while (st.step()) {
                 const int i = slot.value(st.value(0).toLongLong(), -1);

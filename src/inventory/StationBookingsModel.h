@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/KeyList.h"
 #include "data/RowPages.h"
 
 #include <QAbstractTableModel>
@@ -10,9 +11,9 @@
 class Connection;
 
 // The bookings of one station in a grid, by booking number. Arriving at a station reads
-// only its booking numbers; the rows themselves are read a page at a time as the grid
-// shows them, and only a few pages are kept, so a station with years of bookings is
-// shown at once.
+// only its first booking numbers, the rest follow while the program is idle; the rows are read a
+// page at a time as the grid shows them, and only a few pages are kept, so a station with years of
+// bookings is shown at once.
 class StationBookingsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,6 +40,6 @@ private:
 
     Connection* m_connection = nullptr;
     QVariant m_comNo;
-    QVector<qint64> m_keys;
+    KeyList m_keys;
     mutable RowPages m_pages{kKeptPages};
 };

@@ -43,6 +43,12 @@ SearchResult::SearchResult(Connection& connection, const SearchTable& table,
     m_pageSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                     .arg(cols.join(QLatin1Char(',')), m_table.name, keyColumn(),
                          marks.join(QLatin1Char(',')));
+    connect(&m_keys, &KeyList::appended, this, [this](int first, int last) {
+        // The page that held the old last rows grows.
+        m_pages.remove(first / kPageRows);
+        beginInsertRows({}, first, last);
+        endInsertRows();
+    });
 }
 
 QString SearchResult::keyColumn() const
@@ -55,16 +61,16 @@ void SearchResult::open()
     const QString sql =
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
             .arg(keyColumn(), m_table.name, m_criteria.where, m_table.order.join(QLatin1Char(',')));
-    QVector<qint64> keys;
-    {
-        Statement st(m_connection, sql);
-        st.bindAll(m_criteria.params);
-        while (st.step())
-            keys.append(st.value(0).toLongLong());
-    }
     beginResetModel();
-    m_keys = std::move(keys);
     m_pages.clear();
+    try {
+        m_keys.start(m_connection, sql, m_criteria.params);
+    } catch (...) {
+        m_keys.clear();
+        endResetModel();
+        setPos(-1);
+        throw;
+    }
     endResetModel();
     setPos(m_keys.isEmpty() ? -1 : 0);
 }
@@ -93,15 +99,17 @@ void SearchResult::moveFirst()
 
 void SearchResult::moveLast()
 {
-    setPos(m_keys.isEmpty() ? -1 : int(m_keys.size()) - 1);
+    m_keys.readAll();
+    setPos(m_keys.isEmpty() ? -1 : m_keys.size() - 1);
 }
 
 bool SearchResult::moveNext()
 {
+    m_keys.readTo(m_pos + 2);
     if (m_keys.isEmpty())
         return false;
     if (m_pos + 1 >= m_keys.size()) {
-        setPos(int(m_keys.size()) - 1);
+        setPos(m_keys.size() - 1);
         return true;
     }
     setPos(m_pos + 1);
@@ -122,6 +130,7 @@ bool SearchResult::movePrevious()
 
 bool SearchResult::setAbsolutePosition(int position)
 {
+    m_keys.readTo(position);
     if (position < 1 || position > m_keys.size())
         return false;
     setPos(position - 1);
@@ -146,10 +155,10 @@ QString SearchResult::deleteCurrent(const DeleteGuard& guard)
     if (bof() || eof())
         throw DbError(QStringLiteral("There is no current record to delete."));
     if (guard)
-        if (QString refusal = guard(m_keys[m_pos]); !refusal.isEmpty())
+        if (QString refusal = guard(m_keys.at(m_pos)); !refusal.isEmpty())
             return refusal;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table.name, keyColumn());
-    if (m_connection.execute(sql, {m_keys[m_pos]}) == 0)
+    if (m_connection.execute(sql, {m_keys.at(m_pos)}) == 0)
         throw DbError(QStringLiteral("The record was already deleted by another user. Refresh the "
                                      "list to see the records as they are now."));
     const int removed = m_pos;
@@ -157,7 +166,7 @@ QString SearchResult::deleteCurrent(const DeleteGuard& guard)
     m_keys.removeAt(removed);
     m_pages.clear();
     endRemoveRows();
-    setPos(m_keys.isEmpty() ? -1 : std::min(removed, int(m_keys.size()) - 1));
+    setPos(m_keys.isEmpty() ? -1 : std::min(removed, m_keys.size() - 1));
     return {};
 }
 
@@ -165,7 +174,8 @@ SearchResult::DeleteAllResult SearchResult::deleteAll(const std::function<void(i
                                                       const DeleteGuard& guard)
 {
     DeleteAllResult result;
-    const int n = int(m_keys.size());
+    m_keys.readAll();
+    const int n = m_keys.size();
     if (n > 0) {
         const QString sql =
             QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table.name, keyColumn());
@@ -175,10 +185,10 @@ SearchResult::DeleteAllResult SearchResult::deleteAll(const std::function<void(i
             progress(0);
         for (int i = 0; i < n; ++i) {
             // Asked inside the transaction, on the row as it is stored now.
-            QString refusal = guard ? guard(m_keys[i]) : QString();
+            QString refusal = guard ? guard(m_keys.at(i)) : QString();
             if (!refusal.isEmpty())
                 result.kept << refusal;
-            else if (m_connection.execute(sql, {m_keys[i]}) == 0)
+            else if (m_connection.execute(sql, {m_keys.at(i)}) == 0)
                 throw DbError(QStringLiteral("A listed record was already deleted by another "
                                              "user, so nothing was deleted. Refresh the list and "
                                              "try again."));
@@ -213,14 +223,14 @@ const QVector<QVariant>* SearchResult::row(int r) const
 void SearchResult::fetchPage(int page) const
 {
     const int first = page * kPageRows;
-    const int count = std::min<int>(kPageRows, int(m_keys.size()) - first);
+    const int count = std::min<int>(kPageRows, m_keys.size() - first);
     QHash<qint64, int> slot;
     slot.reserve(count);
     Statement& st = m_connection.cached(m_pageSql);
     for (int i = 0; i < kPageRows; ++i)
-        st.bind(i + 1, i < count ? QVariant(m_keys[first + i]) : QVariant());
+        st.bind(i + 1, i < count ? QVariant(m_keys.at(first + i)) : QVariant());
     for (int i = 0; i < count; ++i)
-        slot.insert(m_keys[first + i], i);
+        slot.insert(m_keys.at(first + i), i);
     // A row deleted elsewhere since the list was read shows empty.
     QVector<QVector<QVariant>> rows(count, QVector<QVariant>(m_table.listColumns.size()));
     const int n = int(m_table.listColumns.size());
@@ -238,7 +248,7 @@ void SearchResult::fetchPage(int page) const
 
 int SearchResult::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_keys.size());
+    return parent.isValid() ? 0 : m_keys.size();
 }
 
 int SearchResult::columnCount(const QModelIndex& parent) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/KeyList.h"
 #include "data/RowPages.h"
 #include "reporting/SearchCatalogue.h"
 #include "reporting/SearchCriteria.h"
@@ -11,10 +12,11 @@
 
 class Connection;
 
-// The rows of a table that satisfy a criteria, as a results window lists them. Opening
-// reads only the matching rows' keys (a snapshot of which rows matched, in the table's
-// order); the columns are read a page at a time as a grid asks for them, so a result of a
-// million rows opens in well under a second. Rows are deleted by key (rowid for a table
+// The rows of a table that satisfy a criteria, as a results window lists them. Only the
+// matching rows' keys are held (a snapshot of which rows matched, in the table's order):
+// opening reads the first ones and the rest follow while the program is idle, so the
+// first rows show before every key is read; the columns are read a page at a time as a
+// grid asks for them. Rows are deleted by key (rowid for a table
 // without one). Positions count from 1, with BOF and EOF as the record windows have them.
 class SearchResult : public QAbstractTableModel
 {
@@ -31,14 +33,16 @@ public:
     // Runs it again and starts from the first row.
     void requery() { open(); }
 
-    int recordCount() const { return int(m_keys.size()); }
+    // Rows listed so far: all of them once allKeysRead().
+    int recordCount() const { return m_keys.size(); }
+    bool allKeysRead() const { return m_keys.complete(); }
     bool bof() const { return m_keys.isEmpty() || m_pos < 0; }
     bool eof() const { return m_keys.isEmpty() || m_pos >= m_keys.size(); }
     int absolutePosition() const { return (bof() || eof()) ? 0 : m_pos + 1; }
     // "Record: None", "Record: End of File", "Record: Beginning of File" or "Record: n".
     QString statusText() const;
-    qint64 keyAt(int row) const { return m_keys.value(row); }
-    qint64 currentKey() const { return (bof() || eof()) ? 0 : m_keys[m_pos]; }
+    qint64 keyAt(int row) const { return row >= 0 && row < m_keys.size() ? m_keys.at(row) : 0; }
+    qint64 currentKey() const { return (bof() || eof()) ? 0 : m_keys.at(m_pos); }
     // The current row's value of a listed column, read from the database if need be.
     QVariant value(const QString& column) const;
 
@@ -92,7 +96,7 @@ private:
     Connection& m_connection;
     const SearchTable& m_table;
     CompiledCriteria m_criteria;
-    QVector<qint64> m_keys;
+    KeyList m_keys;
     int m_pos = -1;
     QString m_pageSql;
     mutable RowPages m_pages{64};

@@ -28,7 +28,7 @@ private Q_SLOTS:
     void init() { m_fx = std::make_unique<TestDatabase>(); }
     void cleanup()
     {
-        Recordset::setKeysPerRead(0);
+        KeyList::setKeysPerRead(0);
         m_fx.reset();
     }
 
@@ -229,7 +229,7 @@ private Q_SLOTS:
     void onDemandKeepsItsKeysAndReadsRowsAsStored()
     {
         addVendors(10);
-        Recordset::setKeysPerRead(4);
+        KeyList::setKeysPerRead(4);
         Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
         rs.setRowsOnDemand(true);
         rs.open();
@@ -295,7 +295,7 @@ private Q_SLOTS:
         addVendors(1250);
         Recordset whole(db(), sql, params, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
         whole.open();
-        Recordset::setKeysPerRead(keysPerRead);
+        KeyList::setKeysPerRead(keysPerRead);
         Recordset rs(db(), sql, params, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
         rs.setRowsOnDemand(true);
         RecordsetModel model(&rs);
@@ -324,7 +324,7 @@ private Q_SLOTS:
     void onDemandWrites()
     {
         addVendors(10);
-        Recordset::setKeysPerRead(4);
+        KeyList::setKeysPerRead(4);
         Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
         rs.setRowsOnDemand(true);
         rs.open();

@@ -1,6 +1,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "data/Connection.h"
+#include "data/KeyList.h"
 #include "data/Transaction.h"
 #include "operators/CurrentOperator.h"
 #include "reporting/SearchCriteria.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        KeyList::setKeysPerRead(0);
         CurrentOpCode = kNobodyLoggedIn;
         SetProgressHandler({});
         m_prompt.reset();
@@ -353,10 +355,37 @@ private Q_SLOTS:
             t.commit();
         }
         auto w = open("Vendor", "VenNo > 0");
+        QTRY_VERIFY(w->result()->allKeysRead());
         QCOMPARE(w->result()->recordCount(), 3000);
         button(*w, "cmdLast")->click();
         QCOMPARE(current(*w), QStringLiteral("2999"));
         QCOMPARE(w->result()->data(w->result()->index(1500, 1)).toString(), QStringLiteral("1500"));
+    }
+
+    // The first rows show before every matching key is read; what is done with the list
+    // takes every listed row, also those whose keys are still to come.
+    void firstRowsBeforeEveryKey()
+    {
+        addVendors(40);
+        KeyList::setKeysPerRead(8);
+        frmFindRes w;
+        w.tTableName = QStringLiteral("Vendor");
+        w.Criteria = SearchCriteria::compile(*SearchCatalogue::table("Vendor"), "VenNo > 5");
+        w.Load();
+        QCOMPARE(w.result()->recordCount(), 8);
+        QVERIFY(!w.result()->allKeysRead());
+        QCOMPARE(status(w), QStringLiteral("Record: 1"));
+        QCOMPARE(current(w), QStringLiteral("V6"));
+        // Others add a matching row: it was not listed, so it stays.
+        addVendors(1, "Late");
+        QVERIFY(w.result()->setAbsolutePosition(20));
+        QCOMPARE(current(w), QStringLiteral("V25"));
+        QVERIFY(!w.result()->allKeysRead());
+        setPromptDel(0);
+        button(w, "cmdDeleteAll")->click();
+        QCOMPARE(m_prompt->lastText(), QStringLiteral("All record(s) are deleted."));
+        QCOMPARE(count(), 6);
+        QCOMPARE(count("VName = 'Late1'"), 1);
     }
 
     void badTableReported()

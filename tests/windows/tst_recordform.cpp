@@ -177,7 +177,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        Recordset::setKeysPerRead(0);
+        KeyList::setKeysPerRead(0);
         PrintPreviewTargets() = {};
         RegisterMainWindow({});
         m_main.reset();
@@ -638,7 +638,7 @@ private Q_SLOTS:
     void largeTableChangedByOthers()
     {
         addRows(30);
-        Recordset::setKeysPerRead(8);
+        KeyList::setKeysPerRead(8);
         ScratchLogForm f;
         QCOMPARE(f.grid->model()->rowCount(), 8);
         QCOMPARE(f.statusText(), QStringLiteral("Record: 1"));

@@ -1,0 +1,155 @@
+#include "data/KeyList.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Statement.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+namespace {
+// Enough for the first screens of a window and the place a Refresh returns to nearby.
+constexpr int kFirstKeys = 1000;
+// An idle slice stops after this long, so that the program stays responsive.
+constexpr qint64 kSliceNanoseconds = 8'000'000;
+int g_keysPerRead = 0;
+} // namespace
+
+void KeyList::setKeysPerRead(int keys)
+{
+    g_keysPerRead = std::max(keys, 0);
+}
+
+KeyList::KeyList(QObject* parent) : QObject(parent)
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, [this] { read(INT_MAX, true); });
+}
+
+KeyList::~KeyList()
+{
+    stop();
+}
+
+void KeyList::stop()
+{
+    m_timer->stop();
+    // Finishing the statement ends the read snapshot.
+    m_statement.reset();
+}
+
+void KeyList::clear()
+{
+    stop();
+    m_keys.clear();
+    m_ascending = true;
+    m_error.clear();
+}
+
+void KeyList::start(Connection& connection, const QString& keySql, const QVariantList& params)
+{
+    clear();
+    if (!m_reader || m_readerPath != connection.path()) {
+        m_reader.reset();
+        m_reader = connection.openAnother();
+        m_readerPath = connection.path();
+    }
+    m_statement = std::make_unique<Statement>(*m_reader, keySql);
+    m_statement->bindAll(params);
+    // The first keys quietly: whoever started the list reads its size afterwards.
+    {
+        const QSignalBlocker quiet(this);
+        read(g_keysPerRead > 0 ? g_keysPerRead : kFirstKeys, false);
+    }
+    if (!m_error.isEmpty())
+        throw DbError(m_error);
+    if (m_statement)
+        m_timer->start();
+}
+
+void KeyList::read(int count, bool slice)
+{
+    if (!m_statement)
+        return;
+    const int first = size();
+    QElapsedTimer clock;
+    clock.start();
+    const int sliceKeys = slice && g_keysPerRead > 0 ? g_keysPerRead : INT_MAX;
+    bool ended = false;
+    try {
+        while (size() < count) {
+            if (!m_statement->step()) {
+                ended = true;
+                break;
+            }
+            const qint64 key = m_statement->value(0).toLongLong();
+            if (!m_keys.isEmpty() && key <= m_keys.last())
+                m_ascending = false;
+            m_keys.append(key);
+            const int n = size() - first;
+            if (n >= sliceKeys || (slice && g_keysPerRead == 0 && (n & 255) == 0 &&
+                                   clock.nsecsElapsed() > kSliceNanoseconds))
+                break;
+        }
+    } catch (const DbError& e) {
+        // The keys read so far stay; a later wish for all of them reports why.
+        m_error = e.text();
+        ended = true;
+    }
+    if (ended)
+        stop();
+    else if (slice)
+        m_timer->start();
+    if (size() > first)
+        Q_EMIT appended(first, size() - 1);
+}
+
+void KeyList::readTo(int count)
+{
+    if (count > size())
+        read(count, false);
+}
+
+void KeyList::readAll()
+{
+    read(INT_MAX, false);
+    if (!m_error.isEmpty())
+        throw DbError(m_error);
+}
+
+int KeyList::search(qint64 key, int from) const
+{
+    if (m_ascending) {
+        const auto it = std::lower_bound(m_keys.cbegin() + from, m_keys.cend(), key);
+        return it != m_keys.cend() && *it == key ? int(it - m_keys.cbegin()) + 1 : 0;
+    }
+    const int at = int(m_keys.indexOf(key, from));
+    return at < 0 ? 0 : at + 1;
+}
+
+int KeyList::positionOf(qint64 key)
+{
+    if (const int p = search(key, 0))
+        return p;
+    if (complete())
+        return 0;
+    const int from = size();
+    readAll();
+    return search(key, from);
+}
+
+void KeyList::append(qint64 key)
+{
+    if (!m_keys.isEmpty() && key <= m_keys.last())
+        m_ascending = false;
+    m_keys.append(key);
+}
+
+void KeyList::removeAt(int i)
+{
+    m_keys.removeAt(i);
+}
