@@ -91,6 +91,8 @@ Bare bareReads(Connection& db, const QString& select, const QString& key)
 
 void fillIfSmall(Connection& db)
 {
+    // As the program's start-up does for a file made before its indexes.
+    AddSearchIndexes(db);
     if (db.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt() < 20000) {
         Transaction t(db);
         for (int m = 1; m <= 20000; ++m)
@@ -180,7 +182,7 @@ int main(int argc, char** argv)
     };
     std::printf("%-13s %8s %9s %9s %8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n", "window", "rows",
                 "open", "all keys", "move", "move max", "refresh", "growth", "b.first", "b.keys",
-                "b.row", "open/b", "keys/b", "move/b");
+                "b.move", "open/b", "keys/b", "move/b");
     // A second argument measures only the window of that name.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Window& w : windows) {

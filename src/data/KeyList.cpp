@@ -10,8 +10,9 @@
 #include <climits>
 
 namespace {
-// Enough for the first screens of a window and the place a Refresh returns to nearby.
-constexpr int kFirstKeys = 1000;
+// About a page: what a window shows first. A criteria matching few rows reads far to find
+// them, so more would hold up the first rows.
+constexpr int kFirstKeys = 100;
 // An idle slice stops after this long, so that the program stays responsive.
 constexpr qint64 kSliceNanoseconds = 8'000'000;
 int g_keysPerRead = 0;

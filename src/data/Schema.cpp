@@ -17,6 +17,9 @@ const char* const kSearchIndexes[] = {
     "CREATE INDEX IF NOT EXISTS BookingByBStart ON Booking(BStart)",
     "CREATE INDEX IF NOT EXISTS BookingByBEnd ON Booking(BEnd)",
     "CREATE INDEX IF NOT EXISTS BookingByBDone ON Booking(BDone)",
+    // A station's bookings in booking order (the computer window's grid, a search by station)
+    // without sorting them all first.
+    "CREATE INDEX IF NOT EXISTS BookingByStation ON Booking(ComNo)",
     // The booking report's order with the amounts it adds up: its groups are counted and
     // summed, and its pages read, from this index alone.
     "CREATE INDEX IF NOT EXISTS BookingReportOrder ON Booking(BDone, BDate, BookNo, Pay, OPay)",

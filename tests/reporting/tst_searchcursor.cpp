@@ -248,7 +248,7 @@ private Q_SLOTS:
                                           << "BookingByCustICNoCase" << false;
         QTest::newRow("number") << "Booking"
                                 << "ComNo = 7"
-                                << "BookingByComNo" << true;
+                                << "BookingByStation" << true;
         QTest::newRow("member") << "Booking"
                                 << "MemNo = 7"
                                 << "BookingByMemNo" << true;
