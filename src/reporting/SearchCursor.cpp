@@ -4,8 +4,13 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+namespace {
+// Some ten milliseconds of rows read in key order.
+constexpr qint64 kNearKeys = 10000;
+} // namespace
+
 SearchCursor::SearchCursor(Connection& connection, const SearchTable& table)
-    : m_connection(connection), m_table(table)
+    : m_connection(connection), m_table(table), m_nearKeys(kNearKeys)
 {
 }
 
@@ -47,11 +52,13 @@ QString SearchCursor::afterPlace(QVariantList& params) const
            QStringLiteral("))");
 }
 
-std::optional<QVariantList> SearchCursor::firstRow(const QString& where, const QVariantList& params)
+std::optional<QVariantList> SearchCursor::firstRow(const QString& where, const QVariantList& params,
+                                                   bool notIndexed)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1 LIMIT 1")
-                            .arg(orderList(), m_table.name,
-                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2%3%4 ORDER BY %1 LIMIT 1")
+            .arg(orderList(), m_table.name, notIndexed ? QStringLiteral(" NOT INDEXED") : QString(),
+                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
     Statement& st = m_connection.cached(sql);
     st.bindAll(params);
     if (!st.step())
@@ -63,11 +70,34 @@ std::optional<QVariantList> SearchCursor::firstRow(const QString& where, const Q
     return row;
 }
 
+std::optional<QVariantList>
+SearchCursor::firstMatch(const QString& where, const QVariantList& params, const QVariant& from)
+{
+    // A criteria that many rows meet is met soon along the keys, but the engine, which
+    // cannot tell how many rows an index gives, would read every one of them through the
+    // criteria's index and sort them first. So the rows just ahead are tried in key order
+    // first, and only then is the engine left to its own choice, where a criteria met by
+    // few rows is quick through its index.
+    bool isKey = false;
+    const qint64 start = from.toLongLong(&isKey);
+    if (m_table.order != QStringList{m_table.key} || !isKey || m_nearKeys <= 0)
+        return firstRow(where, params);
+    const QString key = m_table.key;
+    QVariantList bounded = params;
+    bounded << start + m_nearKeys;
+    if (auto row = firstRow(QStringLiteral("(%1) AND %2 <= ?").arg(where, key), bounded, true))
+        return row;
+    // The same question whole: bounding it by key would tempt the engine to walk the keys.
+    return firstRow(where, params);
+}
+
 SearchCursor::Outcome SearchCursor::find(const CompiledCriteria& criteria)
 {
-    if (!firstRow(QString(), {}))
+    const auto first = firstRow(QString(), {});
+    if (!first)
         return Outcome::Nothing;
-    if (auto row = firstRow(criteria.where, criteria.params)) {
+    if (auto row = firstMatch(criteria.where, criteria.params,
+                              first->value(m_table.order.indexOf(m_table.key)))) {
         m_place = *row;
         m_state = State::OnRow;
         return Outcome::Found;
@@ -94,8 +124,8 @@ SearchCursor::Outcome SearchCursor::next(const CompiledCriteria& criteria)
     const QString after = afterPlace(params);
     QVariantList withCriteria = params;
     withCriteria << criteria.params;
-    if (auto row = firstRow(after + QStringLiteral(" AND (") + criteria.where + QLatin1Char(')'),
-                            withCriteria)) {
+    if (auto row = firstMatch(after + QStringLiteral(" AND (") + criteria.where + QLatin1Char(')'),
+                              withCriteria, m_place.value(m_table.order.indexOf(m_table.key)))) {
         m_place = *row;
         return Outcome::Found;
     }

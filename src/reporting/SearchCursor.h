@@ -23,6 +23,8 @@ public:
     };
 
     SearchCursor(Connection& connection, const SearchTable& table);
+    // For tests: how many keys ahead are tried in order before the engine chooses its way.
+    void setNearKeys(qint64 keys) { m_nearKeys = keys; }
 
     const SearchTable& table() const { return m_table; }
     // Back to the first row, as after re-targeting.
@@ -47,10 +49,17 @@ private:
     QString orderList() const;
     // The rows after m_place in the walking order.
     QString afterPlace(QVariantList& params) const;
-    std::optional<QVariantList> firstRow(const QString& where, const QVariantList& params);
+    // notIndexed: along the key alone, whatever indexes the criteria could use.
+    std::optional<QVariantList> firstRow(const QString& where, const QVariantList& params,
+                                         bool notIndexed = false);
+    // The first row after from (a key) that satisfies where: the rows just ahead first.
+    std::optional<QVariantList> firstMatch(const QString& where, const QVariantList& params,
+                                           const QVariant& from);
 
     Connection& m_connection;
     const SearchTable& m_table;
     State m_state = State::First;
+    // How far along the keys firstMatch looks on its own before the engine chooses.
+    qint64 m_nearKeys;
     QVariantList m_place; // the order columns' values of the current row
 };

@@ -191,6 +191,36 @@ private Q_SLOTS:
         QVERIFY(!listed.isEmpty());
     }
 
+    // Find and Next look at the rows just ahead in key order before asking the engine; both
+    // ways together must reach exactly the rows the criteria meets, in order, also where
+    // the keys leave gaps wider than the stretch looked at.
+    void nearRowsFirstReachTheSameRows_data()
+    {
+        QTest::addColumn<QString>("criteria");
+        QTest::newRow("most rows") << "ComNo > 0";
+        QTest::newRow("far apart") << "ComNo = 3";
+        QTest::newRow("all but one station") << "ComNo <> 2";
+        QTest::newRow("none") << "ComNo = 9";
+        QTest::newRow("a key range") << "BookNo >= 11 and BookNo < 60";
+    }
+    void nearRowsFirstReachTheSameRows()
+    {
+        QFETCH(QString, criteria);
+        for (int key : {1, 2, 3, 10, 11, 30, 31, 32, 33, 60, 61})
+            db().execute("INSERT INTO Booking (BookNo, ComNo) VALUES (?, ?)", {key, key % 5});
+        const CompiledCriteria c = crit("Booking", criteria);
+        QVariantList listed;
+        Statement st(db(), "SELECT BookNo FROM Booking WHERE " + c.where + " ORDER BY BookNo");
+        st.bindAll(c.params);
+        while (st.step())
+            listed << st.value(0);
+        for (qint64 nearKeys : {0, 1, 3, 1000}) {
+            SearchCursor cur(db(), table("Booking"));
+            cur.setNearKeys(nearKeys);
+            QCOMPARE(walk(cur, c), listed);
+        }
+    }
+
     // A pattern with a fixed start is narrowed to the texts that begin with it; the narrowing
     // must keep every row the pattern itself matches, whatever the letter case.
     void likeWithAFixedStart_data()
@@ -235,7 +265,7 @@ private Q_SLOTS:
         // cannot tell, so it may walk.
         QTest::addColumn<bool>("nextToo");
         QTest::newRow("key") << "Booking"
-                             << "BookNo = 2"
+                             << "BookNo = 3"
                              << "INTEGER PRIMARY KEY" << true;
         QTest::newRow("text =") << "Booking"
                                 << "CustIC = 'nobody'"
@@ -298,9 +328,10 @@ private Q_SLOTS:
         QFETCH(QString, criteria);
         QFETCH(QString, index);
         QFETCH(bool, nextToo);
-        // One row, so that Find stands on it and Next runs its own query too.
-        db().exec("INSERT INTO Booking (BookNo) VALUES (2); INSERT INTO Member (MemNo) VALUES (2); "
-                  "INSERT INTO OpLog (OCode) VALUES (3)");
+        // One row that no criteria meets, so that Find and Next ask the engine after their
+        // look at the rows just ahead.
+        db().exec("INSERT INTO Booking (BookNo, BDone) VALUES (2, 1); INSERT INTO Member (MemNo) "
+                  "VALUES (2); INSERT INTO OpLog (OCode) VALUES (4)");
         QStringList ran;
         sqlite3_trace_v2(db().handle(), SQLITE_TRACE_STMT, &traceStatement, &ran);
         SearchCursor cur(db(), table(tableName));
@@ -311,11 +342,21 @@ private Q_SLOTS:
         ran.clear();
         cur.next(c);
         sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
+        // The look ahead goes along the keys alone, a bounded stretch of them.
+        for (const QString& sql : found + ran) {
+            if (sql.contains(QStringLiteral("NOT INDEXED"))) {
+                const QString plan = planOf(sql);
+                QVERIFY2(plan.contains(QStringLiteral("INTEGER PRIMARY KEY (rowid")),
+                         qPrintable(plan));
+            }
+        }
+        const QStringList engineFound = found.filter(QRegularExpression("^(?!.*NOT INDEXED)"));
         // Next's own query is the one that joins its place to the criteria.
-        const QStringList nextRan = ran.filter(QStringLiteral(") AND ("));
-        QVERIFY(!found.isEmpty() && !nextRan.isEmpty());
-        for (const QString& sql :
-             nextToo ? QStringList{found.last(), nextRan.first()} : QStringList{found.last()}) {
+        const QStringList nextRan =
+            ran.filter(QStringLiteral(") AND (")).filter(QRegularExpression("^(?!.*NOT INDEXED)"));
+        QVERIFY(!engineFound.isEmpty() && !nextRan.isEmpty());
+        for (const QString& sql : nextToo ? QStringList{engineFound.last(), nextRan.first()}
+                                          : QStringList{engineFound.last()}) {
             const QString plan = planOf(sql);
             QVERIFY2(plan.contains(index), qPrintable(sql + QStringLiteral(" => ") + plan));
         }
