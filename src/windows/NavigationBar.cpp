@@ -3,6 +3,7 @@
 #include "windows/Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -63,4 +64,27 @@ void NavigationBar::layout(int statusTwips, int statusTop) const
     const int nextLeft = statusTwips + 700;
     next->setGeometry(TwipsRect(nextLeft, 0, 345, 300));
     last->setGeometry(TwipsRect(nextLeft + 340, 0, 345, 300));
+}
+
+bool RunNavigationKey(const QKeyEvent* key, const NavigationMoves& moves)
+{
+    const bool ctrlAlone =
+        (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
+                             Qt::MetaModifier)) == Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_PageDown:
+        moves.last();
+        return true;
+    case Qt::Key_PageUp:
+        moves.first();
+        return true;
+    case Qt::Key_Up:
+        ctrlAlone ? moves.first() : moves.previous();
+        return true;
+    case Qt::Key_Down:
+        ctrlAlone ? moves.last() : moves.next();
+        return true;
+    default:
+        return false;
+    }
 }

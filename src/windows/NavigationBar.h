@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class QEvent;
+class QKeyEvent;
 class QLabel;
 class QObject;
 class QPushButton;
@@ -14,6 +17,15 @@ QPushButton* MakeBarButton(QWidget* bar, const char* name, const QString& text);
 // key press as it reaches the window's focus widget, or the window itself when nothing inside
 // has the focus, so that the window sees each key once.
 bool IsWindowKeyPress(const QWidget* window, const QObject* watched, const QEvent* event);
+
+// The record moves of the navigation keys: PageUp and Ctrl+Up the first row, PageDown and
+// Ctrl+Down the last, Up and Down the previous and the next. True when the key was one of
+// them (its move has run).
+struct NavigationMoves
+{
+    std::function<void()> first, previous, next, last;
+};
+bool RunNavigationKey(const QKeyEvent* key, const NavigationMoves& moves);
 
 // The navigation strip of the table and result windows: First and Previous, the status
 // line, Next and Last.

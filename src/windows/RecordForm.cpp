@@ -867,25 +867,14 @@ bool RecordForm::handleKey(QKeyEvent* event)
 {
     if (m_state != State::Browsing)
         return false;
-    const bool ctrlAlone =
-        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
-                               Qt::MetaModifier)) == Qt::ControlModifier;
+    // The key goes on after a move, as it would without the window watching.
+    if (RunNavigationKey(event, {[this] { cmdFirst_Click(); }, [this] { cmdPrevious_Click(); },
+                                 [this] { cmdNext_Click(); }, [this] { cmdLast_Click(); }}))
+        return false;
     switch (event->key()) {
     case Qt::Key_Escape:
         cmdClose_Click();
         return true;
-    case Qt::Key_PageDown:
-        cmdLast_Click();
-        return false;
-    case Qt::Key_PageUp:
-        cmdFirst_Click();
-        return false;
-    case Qt::Key_Up:
-        ctrlAlone ? cmdFirst_Click() : cmdPrevious_Click();
-        return false;
-    case Qt::Key_Down:
-        ctrlAlone ? cmdLast_Click() : cmdNext_Click();
-        return false;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         // Close is the window's default button.

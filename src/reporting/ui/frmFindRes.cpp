@@ -319,31 +319,16 @@ bool frmFindRes::eventFilter(QObject* watched, QEvent* event)
     if (m_unloaded || !IsWindowKeyPress(this, watched, event))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    QWidget* focus = QApplication::focusWidget();
-    const bool ctrlAlone =
-        (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
-                             Qt::MetaModifier)) == Qt::ControlModifier;
-    // The grid would move once more on its own; elsewhere the key goes on as usual.
-    const bool inGrid = focus && (focus == grdDataGrid || grdDataGrid->isAncestorOf(focus));
-    switch (key->key()) {
-    case Qt::Key_Escape:
+    if (key->key() == Qt::Key_Escape) {
         cmdClose_Click();
         return true;
-    case Qt::Key_PageDown:
-        cmdLast_Click();
-        return inGrid;
-    case Qt::Key_PageUp:
-        cmdFirst_Click();
-        return inGrid;
-    case Qt::Key_Up:
-        ctrlAlone ? cmdFirst_Click() : cmdPrevious_Click();
-        return inGrid;
-    case Qt::Key_Down:
-        ctrlAlone ? cmdLast_Click() : cmdNext_Click();
-        return inGrid;
-    default:
-        return false;
     }
+    // The grid would move once more on its own; elsewhere the key goes on as usual.
+    QWidget* focus = QApplication::focusWidget();
+    const bool inGrid = focus && (focus == grdDataGrid || grdDataGrid->isAncestorOf(focus));
+    return RunNavigationKey(key, {[this] { cmdFirst_Click(); }, [this] { cmdPrevious_Click(); },
+                                  [this] { cmdNext_Click(); }, [this] { cmdLast_Click(); }}) &&
+           inGrid;
 }
 
 void frmFindRes::Unload()
