@@ -5,6 +5,7 @@
 // with a million bookings); members and log rows are added to it once when it has few.
 // A second argument names the one window to measure ("booking", "member", ...).
 #include "BenchDatabase.h"
+#include "bookings/SessionList.h"
 #include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Connection.h"
@@ -19,6 +20,7 @@
 #include "operators/ui/frmOperator.h"
 #include "operators/ui/frmULog.h"
 #include "platform/Prompter.h"
+#include "server/ui/frmRecList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -250,6 +252,29 @@ int main(int argc, char** argv)
                     growth, bare.first, bare.allKeys, bare.moves, median(opens) / bare.first,
                     allKeys / bare.allKeys, moveMean / bare.moves);
         delete f;
+    }
+    // The session list: the bookings not charged yet, running and waiting.
+    if (only.isEmpty() || only == QLatin1String("session list")) {
+        std::vector<double> opens, bare;
+        QElapsedTimer t;
+        for (int i = 0; i < 5; ++i) {
+            t.start();
+            auto* list = new frmRecList;
+            list->show();
+            app.processEvents();
+            opens.push_back(ms(t));
+            delete list;
+            t.restart();
+            for (const QString& sql : {kOnlineSessionsSql, kOfflineSessionsSql}) {
+                Statement st(*db, sql);
+                while (st.step())
+                    for (int c = 0; c < st.columnCount(); ++c)
+                        st.value(c);
+            }
+            bare.push_back(ms(t));
+        }
+        std::printf("session list: open %.1f ms; the bare reads of its two lists %.2f ms\n",
+                    median(opens), median(bare));
     }
     Prompter::setInstance(nullptr);
     return 0;

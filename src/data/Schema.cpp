@@ -20,6 +20,9 @@ const char* const kSearchIndexes[] = {
     // A station's bookings in booking order (the computer window's grid, a search by station)
     // without sorting them all first.
     "CREATE INDEX IF NOT EXISTS BookingByStation ON Booking(ComNo)",
+    // The bookings not charged yet, running or waiting (the session list): a handful at any
+    // time, so this index stays small however many bookings the file holds.
+    "CREATE INDEX IF NOT EXISTS BookingUnpaid ON Booking(Pay) WHERE Pay=0",
     // The booking report's order with the amounts it adds up: its groups are counted and
     // summed, and its pages read, from this index alone.
     "CREATE INDEX IF NOT EXISTS BookingReportOrder ON Booking(BDone, BDate, BookNo, Pay, OPay)",

@@ -9,6 +9,7 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/Statement.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "server/SessionStartDays.h"
@@ -42,6 +43,7 @@ private slots:
     void deleteRefusesRunning();
     void windowDoneAndStatus();
     void windowGridFollowsRightsNow();
+    void listsReadOnlyTheUnchargedBookings();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -274,6 +276,19 @@ void TestSessionList::windowGridFollowsRightsNow()
     QVERIFY(m_prompter->lastText().contains("Only the supervisor"));
     window.DeleteCurrent(false);
     QCOMPARE(db().scalar("SELECT COUNT(*) FROM Booking").toInt(), 1);
+}
+
+// However many bookings were charged before, the lists reach the uncharged ones through
+// their own small index, not by reading every booking.
+void TestSessionList::listsReadOnlyTheUnchargedBookings()
+{
+    for (const QString& sql : {kOnlineSessionsSql, kOfflineSessionsSql}) {
+        Statement st(db(), "EXPLAIN QUERY PLAN " + sql);
+        QString plan;
+        while (st.step())
+            plan += st.value(3).toString() + QLatin1Char('\n');
+        QVERIFY2(plan.contains(QStringLiteral("BookingUnpaid")), qPrintable(plan));
+    }
 }
 
 QTEST_MAIN(TestSessionList)
