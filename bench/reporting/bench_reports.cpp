@@ -77,14 +77,14 @@ double bareRead(Connection& db, const char* sql, const QVariantList& params)
     return ms(t);
 }
 
-// The bare queries of a booking report on the same file: the groups' counts and sums, and
-// the rows of a page at the start and at the end in the report's order.
-// Plain SQL, as one would write it, and the same reads group by group through the report's
-// index: the engine's own floor for the report.
+// The bare queries of a booking report on the same file. Plain: the SQL one would write
+// for the whole report (its sums, and the rows of its first and last page in order).
+// Through the index: what the report itself asks, group by group (each group's count, the
+// last group's sums, the rows of the first and last page).
 struct BareReport
 {
     double sums = 0, firstRows = 0, lastRows = 0;
-    double groupSums = 0, groupFirstRows = 0, groupLastRows = 0;
+    double counts = 0, lastSums = 0, groupFirstRows = 0, groupLastRows = 0;
 };
 BareReport bareBookingReport(int from, int to, int rowsPerPage)
 {
@@ -104,10 +104,14 @@ BareReport bareBookingReport(int from, int to, int rowsPerPage)
                              "ORDER BY BDone DESC,BDate DESC,BookNo DESC LIMIT ?3",
                              range);
     for (int done : {0, 1})
-        bare.groupSums += bareRead(*db,
-                                   "SELECT count(*),sum(Pay),sum(OPay),sum(Pay+OPay) FROM Booking "
-                                   "WHERE BDone=?3 AND BDate>=?1 AND BDate<=?2",
-                                   {from, to, done});
+        bare.counts += bareRead(*db,
+                                "SELECT count(*) FROM Booking WHERE BDone=?3 AND BDate>=?1 AND "
+                                "BDate<=?2",
+                                {from, to, done});
+    bare.lastSums = bareRead(*db,
+                             "SELECT sum(Pay),sum(OPay),sum(Pay+OPay) FROM Booking WHERE BDone=1 "
+                             "AND BDate>=?1 AND BDate<=?2",
+                             {from, to});
     bare.groupFirstRows = bareRead(*db,
                                    "SELECT * FROM Booking WHERE BDone=0 AND BDate>=?1 AND "
                                    "BDate<=?2 ORDER BY BDate,BookNo LIMIT ?3",
@@ -245,13 +249,13 @@ int main(int argc, char** argv)
     const double yearFirst = ms(t);
     const BareReport yearBare = bareBookingReport(last - 364, last, 18);
     std::printf("yearly booking report: %d rows, %d pages; counted in %.0f ms, first page shown "
-                "after %.0f ms; bare sums + first rows %.0f ms plain (ratio %.2f), %.0f ms by "
-                "group through the index (ratio %.2f)\n",
+                "after %.0f ms; bare sums + first rows %.0f ms plain (ratio %.2f), counts + "
+                "first rows %.0f ms through the index (ratio %.2f)\n",
                 data->rowCount(), preview->pageCount(), loaded, yearFirst,
                 yearBare.sums + yearBare.firstRows,
                 yearFirst / (yearBare.sums + yearBare.firstRows),
-                yearBare.groupSums + yearBare.groupFirstRows,
-                yearFirst / (yearBare.groupSums + yearBare.groupFirstRows));
+                yearBare.counts + yearBare.groupFirstRows,
+                yearFirst / (yearBare.counts + yearBare.groupFirstRows));
     const long rssAfterFirst = rssKb();
     t.restart();
     for (int p = 0; p < 200; ++p)
@@ -280,7 +284,12 @@ int main(int argc, char** argv)
     {
         const long before = rssKb();
         long peak = before;
-        auto sample = [&] { peak = std::max(peak, rssKb()); };
+        QStringList stages;
+        auto sample = [&](const char* stage) {
+            const long now = rssKb();
+            peak = std::max(peak, now);
+            stages << QStringLiteral("%1 %2").arg(QLatin1String(stage)).arg((now - before) / 1024);
+        };
         QElapsedTimer all;
         all.start();
         std::shared_ptr<ReportData> everything = bookingReport(0, last);
@@ -290,28 +299,12 @@ int main(int argc, char** argv)
         app.processEvents();
         report.pageView()->pageImage();
         const double first = ms(all);
-        sample();
-        // The bare reads take the rows of a full A4 page of this layout.
-        const BareReport bare = bareBookingReport(0, last, 18);
-        std::printf("every booking: %d rows, %d pages; counted and summed in %.0f ms (bare sums "
-                    "%.0f ms plain, ratio %.2f; %.0f ms by group through the index, ratio "
-                    "%.2f)\n",
-                    everything->rowCount(), report.pageCount(), counted, bare.sums,
-                    counted / bare.sums, bare.groupSums, counted / bare.groupSums);
-        std::printf("every booking: first page after %.0f ms (bare sums + first rows %.0f ms "
-                    "plain, ratio %.2f; %.0f ms by group through the index, ratio %.2f)\n",
-                    first, bare.sums + bare.firstRows, first / (bare.sums + bare.firstRows),
-                    bare.groupSums + bare.groupFirstRows,
-                    first / (bare.groupSums + bare.groupFirstRows));
+        sample("first page");
         t.restart();
         report.showPage(report.pageCount() - 1);
         report.pageView()->pageImage();
         const double lastPage = ms(t);
-        sample();
-        std::printf("every booking: last page in %.1f ms (bare last rows %.1f ms plain, ratio "
-                    "%.2f; %.1f ms through the index, ratio %.2f)\n",
-                    lastPage, bare.lastRows, lastPage / bare.lastRows, bare.groupLastRows,
-                    lastPage / bare.groupLastRows);
+        sample("last page");
         t.restart();
         report.showPage(report.pageCount() / 2);
         report.pageView()->pageImage();
@@ -319,29 +312,50 @@ int main(int argc, char** argv)
         t.restart();
         report.showPage(report.pageCount() / 2 + 1);
         report.pageView()->pageImage();
-        std::printf("every booking: a page in the middle reached in %.1f ms, the next one in "
-                    "%.1f ms\n",
-                    middle, ms(t));
-        sample();
+        const double next = ms(t);
+        sample("middle");
         t.restart();
         for (int p = 0; p < 200; ++p)
             report.showPage(p * (report.pageCount() / 200)), report.pageView()->pageImage();
-        std::printf("every booking: 200 pages across the report in %.0f ms (%.1f ms a page)\n",
-                    ms(t), ms(t) / 200);
-        sample();
+        const double across = ms(t);
+        sample("200 pages");
         t.restart();
-        const QString all2000 = dir.filePath(QStringLiteral("every.pdf"));
+        const QString every = dir.filePath(QStringLiteral("every.pdf"));
         {
-            QPdfWriter writer(all2000);
+            QPdfWriter writer(every);
             writer.setPageSize(QPageSize(QPageSize::A4));
             report.printTo(writer, report.pageCount() / 3, report.pageCount() / 3 + 1999);
         }
-        sample();
-        std::printf("every booking: 2000 pages printed to PDF in %.0f ms (%.1f ms a page)\n", ms(t),
-                    ms(t) / 2000);
+        const double printed = ms(t);
+        sample("2000 pages printed");
+
+        // The bare queries after, so that their memory is not counted as the report's. The
+        // plain ones sort in memory.
+        const BareReport bare = bareBookingReport(0, last, 18);
+        std::printf("every booking: %d rows, %d pages; counted in %.0f ms (bare counts through "
+                    "the index %.0f ms, ratio %.2f; plain sums %.0f ms)\n",
+                    everything->rowCount(), report.pageCount(), counted, bare.counts,
+                    counted / bare.counts, bare.sums);
+        std::printf("every booking: first page after %.0f ms (bare counts + first rows through "
+                    "the index %.0f ms, ratio %.2f; plain sums + first rows %.0f ms, ratio "
+                    "%.2f)\n",
+                    first, bare.counts + bare.groupFirstRows,
+                    first / (bare.counts + bare.groupFirstRows), bare.sums + bare.firstRows,
+                    first / (bare.sums + bare.firstRows));
+        std::printf("every booking: last page in %.0f ms, its totals summed there (bare last "
+                    "group's sums + last rows through the index %.0f ms, ratio %.2f; plain last "
+                    "rows %.0f ms, ratio %.2f)\n",
+                    lastPage, bare.lastSums + bare.groupLastRows,
+                    lastPage / (bare.lastSums + bare.groupLastRows), bare.lastRows,
+                    lastPage / bare.lastRows);
+        std::printf("every booking: a page in the middle reached in %.1f ms, the next one in "
+                    "%.1f ms; 200 pages across the report in %.0f ms (%.1f ms a page); 2000 "
+                    "pages printed to PDF in %.0f ms (%.1f ms a page)\n",
+                    middle, next, across, across / 200, printed, printed / 2000);
         std::printf("every booking: process growth %+ld MB at most (RSS %ld MB before, %ld MB "
-                    "at most); %d rows held\n",
-                    (peak - before) / 1024, before / 1024, peak / 1024, everything->heldRows());
+                    "at most; growth in MB after each step: %s); %d rows held\n",
+                    (peak - before) / 1024, before / 1024, peak / 1024,
+                    qPrintable(stages.join(QStringLiteral(", "))), everything->heldRows());
     }
     StationLink::setInstance(nullptr);
     Prompter::setInstance(nullptr);

@@ -188,12 +188,22 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
         value = connection.scalar(nextSql, {value});
     }
 
-    // Each group counted and summed slice by slice of its dates.
-    QString sumSql = QStringLiteral("SELECT count(*)");
-    for (const Sum& sum : source.sums)
-        sumSql += QStringLiteral(",SUM(%1)").arg(sum.column);
-    sumSql += QStringLiteral(" FROM %1 WHERE %2 IS ?1 AND %3>=?2 AND %3<=?3 AND %4<=?4")
-                  .arg(table, group, date, key);
+    // Each group counted, slice by slice of its dates. Where the period holds every row
+    // of the table, a group is counted without looking at dates, through the narrowest
+    // index of the group's column.
+    auto dateEdge = [&](const char* order) {
+        return connection.scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 %3 LIMIT 1")
+                                     .arg(date, table, QLatin1String(order)));
+    };
+    const QVariant earliest = dateEdge("ASC"), latest = dateEdge("DESC");
+    const bool everyRow =
+        !earliest.isNull() && earliest.toLongLong() >= fromDate && latest.toLongLong() <= toDate;
+    const QString countSql =
+        everyRow ? QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS ?1 AND %3<=?2")
+                       .arg(table, group, key)
+                 : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS ?1 AND %3>=?3 AND "
+                                  "%3<=?4 AND %4<=?2")
+                       .arg(table, group, date, key);
     qint64 allDays = 0, daysDone = 0;
     for (const Found& f : found)
         allDays += f.last - f.first + 1;
@@ -203,36 +213,27 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
         g.values.resize(1 + source.sums.size());
         g.values[0] = f.value;
         g.firstRow = m_rowCount;
-        QVector<double> totals(source.sums.size(), 0.0);
-        QVector<bool> anyValue(source.sums.size(), false);
         const qint64 days = f.last - f.first + 1;
-        const qint64 slices = std::min<qint64>(kSlices, days);
+        const qint64 slices = everyRow ? 1 : std::min<qint64>(kSlices, days);
         for (qint64 i = 0; i < slices; ++i) {
             const qint64 from = f.first + days * i / slices;
             const qint64 to = f.first + days * (i + 1) / slices - 1;
-            Statement& st = connection.cached(sumSql);
-            st.bindAll({f.value, from, to, m_maxKey});
-            if (st.step()) {
+            Statement& st = connection.cached(countSql);
+            st.bindAll(everyRow ? QVariantList{f.value, m_maxKey}
+                                : QVariantList{f.value, m_maxKey, from, to});
+            if (st.step())
                 g.rowCount += st.value(0).toInt();
-                for (int s = 0; s < source.sums.size(); ++s) {
-                    const QVariant v = st.value(1 + s);
-                    if (!v.isNull()) {
-                        totals[s] += v.toDouble();
-                        anyValue[s] = true;
-                    }
-                }
-            }
             st.reset();
             daysDone += to - from + 1;
             const int percent = int(daysDone * 100 / std::max<qint64>(1, allDays));
             if (progress && percent != lastPercent && percent < 100)
                 progress(lastPercent = percent);
         }
-        for (int s = 0; s < source.sums.size(); ++s)
-            g.values[1 + s] = anyValue[s] ? QVariant(totals[s]) : QVariant();
         m_rowCount += g.rowCount;
         m_groups.append(g);
+        m_dates.append({f.first, f.last});
     }
+    m_summed.fill(false, m_groups.size());
     m_keys.resize(m_groups.size());
     m_connection = &connection;
     if (progress)
@@ -355,6 +356,8 @@ void ReportData::clear()
 {
     m_connection = nullptr;
     m_keys.clear();
+    m_dates.clear();
+    m_summed.clear();
     m_blocks.clear();
     m_detailFields.clear();
     m_groupFields.clear();
@@ -462,9 +465,37 @@ QVector<QVariant> ReportData::detailRow(int row) const
     return values;
 }
 
+void ReportData::sumGroup(int group) const
+{
+    m_summed[group] = true;
+    if (m_source.sums.isEmpty())
+        return;
+    QString sql = QStringLiteral("SELECT ");
+    for (int s = 0; s < m_source.sums.size(); ++s)
+        sql += QStringLiteral("%1SUM(%2)")
+                   .arg(s ? QStringLiteral(",") : QString(), m_source.sums[s].column);
+    sql += QStringLiteral(" FROM %1 WHERE %2 IS ?1 AND %3>=?2 AND %3<=?3 AND %4<=?4")
+               .arg(m_source.table, m_source.groupColumn, m_source.dateColumn, m_source.keyColumn);
+    Group& g = m_groups[group];
+    try {
+        Statement& st = m_connection->cached(sql);
+        st.bindAll({g.values[0], m_dates[group].first, m_dates[group].second, m_maxKey});
+        if (st.step())
+            for (int s = 0; s < m_source.sums.size(); ++s) {
+                const QVariant v = st.value(s);
+                g.values[1 + s] = v.isNull() ? QVariant() : QVariant(v.toDouble());
+            }
+        st.reset();
+    } catch (const DbError&) {
+        // A total that cannot be read is shown blank, as the rows are.
+    }
+}
+
 QVariant ReportData::groupValue(int group, int column) const
 {
     if (group < 0 || group >= m_groups.size())
         return {};
+    if (m_connection && column > 0 && !m_summed[group])
+        sumGroup(group);
     return m_groups[group].values.value(column);
 }

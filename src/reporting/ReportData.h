@@ -52,10 +52,10 @@ public:
     ReportData(const ReportData&) = delete;
     ReportData& operator=(const ReportData&) = delete;
 
-    // Counts and sums the rows dated fromDate..toDate (both included) group by group; the
-    // rows themselves are read when asked for, through the connection, which must outlive
-    // this (see keepConnection). Rows added to the table after this are not shown.
-    // progress gets 0..100 as the groups are counted.
+    // Counts the rows dated fromDate..toDate (both included) group by group; a group's sums
+    // and its rows are read when first asked for, through the connection, which must
+    // outlive this (see keepConnection). Rows added to the table after this are not
+    // shown. progress gets 0..100 as the groups are counted.
     void loadPeriod(Connection& connection, const PeriodSource& source, qint64 fromDate,
                     qint64 toDate, const std::function<void(int)>& progress = {});
     // Keeps the connection the rows are read through for as long as this lives.
@@ -70,6 +70,7 @@ public:
 
     const QStringList& detailFields() const { return m_detailFields; }
     const QStringList& groupFields() const { return m_groupFields; }
+    // The groups, with their counts; the sums of a period's are read by groupValue.
     const QVector<Group>& groups() const { return m_groups; }
     int rowCount() const { return m_rowCount; }
     int detailColumn(const QString& name) const;
@@ -98,6 +99,7 @@ private:
     // Rows offset.. of a group, from the nearest row whose key is known, before or after.
     Block readBlock(int group, int offset, int count) const;
     QString periodSql(bool forward) const;
+    void sumGroup(int group) const;
     // Packs the statement's current row as the next detail row.
     void appendRow(const Statement& st);
     // The detail columns the sums add up; their names join the group's columns.
@@ -105,7 +107,7 @@ private:
 
     QStringList m_detailFields;
     QStringList m_groupFields;
-    QVector<Group> m_groups;
+    mutable QVector<Group> m_groups; // a period's sums are filled in when first asked for
     QByteArray m_packed;
     QVector<qsizetype> m_offsets; // where each row starts in m_packed
     int m_rowCount = 0;
@@ -117,6 +119,8 @@ private:
     QVariant m_from, m_to;
     qint64 m_maxKey = 0;
     int m_dateColumn = -1, m_keyColumn = -1;
+    QVector<std::pair<qint64, qint64>> m_dates; // per group: its first and last date
+    mutable QVector<bool> m_summed;
     mutable QVector<QMap<int, Key>> m_keys; // per group: the keys of rows read, by offset
     mutable QVector<Block> m_blocks;        // the last blocks read, the newest last
 };

@@ -63,6 +63,17 @@ QStringList pageItems(const ReportRenderer& renderer, int page)
     return device.items();
 }
 
+// What every page of the report draws, on A4.
+QList<QStringList> allPages(const ReportLayout& layout, const ReportData& data)
+{
+    ReportRenderer renderer(layout, data);
+    renderer.paginate(paperTwips(QPageSize::A4));
+    QList<QStringList> pages;
+    for (int page = 0; page < renderer.pageCount(); ++page)
+        pages << pageItems(renderer, page);
+    return pages;
+}
+
 QStringList lastPageTexts(const ReportLayout& layout, const ReportData& data)
 {
     ReportRenderer renderer(layout, data);
@@ -268,29 +279,41 @@ private Q_SLOTS:
         QVERIFY(shuffled.heldRows() <= 6 * 64);
     }
 
+    // A period holding every booking counts its groups without their dates; a booking
+    // without a date is in no period either way.
+    void periodOfEveryRow()
+    {
+        Connection& db = m_fx->db();
+        const ReportLayout layout = drBookDet();
+        ReportData whole;
+        LoadPeriodReport(db, 1, 0, m_today + 1, whole);
+        const QList<QStringList> pages = allPages(layout, whole);
+        db.execute("INSERT INTO Booking (ComNo,CustIC,Pay,OPay,BDone) VALUES "
+                   "(1,'800101-01-8888',5,0,0)");
+        ReportData dated;
+        LoadPeriodReport(db, 1, 0, m_today + 1, dated);
+        db.execute("DELETE FROM Booking WHERE CustIC='800101-01-8888'");
+        QCOMPARE(dated.rowCount(), whole.rowCount());
+        QCOMPARE(allPages(layout, dated), pages);
+        QCOMPARE(whole.groupValue(1, whole.groupColumn("TotalPay")),
+                 db.scalar("SELECT sum(Pay) FROM Booking WHERE BDone=1 AND BDate IS NOT NULL"));
+    }
+
     // Bookings made while a report is open do not shift its pages; a booking deleted
     // meanwhile leaves its place blank.
     void rowsChangedAfterCounting()
     {
         Connection& db = m_fx->db();
         const ReportLayout layout = drBookDet();
-        auto allPages = [&layout](const ReportData& data) {
-            ReportRenderer renderer(layout, data);
-            renderer.paginate(paperTwips(QPageSize::A4));
-            QList<QStringList> pages;
-            for (int page = 0; page < renderer.pageCount(); ++page)
-                pages << pageItems(renderer, page);
-            return pages;
-        };
         ReportData drawnBefore, drawnAfter, withDeletion;
         LoadPeriodReport(db, 1, m_today - 6, m_today, drawnBefore);
         LoadPeriodReport(db, 1, m_today - 6, m_today, drawnAfter);
         LoadPeriodReport(db, 1, m_today - 6, m_today, withDeletion);
-        const QList<QStringList> before = allPages(drawnBefore);
+        const QList<QStringList> before = allPages(layout, drawnBefore);
         db.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
                    "(1,'800101-01-7777',?,5,0,0)",
                    {m_today - 6});
-        QCOMPARE(allPages(drawnAfter), before);
+        QCOMPARE(allPages(layout, drawnAfter), before);
 
         const int group = 0;
         const int firstRow = withDeletion.groups()[group].firstRow;
@@ -298,7 +321,7 @@ private Q_SLOTS:
         const int bookNo = withDeletion.detailColumn("BookNo");
         const QVariant removed = drawnBefore.detail(firstRow, bookNo);
         db.execute("DELETE FROM Booking WHERE BookNo=?", {removed});
-        QCOMPARE(allPages(withDeletion).size(), before.size());
+        QCOMPARE(allPages(layout, withDeletion).size(), before.size());
         QVERIFY(withDeletion.detail(firstRow, bookNo) != removed);
         QVERIFY(withDeletion.detail(lastRow, bookNo).isNull());
     }
