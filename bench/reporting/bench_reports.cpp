@@ -301,7 +301,10 @@ int main(int argc, char** argv)
         const double first = ms(all);
         sample("first page");
         t.restart();
+        // The last group's totals may end the last page or the one before it.
         report.showPage(report.pageCount() - 1);
+        report.pageView()->pageImage();
+        report.showPage(report.pageCount() - 2);
         report.pageView()->pageImage();
         const double lastPage = ms(t);
         sample("last page");
@@ -342,9 +345,9 @@ int main(int argc, char** argv)
                     first, bare.counts + bare.groupFirstRows,
                     first / (bare.counts + bare.groupFirstRows), bare.sums + bare.firstRows,
                     first / (bare.sums + bare.firstRows));
-        std::printf("every booking: last page in %.0f ms, its totals summed there (bare last "
-                    "group's sums + last rows through the index %.0f ms, ratio %.2f; plain last "
-                    "rows %.0f ms, ratio %.2f)\n",
+        std::printf("every booking: the last two pages in %.0f ms, the last group summed there "
+                    "(bare last group's sums + last rows through the index %.0f ms, ratio %.2f; "
+                    "plain last rows %.0f ms, ratio %.2f)\n",
                     lastPage, bare.lastSums + bare.groupLastRows,
                     lastPage / (bare.lastSums + bare.groupLastRows), bare.lastRows,
                     lastPage / bare.lastRows);

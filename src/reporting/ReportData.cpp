@@ -117,8 +117,8 @@ constexpr int kSlices = 16;
 
 QString ReportData::periodSql(bool forward) const
 {
-    // Rows after (or before) a known row in the report's order, through the date's index:
-    // only the date bounds the range, so the engine starts right at the known row.
+    // Rows after (or before) a known row in the report's order. The date is bounded once on
+    // each side, so that the engine starts its walk of the index right at the known row.
     const PeriodSource& s = m_source;
     const QString sql =
         forward ? QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS ?1 AND %4>=?2 AND %4<=?3 AND "
@@ -153,7 +153,7 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
 
     const QString table = source.table, group = source.groupColumn, date = source.dateColumn,
                   key = source.keyColumn;
-    // Rows added from now on are left out, so that pages and totals agree.
+    // Rows added from now on (their keys grow) are left out, so that pages and counts agree.
     m_maxKey =
         connection.scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(key, table)).toLongLong();
 

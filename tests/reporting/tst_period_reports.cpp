@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(row.value(data.detailColumn("Pay")).typeId(), int(QMetaType::Double));
         QCOMPARE(row.value(data.detailColumn("Total")).toDouble(), 10.0);
         QCOMPARE(data.detail(done.firstRow, data.detailColumn("BDone")).toInt(), 1);
-        QCOMPARE(data.heldRows(), 4); // the one block read so far
+        QCOMPARE(data.heldRows(), 4); // the rows read so far
     }
 
     void rangeBounds_data()
