@@ -237,50 +237,8 @@ int main(int argc, char** argv)
                     bare / moves, (total / moves) / (bare / moves));
     }
 
-    // The yearly booking report.
-    const long rssBeforeReport = rssKb();
-    t.restart();
-    std::shared_ptr<ReportData> data = bookingReport(last - 364, last);
-    const double loaded = ms(t);
-    auto preview = std::make_unique<ReportPreview>(drBookDet(), data);
-    preview->show();
-    app.processEvents();
-    preview->pageView()->pageImage();
-    const double yearFirst = ms(t);
-    const BareReport yearBare = bareBookingReport(last - 364, last, 18);
-    std::printf("yearly booking report: %d rows, %d pages; counted in %.0f ms, first page shown "
-                "after %.0f ms; bare sums + first rows %.0f ms plain (ratio %.2f), counts + "
-                "first rows %.0f ms through the index (ratio %.2f)\n",
-                data->rowCount(), preview->pageCount(), loaded, yearFirst,
-                yearBare.sums + yearBare.firstRows,
-                yearFirst / (yearBare.sums + yearBare.firstRows),
-                yearBare.counts + yearBare.groupFirstRows,
-                yearFirst / (yearBare.counts + yearBare.groupFirstRows));
-    const long rssAfterFirst = rssKb();
-    t.restart();
-    for (int p = 0; p < 200; ++p)
-        preview->showPage(p * (preview->pageCount() / 200)), preview->pageView()->pageImage();
-    std::printf("paging: 200 pages across the report in %.0f ms (%.1f ms a page)\n", ms(t),
-                ms(t) / 200);
-    const long rssAfterPaging = rssKb();
-    t.restart();
-    const QString pdf = dir.filePath(QStringLiteral("year.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        preview->printTo(writer, 0, 499);
-    }
-    std::printf("printing: 500 pages to PDF in %.0f ms (%.1f ms a page), file %.1f MB\n", ms(t),
-                ms(t) / 500, QFile(pdf).size() / 1e6);
-    const long rssAfterPrint = rssKb();
-    std::printf("memory (RSS): %ld MB after setup, %ld MB before the report, %ld MB with "
-                "the report shown, %ld MB after paging, %ld MB after printing\n",
-                rssStart / 1024, rssBeforeReport / 1024, rssAfterFirst / 1024,
-                rssAfterPaging / 1024, rssAfterPrint / 1024);
-    preview.reset();
-    data.reset();
-
-    // A custom range from day 0: every booking of the café.
+    // A custom range from day 0: every booking of the café, the first report this process
+    // shows, so that its growth also holds what the first preview of any report costs.
     {
         const long before = rssKb();
         long peak = before;
@@ -294,6 +252,7 @@ int main(int argc, char** argv)
         all.start();
         std::shared_ptr<ReportData> everything = bookingReport(0, last);
         const double counted = ms(all);
+        sample("counted");
         ReportPreview report(drBookDet(), everything);
         report.show();
         app.processEvents();
@@ -360,6 +319,49 @@ int main(int argc, char** argv)
                     (peak - before) / 1024, before / 1024, peak / 1024,
                     qPrintable(stages.join(QStringLiteral(", "))), everything->heldRows());
     }
+    // The yearly booking report.
+    const long rssBeforeReport = rssKb();
+    t.restart();
+    std::shared_ptr<ReportData> data = bookingReport(last - 364, last);
+    const double loaded = ms(t);
+    auto preview = std::make_unique<ReportPreview>(drBookDet(), data);
+    preview->show();
+    app.processEvents();
+    preview->pageView()->pageImage();
+    const double yearFirst = ms(t);
+    const BareReport yearBare = bareBookingReport(last - 364, last, 18);
+    std::printf("yearly booking report: %d rows, %d pages; counted in %.0f ms, first page shown "
+                "after %.0f ms; bare sums + first rows %.0f ms plain (ratio %.2f), counts + "
+                "first rows %.0f ms through the index (ratio %.2f)\n",
+                data->rowCount(), preview->pageCount(), loaded, yearFirst,
+                yearBare.sums + yearBare.firstRows,
+                yearFirst / (yearBare.sums + yearBare.firstRows),
+                yearBare.counts + yearBare.groupFirstRows,
+                yearFirst / (yearBare.counts + yearBare.groupFirstRows));
+    const long rssAfterFirst = rssKb();
+    t.restart();
+    for (int p = 0; p < 200; ++p)
+        preview->showPage(p * (preview->pageCount() / 200)), preview->pageView()->pageImage();
+    std::printf("paging: 200 pages across the report in %.0f ms (%.1f ms a page)\n", ms(t),
+                ms(t) / 200);
+    const long rssAfterPaging = rssKb();
+    t.restart();
+    const QString pdf = dir.filePath(QStringLiteral("year.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        preview->printTo(writer, 0, 499);
+    }
+    std::printf("printing: 500 pages to PDF in %.0f ms (%.1f ms a page), file %.1f MB\n", ms(t),
+                ms(t) / 500, QFile(pdf).size() / 1e6);
+    const long rssAfterPrint = rssKb();
+    std::printf("memory (RSS): %ld MB after setup, %ld MB before the report, %ld MB with "
+                "the report shown, %ld MB after paging, %ld MB after printing\n",
+                rssStart / 1024, rssBeforeReport / 1024, rssAfterFirst / 1024,
+                rssAfterPaging / 1024, rssAfterPrint / 1024);
+    preview.reset();
+    data.reset();
+
     StationLink::setInstance(nullptr);
     Prompter::setInstance(nullptr);
     CloseSharedConnection();
