@@ -1,4 +1,5 @@
 #include "PaintRecorder.h"
+#include "QueryPlans.h"
 #include "TestDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
@@ -277,6 +278,46 @@ private Q_SLOTS:
         for (int page : order)
             QCOMPARE(pageItems(second, page), expected[page]);
         QVERIFY(shuffled.heldRows() <= 6 * 64);
+    }
+
+    // Whatever the period, the booking report never sorts nor scans the table: its rows and
+    // totals come in order from its index.
+    void bookingReportReadsThroughItsIndex_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::newRow("up to today") << m_today;
+        QTest::newRow("every booking") << m_today + 1;
+    }
+    void bookingReportReadsThroughItsIndex()
+    {
+        QFETCH(int, to);
+        Connection& db = m_fx->db();
+        const ReportLayout layout = drBookDet();
+        StatementTrace trace(db);
+        ReportData data;
+        LoadPeriodReport(db, 1, 0, to, data);
+        ReportRenderer renderer(layout, data);
+        renderer.paginate(paperTwips(QPageSize::A4));
+        const int pages = renderer.pageCount();
+        for (int page : {0, pages - 1, pages - 2, pages / 2})
+            pageItems(renderer, page);
+        trace.stop();
+        int pageReads = 0, sums = 0;
+        for (const QString& sql : trace.statements()) {
+            if (!sql.contains(QLatin1String("FROM Booking")))
+                continue;
+            const QString plan = QueryPlan(db, sql);
+            QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")) &&
+                         !plan.contains(QRegularExpression("SCAN TABLE Booking(?! USING)")),
+                     qPrintable(sql + " => " + plan));
+            if (sql.contains(QLatin1String("OFFSET")) || sql.contains(QLatin1String("SUM("))) {
+                QVERIFY2(plan.contains(QLatin1String("BookingReportOrder")),
+                         qPrintable(sql + " => " + plan));
+                ++(sql.contains(QLatin1String("OFFSET")) ? pageReads : sums);
+            }
+        }
+        QVERIFY(pageReads >= 3);
+        QVERIFY(sums >= 1);
     }
 
     // A period holding every booking counts its groups without their dates; a booking

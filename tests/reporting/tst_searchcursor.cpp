@@ -1,3 +1,4 @@
+#include "QueryPlans.h"
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -6,7 +7,6 @@
 #include "reporting/SearchResult.h"
 
 #include <QtTest>
-#include <sqlcipher/sqlite3.h>
 
 // Find and Next over a table: their states, their order, and their agreement with List.
 class TestSearchCursor : public QObject
@@ -38,23 +38,7 @@ class TestSearchCursor : public QObject
         return keys;
     }
 
-    // The text of every statement the connection runs, with its values in place.
-    static int traceStatement(unsigned, void* ctx, void* stmt, void*)
-    {
-        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
-            static_cast<QStringList*>(ctx)->append(QString::fromUtf8(sql));
-            sqlite3_free(sql);
-        }
-        return 0;
-    }
-    QString planOf(const QString& sql)
-    {
-        Statement st(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-        QStringList steps;
-        while (st.step())
-            steps << st.value(3).toString();
-        return steps.join(QStringLiteral("; "));
-    }
+    QString planOf(const QString& sql) { return QueryPlan(db(), sql); }
 
 private Q_SLOTS:
     void init() { m_fx = std::make_unique<TestDatabase>(); }
@@ -332,8 +316,8 @@ private Q_SLOTS:
         // look at the rows just ahead.
         db().exec("INSERT INTO Booking (BookNo, BDone) VALUES (2, 1); INSERT INTO Member (MemNo) "
                   "VALUES (2); INSERT INTO OpLog (OCode) VALUES (4)");
-        QStringList ran;
-        sqlite3_trace_v2(db().handle(), SQLITE_TRACE_STMT, &traceStatement, &ran);
+        StatementTrace trace(db());
+        QStringList& ran = trace.statements();
         SearchCursor cur(db(), table(tableName));
         const auto c = crit(tableName, criteria);
         cur.find(c);
@@ -341,7 +325,7 @@ private Q_SLOTS:
         cur.reset();
         ran.clear();
         cur.next(c);
-        sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
+        trace.stop();
         // The look ahead goes along the keys alone, a bounded stretch of them.
         for (const QString& sql : found + ran) {
             if (sql.contains(QStringLiteral("NOT INDEXED"))) {
