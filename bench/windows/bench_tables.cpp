@@ -3,7 +3,7 @@
 // the process's growth, each beside the bare query on the same file in the same run.
 // The first argument is a folder whose database holds the café (bench_reports makes one
 // with a million bookings); members and log rows are added to it once when it has few.
-// A second argument names the one window to measure ("booking", "member", ...).
+// A second argument names the one window to measure ("booking", "member", "results", ...).
 #include "BenchDatabase.h"
 #include "bookings/SessionList.h"
 #include "bookings/ui/frmBook.h"
@@ -20,6 +20,9 @@
 #include "operators/ui/frmOperator.h"
 #include "operators/ui/frmULog.h"
 #include "platform/Prompter.h"
+#include "reporting/SearchCatalogue.h"
+#include "reporting/SearchResult.h"
+#include "reporting/ui/frmFindRes.h"
 #include "server/ui/frmRecList.h"
 
 #include <QApplication>
@@ -275,6 +278,49 @@ int main(int argc, char** argv)
         }
         std::printf("session list: open %.1f ms; the bare reads of its two lists %.2f ms\n",
                     median(opens), median(bare));
+    }
+    // The results window of a List over every booking: its first rows drawn, then every key
+    // read while idle with the grid following, beside the bare reads of the same rows.
+    if (only.isEmpty() || only == QLatin1String("results")) {
+        const SearchTable& booking = *SearchCatalogue::table(QStringLiteral("Booking"));
+        const CompiledCriteria every =
+            SearchCriteria::compile(booking, QStringLiteral("BookNo > 0"));
+        QElapsedTimer t;
+        const double before = residentMb();
+        t.start();
+        auto* w = new frmFindRes;
+        w->tTableName = QStringLiteral("Booking");
+        w->Criteria = every;
+        w->Load();
+        w->show();
+        w->repaint();
+        const double first = ms(t);
+        while (!w->result()->allKeysRead())
+            app.processEvents();
+        const double all = ms(t);
+        const int rows = w->result()->recordCount();
+        delete w;
+        const double growth = residentMb() - before;
+        t.restart();
+        {
+            Statement st(*db, QStringLiteral("SELECT * FROM Booking WHERE BookNo > 0 ORDER BY "
+                                             "BookNo LIMIT 40"));
+            while (st.step())
+                for (int c = 0; c < st.columnCount(); ++c)
+                    st.value(c);
+        }
+        const double bareFirst = ms(t);
+        t.restart();
+        {
+            Statement st(*db, QStringLiteral("SELECT BookNo FROM Booking WHERE BookNo > 0 ORDER "
+                                             "BY BookNo"));
+            while (st.step())
+                st.value(0);
+        }
+        const double bareAll = ms(t);
+        std::printf("results of every booking (%d rows): first rows drawn %.1f ms (bare %.2f), "
+                    "every key %.1f ms (bare %.1f, ratio %.2f), growth %.1f MB\n",
+                    rows, first, bareFirst, all, bareAll, all / bareAll, growth);
     }
     Prompter::setInstance(nullptr);
     return 0;
