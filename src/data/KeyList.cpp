@@ -15,6 +15,8 @@ namespace {
 constexpr int kFirstKeys = 100;
 // An idle slice stops after this long, so that the program stays responsive.
 constexpr qint64 kSliceNanoseconds = 8'000'000;
+// Keys read while idle are told this often at most: each telling redraws the grids.
+constexpr qint64 kTellMilliseconds = 100;
 int g_keysPerRead = 0;
 } // namespace
 
@@ -47,6 +49,7 @@ void KeyList::clear()
 {
     stop();
     m_keys.clear();
+    m_shown = 0;
     m_ascending = true;
     m_error.clear();
 }
@@ -74,15 +77,17 @@ void KeyList::start(Connection& connection, const QString& keySql, const QVarian
 
 void KeyList::read(int count, bool slice)
 {
-    if (!m_statement)
+    if (!m_statement) {
+        tell();
         return;
-    const int first = size();
+    }
+    const int first = int(m_keys.size());
     QElapsedTimer clock;
     clock.start();
     const int sliceKeys = slice && g_keysPerRead > 0 ? g_keysPerRead : INT_MAX;
     bool ended = false;
     try {
-        while (size() < count) {
+        while (m_keys.size() < count) {
             if (!m_statement->step()) {
                 ended = true;
                 break;
@@ -91,7 +96,7 @@ void KeyList::read(int count, bool slice)
             if (!m_keys.isEmpty() && key <= m_keys.last())
                 m_ascending = false;
             m_keys.append(key);
-            const int n = size() - first;
+            const int n = int(m_keys.size()) - first;
             if (n >= sliceKeys || (slice && g_keysPerRead == 0 && (n & 255) == 0 &&
                                    clock.nsecsElapsed() > kSliceNanoseconds))
                 break;
@@ -105,8 +110,19 @@ void KeyList::read(int count, bool slice)
         stop();
     else if (slice)
         m_timer->start();
-    if (size() > first)
-        Q_EMIT appended(first, size() - 1);
+    // A wish for keys is answered at once; keys read while idle are told now and then.
+    if (!slice || ended || !m_told.isValid() || m_told.elapsed() >= kTellMilliseconds)
+        tell();
+}
+
+void KeyList::tell()
+{
+    if (m_shown == m_keys.size())
+        return;
+    const int first = m_shown;
+    m_shown = int(m_keys.size());
+    m_told.start();
+    Q_EMIT appended(first, m_shown - 1);
 }
 
 void KeyList::readTo(int count)
@@ -134,6 +150,7 @@ int KeyList::search(qint64 key, int from) const
 
 int KeyList::positionOf(qint64 key)
 {
+    tell();
     if (const int p = search(key, 0))
         return p;
     if (complete())
@@ -145,12 +162,16 @@ int KeyList::positionOf(qint64 key)
 
 void KeyList::append(qint64 key)
 {
+    tell();
     if (!m_keys.isEmpty() && key <= m_keys.last())
         m_ascending = false;
     m_keys.append(key);
+    m_shown = int(m_keys.size());
 }
 
 void KeyList::removeAt(int i)
 {
+    tell();
     m_keys.removeAt(i);
+    m_shown = int(m_keys.size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -27,10 +28,12 @@ public:
     // Forgets every key and stops reading.
     void clear();
 
-    int size() const { return int(m_keys.size()); }
-    bool isEmpty() const { return m_keys.isEmpty(); }
+    // The keys told so far (appended): those read while idle are told now and then, so that
+    // grids over the list are not redrawn for every slice.
+    int size() const { return m_shown; }
+    bool isEmpty() const { return m_shown == 0; }
     qint64 at(int i) const { return m_keys[i]; }
-    bool complete() const { return !m_statement; }
+    bool complete() const { return !m_statement && m_shown == m_keys.size(); }
     // Reads until there are at least count keys or none are left.
     void readTo(int count);
     // Reads every key left; throws the reason when reading failed.
@@ -53,10 +56,14 @@ Q_SIGNALS:
 
 private:
     void read(int count, bool slice);
+    // Tells the keys read but not told yet.
+    void tell();
     void stop();
     int search(qint64 key, int from) const;
 
     QVector<qint64> m_keys;
+    int m_shown = 0;
+    QElapsedTimer m_told;
     bool m_ascending = true;
     // Kept between starts: a list started again (a window moving to another row) reads
     // through the same second connection.

@@ -302,7 +302,9 @@ private Q_SLOTS:
         int appendedUpTo = -1;
         bool inOrder = true;
         connect(&rs, &Recordset::rowsAppended, this, [&](int first, int last) {
-            inOrder = inOrder && first == appendedUpTo + 1 && last >= first;
+            // The count grows exactly by what is told, so a grid over it stays in step.
+            inOrder = inOrder && first == appendedUpTo + 1 && last >= first &&
+                      rs.recordCount() == last + 1;
             appendedUpTo = last;
         });
         rs.open();
