@@ -57,10 +57,9 @@ void KeyList::clear()
 void KeyList::start(Connection& connection, const QString& keySql, const QVariantList& params)
 {
     clear();
-    if (!m_reader || m_readerPath != connection.path()) {
+    if (!m_reader || m_reader->path() != connection.path()) {
         m_reader.reset();
         m_reader = connection.openAnother();
-        m_readerPath = connection.path();
     }
     m_statement = std::make_unique<Statement>(*m_reader, keySql);
     m_statement->bindAll(params);

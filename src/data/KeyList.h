@@ -33,6 +33,7 @@ public:
     int size() const { return m_shown; }
     bool isEmpty() const { return m_shown == 0; }
     qint64 at(int i) const { return m_keys[i]; }
+    QVector<qint64> mid(int first, int count) const { return m_keys.mid(first, count); }
     bool complete() const { return !m_statement && m_shown == m_keys.size(); }
     // Reads until there are at least count keys or none are left.
     void readTo(int count);
@@ -68,7 +69,6 @@ private:
     // Kept between starts: a list started again (a window moving to another row) reads
     // through the same second connection.
     std::unique_ptr<Connection> m_reader;
-    QString m_readerPath;
     std::unique_ptr<Statement> m_statement;
     QString m_error;
     QTimer* m_timer = nullptr;

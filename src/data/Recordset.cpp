@@ -70,11 +70,8 @@ void Recordset::open()
         // The key through the query itself, so that its order and filter hold; the engine
         // reads only the key from it.
         const QString key = m_names[m_keyColumn];
-        QStringList marks;
-        for (int i = 0; i < kPageRows; ++i)
-            marks << QStringLiteral("?");
         m_pageSql = QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
-                        .arg(m_sql, key, marks.join(QLatin1Char(',')));
+                        .arg(m_sql, key, KeySlots(kPageRows));
         m_keys.start(m_connection, QStringLiteral("SELECT %1 FROM (%2)").arg(key, m_sql), m_params);
     }
     m_open = true;
@@ -108,30 +105,14 @@ const QVector<QVariant>* Recordset::rowAt(int row) const
 void Recordset::readPage(int page) const
 {
     const int first = page * kPageRows;
-    const int count = std::min<int>(kPageRows, m_keys.size() - first);
-    const int n = int(m_names.size());
-    QHash<qint64, int> slot;
-    slot.reserve(count);
-    // A row deleted elsewhere since its key was read keeps its key and nothing else.
-    RowPages::Rows rows(count, QVector<QVariant>(n));
+    const QVector<qint64> keys = m_keys.mid(first, kPageRows);
     Statement& st = m_connection.cached(m_pageSql);
     st.bindAll(m_params);
-    for (int i = 0; i < kPageRows; ++i)
-        st.bind(int(m_params.size()) + i + 1,
-                i < count ? QVariant(m_keys.at(first + i)) : QVariant());
-    for (int i = 0; i < count; ++i) {
-        slot.insert(m_keys.at(first + i), i);
-        rows[i][m_keyColumn] = m_keys.at(first + i);
-    }
-    while (st.step()) {
-        const auto at = slot.constFind(st.value(m_keyColumn).toLongLong());
-        if (at == slot.constEnd())
-            continue;
-        QVector<QVariant>& r = rows[*at];
-        for (int c = 0; c < n; ++c)
-            r[c] = st.value(c);
-    }
-    st.reset();
+    RowPages::Rows rows = ReadRowsByKey(st, int(m_params.size()) + 1, kPageRows, keys, m_keyColumn,
+                                        0, int(m_names.size()));
+    // A row deleted elsewhere since its key was read keeps its key and nothing else.
+    for (int i = 0; i < keys.size(); ++i)
+        rows[i][m_keyColumn] = keys[i];
     m_pages.insert(page, std::move(rows));
 }
 

@@ -2,8 +2,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <QVariant>
 #include <QVector>
+
+class Statement;
 
 // The pages of rows a grid has read lately, so that a long list is read a page at a time
 // and only a few pages are held: the page used least recently goes first.
@@ -26,3 +29,14 @@ private:
     QHash<int, Rows> m_pages;
     QList<int> m_order; // least recently used first
 };
+
+// A page is read by its keys: a statement selecting "... WHERE key IN (KeySlots(n))" with n
+// key slots.
+QString KeySlots(int slotCount);
+// Binds the keys to the statement's slotCount slots from parameter keyParam on (NULL in the
+// slots left over), runs it and places each row by its key (result column keyColumn): the
+// rows come in the keys' order, each with the result columns from firstColumn on, columns
+// of them. A key whose row is no longer there reads as NULLs.
+RowPages::Rows ReadRowsByKey(Statement& st, int keyParam, int slotCount,
+                             const QVector<qint64>& keys, int keyColumn, int firstColumn,
+                             int columns);

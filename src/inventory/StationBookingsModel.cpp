@@ -63,29 +63,14 @@ int StationBookingsModel::columnCount(const QModelIndex& parent) const
 void StationBookingsModel::fetchPage(int page) const
 {
     const int first = page * kPageRows;
-    const int count = std::min(kPageRows, m_keys.size() - first);
-    QVector<QVector<QVariant>> rows(count, QVector<QVariant>(kColumnCount));
-    if (m_connection && count > 0) {
-        QStringList marks;
-        for (int i = 0; i < count; ++i)
-            marks << QStringLiteral("?");
+    const QVector<qint64> keys = m_keys.mid(first, kPageRows);
+    RowPages::Rows rows(keys.size(), QVector<QVariant>(kColumnCount));
+    if (m_connection && !keys.isEmpty()) {
         try {
-            Statement& st = m_connection->cached(
-                QStringLiteral("SELECT %1 FROM Booking WHERE BookNo IN (%2)")
-                    .arg(QLatin1String(kColumns), marks.join(QLatin1Char(','))));
-            QHash<qint64, int> slot;
-            for (int i = 0; i < count; ++i) {
-                st.bind(i + 1, m_keys.at(first + i));
-                slot.insert(m_keys.at(first + i), i);
-            }
-            while (st.step()) {
-                const int i = slot.value(st.value(0).toLongLong(), -1);
-                if (i < 0)
-                    continue;
-                for (int c = 0; c < kColumnCount; ++c)
-                    rows[i][c] = st.value(c);
-            }
-            st.reset();
+            Statement& st =
+                m_connection->cached(QStringLiteral("SELECT %1 FROM Booking WHERE BookNo IN (%2)")
+                                         .arg(QLatin1String(kColumns), KeySlots(kPageRows)));
+            rows = ReadRowsByKey(st, 1, kPageRows, keys, 0, 0, kColumnCount);
         } catch (const DbError&) {
             // Rows that cannot be read show empty.
         }

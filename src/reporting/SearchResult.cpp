@@ -37,12 +37,9 @@ SearchResult::SearchResult(Connection& connection, const SearchTable& table,
     QStringList cols{keyColumn()};
     for (const SearchColumn& c : m_table.listColumns)
         cols << c.column;
-    QStringList marks;
-    for (int i = 0; i < kPageRows; ++i)
-        marks << QStringLiteral("?");
-    m_pageSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                    .arg(cols.join(QLatin1Char(',')), m_table.name, keyColumn(),
-                         marks.join(QLatin1Char(',')));
+    m_pageSql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+            .arg(cols.join(QLatin1Char(',')), m_table.name, keyColumn(), KeySlots(kPageRows));
     connect(&m_keys, &KeyList::appended, this, [this](int first, int last) {
         // The page that held the old last rows grows.
         m_pages.remove(first / kPageRows);
@@ -223,27 +220,10 @@ const QVector<QVariant>* SearchResult::row(int r) const
 void SearchResult::fetchPage(int page) const
 {
     const int first = page * kPageRows;
-    const int count = std::min<int>(kPageRows, m_keys.size() - first);
-    QHash<qint64, int> slot;
-    slot.reserve(count);
-    Statement& st = m_connection.cached(m_pageSql);
-    for (int i = 0; i < kPageRows; ++i)
-        st.bind(i + 1, i < count ? QVariant(m_keys.at(first + i)) : QVariant());
-    for (int i = 0; i < count; ++i)
-        slot.insert(m_keys.at(first + i), i);
     // A row deleted elsewhere since the list was read shows empty.
-    QVector<QVector<QVariant>> rows(count, QVector<QVariant>(m_table.listColumns.size()));
-    const int n = int(m_table.listColumns.size());
-    while (st.step()) {
-        const auto at = slot.constFind(st.value(0).toLongLong());
-        if (at == slot.constEnd())
-            continue;
-        QVector<QVariant>& r = rows[*at];
-        for (int c = 0; c < n; ++c)
-            r[c] = st.value(c + 1);
-    }
-    st.reset();
-    m_pages.insert(page, std::move(rows));
+    m_pages.insert(page, ReadRowsByKey(m_connection.cached(m_pageSql), 1, kPageRows,
+                                       m_keys.mid(first, kPageRows), 0, 1,
+                                       int(m_table.listColumns.size())));
 }
 
 int SearchResult::rowCount(const QModelIndex& parent) const
