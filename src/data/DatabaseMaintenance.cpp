@@ -216,6 +216,9 @@ void CheckBackupFile(const QString& file)
 void CheckDatabaseFile(const QString& file, IntegrityCheck depth)
 {
     Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
+    if (depth == IntegrityCheck::BeforeCompaction &&
+        db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() <= 0)
+        return;
     const QString pragma = depth == IntegrityCheck::Quick
                                ? QStringLiteral("PRAGMA quick_check(1)")
                                : QStringLiteral("PRAGMA integrity_check(1)");

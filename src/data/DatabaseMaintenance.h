@@ -29,7 +29,10 @@ void BackupDatabaseTo(const QString& target);
 enum class IntegrityCheck
 {
     Quick, // every page read and its structure checked
-    Full   // also every index against its table
+    Full,  // also every index against its table
+    // Full when the compaction is going to rewrite the file (it has free pages to give
+    // back), none otherwise: on a large file the full check takes as long as the rewrite.
+    BeforeCompaction
 };
 
 // Checks `file` with the engine's own check through a connection that never writes it.

@@ -87,7 +87,7 @@ QList<StartupStep> StartupSequence::standardSteps()
         {QStringLiteral("Compacting and repairing database ..."),
          [] {
              // The full check, before the compaction rewrites the file.
-             if (!CheckDatabaseAtStart(IntegrityCheck::Full))
+             if (!CheckDatabaseAtStart(IntegrityCheck::BeforeCompaction))
                  return;
              ignoreFailure([] { CompactDatabaseFile(1, 1); });
              // Files made before the search's indexes existed get them once, here.
