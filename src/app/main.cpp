@@ -52,6 +52,9 @@ int main(int argc, char** argv)
             splash.show();
             splash.RunStartup();
         }
+        // The database file could not be used (the user has been told): nothing more opens it.
+        if (QuitFlag)
+            return 1;
         MainForm = new frmMain;
         MainForm->TipOfDayCommand = [] {
             frmTip tip(MainForm);

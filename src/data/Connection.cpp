@@ -27,14 +27,38 @@ QString errorOf(sqlite3* db)
 constexpr int kSaltSize = 16;
 constexpr int kKdfIterations = 64000;
 constexpr int kKeySize = 32;
+// The smallest page the engine writes: a file of ours is whole pages.
+constexpr qint64 kMinPageSize = 512;
 
-QByteArray fileSalt(const QString& path)
+// The engine's own handle of the open file. Nothing else of ours may open the file:
+// closing any other handle would drop every lock the engine holds on it.
+sqlite3_file* engineFile(sqlite3* db)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+// The first bytes of the file, read through the engine's handle; empty when the file is
+// shorter.
+QByteArray fileStart(sqlite3* db, int size)
+{
+    sqlite3_file* file = engineFile(db);
+    QByteArray bytes(size, '\0');
+    if (!file || file->pMethods->xRead(file, bytes.data(), size, 0) != SQLITE_OK)
         return {};
-    const QByteArray salt = file.read(kSaltSize);
-    return salt.size() == kSaltSize ? salt : QByteArray();
+    return bytes;
+}
+
+qint64 fileSize(sqlite3* db)
+{
+    sqlite3_file* file = engineFile(db);
+    sqlite3_int64 size = -1;
+    if (!file || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return -1;
+    return size;
 }
 
 bool isRawKey(const QByteArray& key)
@@ -89,75 +113,183 @@ void forgetRawKey(const QByteArray& passphrase, const QByteArray& salt)
 }
 
 // Open connections per file, so that a file is replaced only while nobody holds it.
-QHash<QString, int>& openCounts()
+struct OpenCounts
 {
-    static QHash<QString, int> counts;
+    QMutex mutex;
+    QHash<QString, int> counts;
+};
+
+OpenCounts& openCounts()
+{
+    static OpenCounts counts;
     return counts;
 }
 
+// One name per file however it is reached (a relative path, a link).
 QString fileKey(const QString& path)
 {
-    return QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-// Opens the file and proves the key by reading the schema ("not a database" otherwise).
-// Throws with the reason; the handle is closed on failure.
-void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& key)
+QString folderOf(const QString& path)
 {
-    const QByteArray file = path.toUtf8();
+    return QFileInfo(path).absolutePath();
+}
+
+// Why the engine could not open or read the file, in words that name the real cause.
+QString openFailure(sqlite3* db, const QString& path, int rc, bool readOnly)
+{
+    const QString why = db ? errorOf(db) : QStringLiteral("out of memory");
+    const QString head = QStringLiteral("Cannot open the database file %1: ").arg(path);
+    const QFileInfo info(path);
+    const QFileInfo folder(folderOf(path));
+    switch (rc & 0xFF) {
+    case SQLITE_NOTADB: {
+        const qint64 size = db ? fileSize(db) : -1;
+        if (db && fileStart(db, kSaltSize) == QByteArray("SQLite format 3\0", kSaltSize))
+            return head + QStringLiteral("it is a database without this program's encryption, "
+                                         "not a database of this program.");
+        if (size >= 0 && (size < kMinPageSize || size % kMinPageSize != 0))
+            return head + QStringLiteral("it is not a database of this program.");
+        return head + QStringLiteral("the database password (the setting DBPassword) does not "
+                                     "open it, or it is not a database of this program.");
+    }
+    case SQLITE_CORRUPT:
+        return head + QStringLiteral("the file is damaged (%1).").arg(why);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return head + QStringLiteral("another program holds it locked (%1).").arg(why);
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        if (!info.exists())
+            return head + QStringLiteral("the file was not found.");
+        if (!info.isReadable())
+            return head + QStringLiteral("this user may not read it.");
+        // The engine keeps its journal (-wal, -shm) beside the file.
+        if (!folder.isWritable())
+            return head + QStringLiteral("the folder %1 cannot be written, and the database needs "
+                                         "to write its journal files beside it.")
+                              .arg(folder.absoluteFilePath());
+        if (!readOnly && !info.isWritable())
+            return head + QStringLiteral("the file cannot be written (it is read-only).");
+        return head + why + QLatin1Char('.');
+    default:
+        return head + why + QLatin1Char('.');
+    }
+}
+
+void closeHandle(sqlite3*& db)
+{
+    sqlite3_close(db);
+    db = nullptr;
+}
+
+// Opens the file through the engine. Throws with the reason; nothing is left open then.
+void openFile(sqlite3*& db, const QString& path, int flags)
+{
+    const QByteArray file = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = db ? errorOf(db) : QStringLiteral("out of memory");
-        sqlite3_close(db);
-        db = nullptr;
-        throw DbError(QStringLiteral("Cannot open the database file %1: %2").arg(path, why));
+        const QString why = openFailure(db, path, rc, flags & SQLITE_OPEN_READONLY);
+        closeHandle(db);
+        throw DbError(why);
     }
-    sqlite3_key(db, key.constData(), key.size());
+}
+
+// Keys the open handle and proves the key by reading the schema. The number of schema
+// entries, or the engine's error code.
+int applyKey(sqlite3* db, const QByteArray& key, int* entries)
+{
+    sqlite3_key(db, key.constData(), int(key.size()));
     sqlite3_busy_timeout(db, 5000);
-    char* err = nullptr;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err) !=
-        SQLITE_OK) {
-        const QString why = err ? QString::fromUtf8(err) : errorOf(db);
-        sqlite3_free(err);
-        sqlite3_close(db);
-        db = nullptr;
-        throw DbError(
-            QStringLiteral("Cannot open the database file %1: %2 (wrong password or not a "
-                           "database)")
-                .arg(path, why));
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            *entries = sqlite3_column_int(stmt, 0);
+            rc = SQLITE_OK;
+        }
     }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db);
 }
 } // namespace
 
 int OpenConnectionCount(const QString& path)
 {
-    return openCounts().value(fileKey(path));
+    OpenCounts& open = openCounts();
+    QMutexLocker lock(&open.mutex);
+    return open.counts.value(fileKey(path));
 }
 
 Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
 {
-    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
-    // A file that exists has its salt: open with the key derived from it, and fall back to
-    // the passphrase (the engine's own derivation) if that does not read the file.
-    const QByteArray salt = isRawKey(key) ? QByteArray() : fileSalt(path);
+    const bool readOnly = mode == Mode::ReadOnly;
+    const int flags = readOnly
+                          ? SQLITE_OPEN_READONLY
+                          : SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    // An empty file is never made into a database, except by the maker of new files.
+    if (mode != Mode::Create && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+        throw DbError(QStringLiteral("Cannot open the database file %1: the file is empty "
+                                     "(0 bytes), not a database of this program. It is left "
+                                     "as it is.")
+                          .arg(path));
+    openFile(m_db, path, flags);
+    int entries = 0;
+    int rc = SQLITE_NOTADB;
+    // A file that exists has its salt, read through the engine's own handle: open with the
+    // key derived from it, and fall back to the passphrase (the engine's own derivation)
+    // if that does not read the file.
+    const QByteArray salt =
+        isRawKey(key) || fileSize(m_db) < kMinPageSize ? QByteArray() : fileStart(m_db, kSaltSize);
     if (!salt.isEmpty()) {
         const QByteArray raw = rawKeyFor(key, salt);
-        try {
-            openKeyed(m_db, path, flags, raw);
+        rc = applyKey(m_db, raw, &entries);
+        if (rc == SQLITE_OK) {
             rememberRawKey(key, salt, raw);
             m_key = raw;
-        } catch (const DbError&) {
+        } else if ((rc & 0xFF) != SQLITE_NOTADB) {
+            m_key = raw; // the key is not the cause: the error stands
+        } else {
             forgetRawKey(key, salt);
+            // A closed engine handle keeps the engine's locks: it defers the close of its
+            // file while another connection of ours holds it.
+            closeHandle(m_db);
+            openFile(m_db, path, flags);
         }
     }
-    if (!m_db) {
-        openKeyed(m_db, path, flags, key);
+    if (m_key.isEmpty()) {
+        rc = applyKey(m_db, key, &entries);
         m_key = key;
+    }
+    if (rc == SQLITE_OK && mode != Mode::Create && entries == 0)
+        rc = SQLITE_EMPTY;
+    if (rc == SQLITE_OK && !readOnly && sqlite3_db_readonly(m_db, "main") == 1)
+        rc = SQLITE_READONLY;
+    if (rc != SQLITE_OK) {
+        const QString why =
+            rc == SQLITE_EMPTY
+                ? QStringLiteral("Cannot open the database file %1: it holds no tables, it is "
+                                 "not a database of this program. It is left as it is.")
+                      .arg(path)
+                : openFailure(m_db, path, rc, readOnly);
+        closeHandle(m_db);
+        throw DbError(why);
     }
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
-    exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
-    ++openCounts()[fileKey(m_path)];
+    if (!readOnly)
+        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+    m_countKey = fileKey(m_path);
+    OpenCounts& open = openCounts();
+    QMutexLocker lock(&open.mutex);
+    ++open.counts[m_countKey];
 }
 
 std::unique_ptr<Connection> Connection::openAnother() const
@@ -170,10 +302,10 @@ Connection::~Connection()
     m_cache.clear();
     if (m_db) {
         sqlite3_close(m_db);
-        auto& counts = openCounts();
-        const QString key = fileKey(m_path);
-        if (--counts[key] <= 0)
-            counts.remove(key);
+        OpenCounts& open = openCounts();
+        QMutexLocker lock(&open.mutex);
+        if (--open.counts[m_countKey] <= 0)
+            open.counts.remove(m_countKey);
     }
 }
 

@@ -18,9 +18,13 @@ public:
     enum class Mode
     {
         ReadWrite,
-        Create
+        Create,
+        ReadOnly // never writes the file (checks of a file that may be damaged)
     };
 
+    // Throws DbError naming the cause: a file missing, empty (never made into a database
+    // unless Create), not ours, read-only or in a folder that cannot be written, or a
+    // wrong key.
     Connection(const QString& path, const QByteArray& key, Mode mode = Mode::ReadWrite);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -48,6 +52,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QByteArray m_key; // the key this connection opened with (the derived key when it could)
+    QString m_countKey;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
 };
 

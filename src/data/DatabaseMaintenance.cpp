@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 void reportCompact(const QString& text)
@@ -32,10 +33,30 @@ void removeWithCompanions(const QString& file)
     QFile::remove(file + QStringLiteral("-journal"));
 }
 
+// The same file on disk, however each path reaches it (links, "..").
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa = {}, sb = {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// A file the engine may hold now: the database file itself, or any file a connection of
+// ours has open. Nothing but the engine may open, copy, rename or delete it (closing any
+// other handle drops the engine's locks).
+bool fileInUse(const QString& file)
+{
+    return sameFile(file, DatabaseFile()) || OpenConnectionCount(file) > 0;
+}
+
 // Replaces `to` by `from` in one step (a reader sees the old file or the new one, never
 // half of either).
 void replaceFile(const QString& from, const QString& to)
 {
+    if (QFileInfo::exists(to) && OpenConnectionCount(to) > 0)
+        throw DbError(QStringLiteral("Cannot replace %1: it is in use.").arg(to));
     QFile::remove(to + QStringLiteral("-wal"));
     QFile::remove(to + QStringLiteral("-shm"));
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -106,28 +127,39 @@ bool CompactDatabaseFile(int which, int index)
 
 void BackupDatabaseTo(const QString& target)
 {
+    if (fileInUse(target))
+        throw DbError(QStringLiteral("The backup cannot be written to %1: it is the database "
+                                     "file itself.")
+                          .arg(target));
     const QString part = target + QStringLiteral(".part");
     removeWithCompanions(part);
-    {
-        Connection& source = SharedConnection();
-        Connection copy(part, DatabaseKey(), Connection::Mode::Create);
-        sqlite3_backup* backup =
-            sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
-        if (!backup)
-            throw DbError(copy.lastErrorText());
-        // One step over every page holds the source's read snapshot for the whole copy, so
-        // writes of the stations meanwhile land either wholly before or wholly after it.
-        const int rc = sqlite3_backup_step(backup, -1);
-        sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE) {
-            const QString why = copy.lastErrorText();
-            throw DbError(QStringLiteral("The backup could not be written: %1").arg(why));
+    try {
+        {
+            Connection& source = SharedConnection();
+            Connection copy(part, DatabaseKey(), Connection::Mode::Create);
+            sqlite3_backup* backup =
+                sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+            if (!backup)
+                throw DbError(copy.lastErrorText());
+            // One step over every page holds the source's read snapshot for the whole copy,
+            // so writes of the stations meanwhile land either wholly before or wholly after
+            // it.
+            const int rc = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE) {
+                const QString why = copy.lastErrorText();
+                throw DbError(QStringLiteral("The backup could not be written: %1").arg(why));
+            }
+            copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
-        copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile::remove(part + QStringLiteral("-wal"));
+        QFile::remove(part + QStringLiteral("-shm"));
+        replaceFile(part, target);
+    } catch (...) {
+        // A copy that did not finish is not kept.
+        removeWithCompanions(part);
+        throw;
     }
-    QFile::remove(part + QStringLiteral("-wal"));
-    QFile::remove(part + QStringLiteral("-shm"));
-    replaceFile(part, target);
 }
 
 bool CheckAutoBackup()
@@ -162,7 +194,10 @@ void CheckBackupFile(const QString& file)
 {
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("The backup file %1 was not found.").arg(file));
-    Connection db(file, DatabaseKey());
+    if (fileInUse(file))
+        throw DbError(QStringLiteral("The backup file %1 is the database file itself.").arg(file));
+    // Read only: a check never writes into the file it checks.
+    Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
     if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
         throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
     QStringList missing;
@@ -176,6 +211,70 @@ void CheckBackupFile(const QString& file)
         throw DbError(QStringLiteral("The backup file %1 is not a database of this program: "
                                      "it lacks the table(s) %2.")
                           .arg(file, missing.join(QStringLiteral(", "))));
+}
+
+void CheckDatabaseFile(const QString& file, IntegrityCheck depth)
+{
+    Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
+    if (depth == IntegrityCheck::BeforeCompaction &&
+        db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() <= 0)
+        return;
+    const QString pragma = depth == IntegrityCheck::Quick
+                               ? QStringLiteral("PRAGMA quick_check(1)")
+                               : QStringLiteral("PRAGMA integrity_check(1)");
+    QString found;
+    try {
+        found = db.scalar(pragma).toString();
+    } catch (const DbError& e) {
+        found = e.text();
+    }
+    if (found != QLatin1String("ok"))
+        throw DbError(
+            QStringLiteral("The database file %1 is damaged: the database engine's check found "
+                           "\"%2\".")
+                .arg(file, found));
+}
+
+namespace {
+// How to put the last backup in place by hand, for a database file that cannot be used.
+QString restoreAdvice(const QString& database)
+{
+    const QString backup = GetBackupFolder(1) + kBackupFileName;
+    const QFileInfo info(backup);
+    const QString folder = QFileInfo(database).absolutePath();
+    if (!info.isFile())
+        return QStringLiteral("No backup was found at %1. A new database file is made with "
+                              "kov-newdb.")
+            .arg(backup);
+    const QString made = info.lastModified().toString(QStringLiteral("dd-MM-yyyy hh:mm"));
+    if (!QFileInfo::exists(database))
+        return QStringLiteral("To restore the last backup (%1, made %2): copy it into %3 as %4, "
+                              "and start the program again.")
+            .arg(backup, made, folder, kDatabaseFileName);
+    return QStringLiteral("To restore the last backup (%1, made %2): move %3 and any %3-wal "
+                          "and %3-shm out of %4, copy the backup into that folder as %3, and "
+                          "start the program again.")
+        .arg(backup, made, kDatabaseFileName, folder);
+}
+} // namespace
+
+bool CheckDatabaseIntegrity(IntegrityCheck depth)
+{
+    const QString database = DatabaseFile();
+    try {
+        CheckDatabaseFile(database, depth);
+        return true;
+    } catch (const DbError& e) {
+        const QString stops = QFileInfo::exists(database)
+                                  ? QStringLiteral("The program stops; nothing has been written "
+                                                   "into the file.")
+                                  : QStringLiteral("The program stops.");
+        AgentSay(e.text() + QStringLiteral("\n\n") + stops + QStringLiteral("\n\n") +
+                     restoreAdvice(database),
+                 QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false,
+                 true);
+    }
+    return false;
 }
 
 namespace {

@@ -91,7 +91,9 @@ void CreateDatabaseFile(const QString& path, const QByteArray& key,
             {QStringLiteral("Admin"), hash, idleHash});
         t.commit();
     } catch (const DbError&) {
-        QFile::remove(path);
+        // The connection is closed here: the unfinished file goes with its journal.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
         throw;
     }
 }

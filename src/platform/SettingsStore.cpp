@@ -1,7 +1,12 @@
 #include "platform/SettingsStore.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -51,11 +56,50 @@ IniSettingsStore::IniSettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QStringLiteral("KOV"), QStringLiteral("KOV")))
 {
+    keepUnreadable([] {
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           QStringLiteral("KOV"), QStringLiteral("KOV"));
+    });
 }
 
 IniSettingsStore::IniSettingsStore(const QString& fileName)
     : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
 {
+    keepUnreadable(
+        [fileName] { return std::make_unique<QSettings>(fileName, QSettings::IniFormat); });
+}
+
+// The settings are written back whole, so a file that did not read as settings would be
+// lost at the first write: it is moved aside first, unchanged.
+void IniSettingsStore::keepUnreadable(const std::function<std::unique_ptr<QSettings>()>& open)
+{
+    const QString file = m_settings->fileName();
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return;
+    bool readable = m_settings->status() == QSettings::NoError;
+    if (readable) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            readable = false;
+        } else {
+            const QByteArray bytes = f.readAll();
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = utf8(bytes);
+            readable = !utf8.hasError() && !bytes.contains('\0');
+        }
+    }
+    if (readable)
+        return;
+    const QString kept =
+        info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+        QStringLiteral("-unreadable-%1.")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))) +
+        info.suffix();
+    m_settings.reset();
+    if (QFile::rename(file, kept))
+        m_kept = kept;
+    m_settings = open();
 }
 
 IniSettingsStore::~IniSettingsStore() = default;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -24,6 +25,9 @@ public:
     virtual bool write(const QString& group, const QString& name, const QVariant& value,
                        Type type) = 0;
 
+    // A settings file that could not be read, kept beside the new one (empty: none).
+    virtual QString keptUnreadableFile() const { return {}; }
+
     // The store every part of the program uses; tests put their own in place.
     static SettingsStore& instance();
     static void setInstance(SettingsStore* store);
@@ -40,9 +44,14 @@ public:
     bool write(const QString& group, const QString& name, const QVariant& value,
                Type type) override;
     QString fileName() const;
+    // A settings file found unreadable when the store opened is moved aside, kept as it was,
+    // and the store starts anew: the name it was kept under, or empty.
+    QString keptUnreadableFile() const override { return m_kept; }
 
 private:
+    void keepUnreadable(const std::function<std::unique_ptr<QSettings>()>& open);
     std::unique_ptr<QSettings> m_settings;
+    QString m_kept;
 };
 
 class MemorySettingsStore : public SettingsStore

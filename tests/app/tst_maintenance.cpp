@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/DbError.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
@@ -202,6 +203,70 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
         QCOMPARE(fileHash(backupFile()), before);
         QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today() - 100);
+    }
+
+    // A backup that fails (here: the database is damaged) leaves no half-written copy, and
+    // nothing is written into the damaged file.
+    void failedBackupOfADamagedFileLeavesNoPart()
+    {
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            addBookings(db, 3000);
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        BackupDatabaseTo(backupFile());
+        CloseSharedConnection();
+        const QByteArray olderBackup = fileHash(backupFile());
+        {
+            QFile f(m_fx->file());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() / 2 + 100);
+            f.write(QByteArray(16, '\x5a'));
+        }
+        const QByteArray damaged = fileHash(m_fx->file());
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
+
+        QVERIFY(!CheckAutoBackup());
+        CloseSharedConnection();
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
+        for (const char* suffix : {".part", ".part-wal", ".part-shm", ".part-journal"})
+            QVERIFY2(!QFileInfo::exists(backupFile() + QLatin1String(suffix)), suffix);
+        QCOMPARE(fileHash(backupFile()), olderBackup);
+        QCOMPARE(fileHash(m_fx->file()), damaged);
+    }
+
+    // A backup file that is the database file itself, by whatever path, is refused: the
+    // live file is never renamed or replaced under its connections.
+    void backupOntoTheDatabaseFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the same path") << "same";
+        QTest::newRow("through ..") << "dots";
+        QTest::newRow("through a link") << "link";
+    }
+    void backupOntoTheDatabaseFileIsRefused()
+    {
+        QFETCH(QString, how);
+        addBookings(SharedConnection(), 10);
+        QString target = m_fx->file();
+        if (how == QLatin1String("dots")) {
+            QDir(m_fx->folder()).mkdir(QStringLiteral("sub"));
+            target = m_fx->folder() + QStringLiteral("sub/../KOV.mdb");
+        } else if (how == QLatin1String("link")) {
+            target = m_fx->folder() + QStringLiteral("Link.mdb");
+            QVERIFY(QFile::link(m_fx->file(), target));
+        }
+        const QString wal = m_fx->file() + QStringLiteral("-wal");
+        QVERIFY(QFileInfo::exists(wal));
+        QVERIFY_THROWS_EXCEPTION(DbError, BackupDatabaseTo(target));
+        QVERIFY_THROWS_EXCEPTION(DbError, CheckBackupFile(target));
+        QVERIFY(QFileInfo::exists(wal));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+        addBookings(SharedConnection(), 1);
+        CloseSharedConnection();
+        Connection again(m_fx->file(), DatabaseKey());
+        QCOMPARE(again.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 11);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DatabaseMaintenance.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -20,8 +22,16 @@ public:
     static QList<StartupStep> standardSteps();
 
     // Runs the steps in order; announce() gets each status text before its work runs.
+    // A step that sets QuitFlag (a database file that must not be used) ends the run.
     static void run(const QList<StartupStep>& steps,
                     const std::function<void(const QString&)>& announce);
+
+    // Tells the user when the settings file could not be read and was kept aside.
+    static void ReportUnreadableSettings();
+
+    // The engine's check of the database file of this run; when it fails the user has
+    // been told and QuitFlag is set.
+    static bool CheckDatabaseAtStart(IntegrityCheck depth);
 
     // Runs one statement, swallowing whatever it throws.
     static void ignoreFailure(const std::function<void()>& statement);

@@ -1,0 +1,92 @@
+// What the engine's check of the database file costs at start-up, on a file of one million
+// bookings: the quick check (every page read and its structure checked) and the full check
+// (also every index against its table), each beside the bare engine's own pragma on the
+// same file.
+#include "TestDatabase.h"
+
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/Transaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+constexpr int kBookings = 1000000;
+
+void fill(Connection& db)
+{
+    Transaction tx(db);
+    for (int i = 0; i < kBookings; ++i) {
+        const bool member = i % 3 == 0;
+        db.execute(QStringLiteral("INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BDur, "
+                                  "BStart, BEnd, Pay, OPay, OLog, BDone) VALUES "
+                                  "(?, ?, ?, ?, 60, ?, ?, 1.5, 0, 0, 1)"),
+                   {i % 40 + 1, member ? QVariant(i % 5000 + 1) : QVariant(),
+                    member ? QStringLiteral("000000-00-0000")
+                           : QStringLiteral("%1-14-%2")
+                                 .arg(800101 + i % 900)
+                                 .arg(i % 10000, 4, 10, QLatin1Char('0')),
+                    40000 + i / 200, 36000 + i % 3600, 39600 + i % 3600});
+    }
+    tx.commit();
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The bare engine: open, key, run the pragma, close.
+double bare(const QString& file, const QByteArray& key, const char* pragma)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_key(db, key.constData(), int(key.size()));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, pragma, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ms(t);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestDatabase fx;
+    QElapsedTimer t;
+    t.start();
+    fill(fx.db());
+    fx.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    std::printf("database: %d bookings, %.1f MB, made in %.0f ms\n", kBookings,
+                QFileInfo(fx.file()).size() / 1048576.0, ms(t));
+    CloseSharedConnection();
+
+    for (int round = 1; round <= 2; ++round) {
+        t.restart();
+        CheckDatabaseFile(fx.file(), IntegrityCheck::Quick);
+        const double quick = ms(t);
+        const double bareQuick = bare(fx.file(), DatabaseKey(), "PRAGMA quick_check(1)");
+        t.restart();
+        CheckDatabaseFile(fx.file(), IntegrityCheck::Full);
+        const double full = ms(t);
+        const double bareFull = bare(fx.file(), DatabaseKey(), "PRAGMA integrity_check(1)");
+        std::printf("round %d: quick check %.0f ms (bare engine quick_check %.0f ms), "
+                    "full check %.0f ms (bare engine integrity_check %.0f ms)\n",
+                    round, quick, bareQuick, full, bareFull);
+    }
+    t.restart();
+    const bool usable = CheckDatabaseIntegrity(IntegrityCheck::Quick);
+    std::printf("start-up check (quick) as the start-up runs it: %.0f ms, %s\n", ms(t),
+                usable ? "usable" : "refused");
+    return 0;
+}
