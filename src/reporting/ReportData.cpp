@@ -4,6 +4,8 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -104,7 +106,28 @@ int indexOf(const QStringList& names, const QString& name)
 } // namespace
 
 ReportData::ReportData() = default;
-ReportData::~ReportData() = default;
+
+ReportData::~ReportData()
+{
+    releaseMoment();
+}
+
+void ReportData::releaseMoment()
+{
+    if (!m_holdsMoment || !m_connection)
+        return;
+    m_holdsMoment = false;
+    // Ended as a commit: the report only read, and a caller that wrote through the same
+    // connection meanwhile keeps what it wrote.
+    try {
+        m_connection->exec(QStringLiteral("COMMIT"));
+    } catch (const DbError&) {
+        try {
+            m_connection->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+        }
+    }
+}
 
 namespace {
 // Rows read at a time, and how many such blocks are kept: a page of any layout fits in
@@ -136,6 +159,13 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
     m_source = source;
     m_from = fromDate;
     m_to = toDate;
+    // One moment for counts, sums, rows and page breaks alike: the engine keeps the
+    // snapshot of the first read below for as long as the transaction lasts.
+    if (sqlite3_get_autocommit(connection.handle())) {
+        connection.exec(QStringLiteral("BEGIN"));
+        m_connection = &connection;
+        m_holdsMoment = true;
+    }
     {
         Statement& st = connection.cached(periodSql(true));
         for (int c = 0; c < st.columnCount(); ++c)
@@ -354,6 +384,7 @@ QVector<int> ReportData::sumColumns(const QVector<Sum>& sums)
 
 void ReportData::clear()
 {
+    releaseMoment();
     m_connection = nullptr;
     m_keys.clear();
     m_dates.clear();
