@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+#include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -166,6 +167,20 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
         m_connection = &connection;
         m_holdsMoment = true;
     }
+    // A load that fails lets the moment go at once: the caller may drop the connection
+    // before this.
+    struct Undo
+    {
+        ReportData* data;
+        bool done = false;
+        ~Undo()
+        {
+            if (!done) {
+                data->releaseMoment();
+                data->m_connection = nullptr;
+            }
+        }
+    } undo{this};
     {
         Statement& st = connection.cached(periodSql(true));
         for (int c = 0; c < st.columnCount(); ++c)
@@ -266,6 +281,7 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
     m_summed.fill(false, m_groups.size());
     m_keys.resize(m_groups.size());
     m_connection = &connection;
+    undo.done = true;
     if (progress)
         progress(100);
 }
@@ -357,6 +373,14 @@ const QVector<QVariant>* ReportData::periodRow(int row) const
         m_blocks.removeFirst();
     m_blocks.append(block);
     return &m_blocks.last().rows[row - block.firstRow];
+}
+
+qint64 ReportData::heldLogBytes() const
+{
+    if (!m_holdsMoment || !m_connection)
+        return 0;
+    // Its size only: the file itself stays the engine's.
+    return QFileInfo(m_connection->path() + QStringLiteral("-wal")).size();
 }
 
 int ReportData::heldRows() const

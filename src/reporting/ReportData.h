@@ -83,6 +83,10 @@ public:
     QVector<QVariant> detailRow(int row) const;
     // How many detail rows are in memory now.
     int heldRows() const;
+    // The size of the write-ahead log while this holds its moment (0 when it holds none):
+    // the engine cannot reuse the log behind a held snapshot, so it grows with every
+    // commit made meanwhile.
+    qint64 heldLogBytes() const;
     QVariant groupValue(int group, int column) const;
 
 private:

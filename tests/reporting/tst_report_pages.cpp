@@ -9,6 +9,7 @@
 #include "reporting/ComputerReportLayouts.h"
 #include "reporting/PeriodReportLayouts.h"
 #include "reporting/ReportRenderer.h"
+#include "reporting/ui/ReportPreview.h"
 #include "reporting/ui/modReport.h"
 
 #include <QFile>
@@ -412,6 +413,41 @@ private Q_SLOTS:
                 writer
                     .scalar("SELECT count(*) FROM Booking WHERE BDate BETWEEN ? AND ?", {from, to})
                     .toInt());
+        }
+        writer.exec("DELETE FROM Booking; INSERT INTO Booking SELECT * FROM Kept; DROP TABLE "
+                    "Kept");
+    }
+
+    // A preview left open holds its moment until the engine's log behind it passes the
+    // limit; then it takes a fresh moment and stays on its page.
+    void previewTakesAFreshMomentPastTheLogLimit()
+    {
+        Connection& writer = m_fx->db();
+        writer.exec("CREATE TEMP TABLE Kept AS SELECT * FROM Booking");
+        auto load = [&]() -> std::shared_ptr<const ReportData> {
+            auto data = std::make_shared<ReportData>();
+            auto c = writer.openAnother();
+            LoadPeriodReport(*c, 1, 0, m_today, *data);
+            data->keepConnection(std::move(c));
+            return data;
+        };
+        {
+            ReportPreview preview(drBookDet(), load());
+            const int rows = preview.data().rowCount();
+            QVERIFY(preview.pageCount() > 2);
+            preview.setRenewal(load, qint64(1) << 40);
+            preview.showPage(1);
+            writer.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
+                           "(1,'800101-01-6666',?,5,0,1)",
+                           {m_today - 1});
+            QVERIFY(preview.data().heldLogBytes() > 0);
+            QVERIFY(!preview.renewIfLogTooLong());
+            QCOMPARE(preview.data().rowCount(), rows);
+
+            preview.setRenewal(load, 0);
+            QVERIFY(preview.renewIfLogTooLong());
+            QCOMPARE(preview.data().rowCount(), rows + 1);
+            QCOMPARE(preview.currentPage(), 1);
         }
         writer.exec("DELETE FROM Booking; INSERT INTO Booking SELECT * FROM Kept; DROP TABLE "
                     "Kept");

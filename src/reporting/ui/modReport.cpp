@@ -139,6 +139,19 @@ bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCu
             return false;
         }
         auto* preview = new ReportPreview(layoutOf(Kind), data);
+        preview->setRenewal([Kind, FromDate, ToDate]() -> std::shared_ptr<const ReportData> {
+            try {
+                auto fresh = std::make_shared<ReportData>();
+                std::unique_ptr<Connection> connection = OpenDatabase();
+                LoadPeriodReport(*connection, Kind, FromDate, ToDate, *fresh);
+                fresh->keepConnection(std::move(connection));
+                return fresh;
+            } catch (const std::exception& e) {
+                // The moment held so far stays shown.
+                qWarning("report: a fresh moment could not be read: %s", e.what());
+                return {};
+            }
+        });
         preview->setProperty("tag", title);
         preview->setWindowTitle(preview->property("tag").toString());
         // The café's income and spending are the supervisor's: an operator logging in
