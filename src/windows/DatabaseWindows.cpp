@@ -5,6 +5,7 @@
 #include "windows/RecordForm.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,6 +37,9 @@ bool CloseChildWindowsAsking(const QString& title)
         if (child)
             CloseChildWindow(child);
     }
+    // Windows that go with their frame let their rows and connection go only when deleted:
+    // now, not at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 

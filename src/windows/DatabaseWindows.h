@@ -10,6 +10,7 @@
 // Closes every child window (table windows, previews, results, charts), the last shown
 // first. A table window with a change not yet saved asks first, under `title`, whether to
 // drop the change; when any answer is No, no window is closed and the result is false.
+// The closed windows are deleted before it returns.
 bool CloseChildWindowsAsking(const QString& title);
 
 // A window that stays loaded for the whole run and keeps a connection to the database.

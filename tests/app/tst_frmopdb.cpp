@@ -7,6 +7,10 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "platform/Registry.h"
+#include "reporting/PeriodReportLayouts.h"
+#include "reporting/ReportData.h"
+#include "reporting/ui/ReportPreview.h"
+#include "reporting/ui/modReport.h"
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
 #include "windows/MainServices.h"
@@ -263,6 +267,16 @@ private Q_SLOTS:
         QVERIFY(station.connectTo(port));
         QTRY_COMPARE(server.activeCount(), 1);
 
+        // A report preview, whose rows go with the window itself.
+        QPointer<ReportPreview> preview;
+        {
+            auto data = std::make_shared<ReportData>();
+            std::unique_ptr<Connection> connection = OpenDatabase();
+            LoadPeriodReport(*connection, 1, 0, 99999, *data);
+            data->keepConnection(std::move(connection));
+            preview = new ReportPreview(drBookDet(), data);
+            ShowChildWindow(preview);
+        }
         QPointer<MemberWindow> window = new MemberWindow;
         ShowChildWindow(window);
         window->cmdEdit_Click();
@@ -293,6 +307,7 @@ private Q_SLOTS:
             QVERIFY(m_prompter->lastText().startsWith(
                 QStringLiteral("The database has been restored from the backup.")));
             QVERIFY(!window || (window->isHidden() && !window->connection()));
+            QVERIFY(!preview);
             QVERIFY(ChildWindows().isEmpty());
             QCOMPARE(memberCount(m_fx->file()), 1);
             // The replaced file holds what was there when the question was answered.
@@ -307,6 +322,7 @@ private Q_SLOTS:
             QVERIFY(!window->isHidden());
             QCOMPARE(window->state(), RecordForm::State::Editing);
             QCOMPARE(window->name->text(), QStringLiteral("Changed"));
+            QVERIFY(preview && !preview->isHidden());
             QVERIFY(kept.isEmpty());
             QCOMPARE(memberCount(m_fx->file()), 2);
         }
@@ -322,6 +338,7 @@ private Q_SLOTS:
             QStringLiteral("Free"));
         again.close();
         delete window.data();
+        delete preview.data();
         SetActiveStationServer(nullptr);
     }
 
