@@ -221,13 +221,7 @@ int main(int argc, char** argv)
 
     {
         // As the preview does it: past the limit, a fresh moment of the same report.
-        auto load = [today] {
-            auto data = std::make_shared<ReportData>();
-            auto connection = OpenDatabase();
-            LoadPeriodReport(*connection, 1, today, today, *data);
-            data->keepConnection(std::move(connection));
-            return data;
-        };
+        auto load = [today] { return OpenPeriodReport(1, today, today); };
         std::shared_ptr<ReportData> data = load();
         int renewed = 0;
         char label[64];
@@ -235,6 +229,7 @@ int main(int argc, char** argv)
                       mb(ReportPreview::kHeldLogLimitBytes));
         playTraffic(o, clock, label, [&] {
             if (data->heldLogBytes() > ReportPreview::kHeldLogLimitBytes) {
+                data->releaseMoment();
                 data = load();
                 ++renewed;
             }

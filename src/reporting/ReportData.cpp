@@ -4,7 +4,6 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
-#include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -113,7 +112,7 @@ ReportData::~ReportData()
     releaseMoment();
 }
 
-void ReportData::releaseMoment()
+void ReportData::releaseMoment() const
 {
     if (!m_holdsMoment || !m_connection)
         return;
@@ -379,8 +378,19 @@ qint64 ReportData::heldLogBytes() const
 {
     if (!m_holdsMoment || !m_connection)
         return 0;
-    // Its size only: the file itself stays the engine's.
-    return QFileInfo(m_connection->path() + QStringLiteral("-wal")).size();
+    try {
+        // The engine's own count of the frames in the log, from a connection outside the
+        // moment; the passive checkpoint that tells it copies only what no reader needs,
+        // as the engine's automatic one does.
+        std::unique_ptr<Connection> other = m_connection->openAnother();
+        Statement st(*other, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        const qint64 frames = st.step() ? st.value(1).toLongLong() : 0;
+        const qint64 pageSize =
+            m_connection->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        return std::max<qint64>(0, frames) * (pageSize + 24);
+    } catch (const DbError&) {
+        return 0;
+    }
 }
 
 int ReportData::heldRows() const

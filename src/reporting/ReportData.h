@@ -83,10 +83,13 @@ public:
     QVector<QVariant> detailRow(int row) const;
     // How many detail rows are in memory now.
     int heldRows() const;
-    // The size of the write-ahead log while this holds its moment (0 when it holds none):
-    // the engine cannot reuse the log behind a held snapshot, so it grows with every
-    // commit made meanwhile.
+    // The bytes of write-ahead log in the file while this holds its moment (0 when it holds
+    // none): the engine cannot start the log over behind a held snapshot, so it grows with
+    // every commit made meanwhile.
     qint64 heldLogBytes() const;
+    // Ends the read transaction that loadPeriod began, if it did; later reads see the
+    // database as it is then. For a holder about to drop this for a fresh moment.
+    void releaseMoment() const;
     QVariant groupValue(int group, int column) const;
 
 private:
@@ -101,8 +104,6 @@ private:
         QVector<QVector<QVariant>> rows;
     };
     void clear();
-    // Ends the read transaction that loadPeriod began, if it did.
-    void releaseMoment();
     // The detail row from the last blocks read, reading its block first when needed.
     const QVector<QVariant>* periodRow(int row) const;
     // Rows offset.. of a group, from the nearest row whose key is known, before or after.
@@ -123,7 +124,7 @@ private:
 
     // A period report's source and what its first pass found.
     Connection* m_connection = nullptr;
-    bool m_holdsMoment = false; // loadPeriod began the read transaction on m_connection
+    mutable bool m_holdsMoment = false; // loadPeriod began the read transaction on m_connection
     std::unique_ptr<Connection> m_ownConnection;
     PeriodSource m_source;
     QVariant m_from, m_to;

@@ -149,6 +149,8 @@ bool ReportPreview::renewIfLogTooLong()
 {
     if (!m_renew || !m_data || m_data->heldLogBytes() <= m_logLimit)
         return false;
+    // The old moment goes first, so that the engine can start its log over behind the new.
+    m_data->releaseMoment();
     std::shared_ptr<const ReportData> fresh = m_renew();
     if (!fresh)
         return false;
