@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
@@ -278,50 +279,95 @@ bool CheckDatabaseIntegrity(IntegrityCheck depth)
 }
 
 namespace {
+// Copies every page of `from` into `to` with the engine's online backup, in one step: the
+// source's read snapshot is held for the whole copy, so writes meanwhile land either
+// wholly before or wholly after it. The destination is written through the engine too,
+// under its own locks.
+void copyPages(Connection& from, Connection& to)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!backup)
+        throw DbError(to.lastErrorText());
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const QString why = to.lastErrorText();
+        throw DbError(QStringLiteral("The copy could not be written: %1").arg(why));
+    }
+}
+
+// A whole copy of the database behind `source` at `target`, written beside it first and
+// moved into place once complete.
+void copyDatabase(Connection& source, const QString& target)
+{
+    const QString part = target + QStringLiteral(".part");
+    removeWithCompanions(part);
+    try {
+        Connection copy(part, DatabaseKey(), Connection::Mode::Create);
+        copyPages(source, copy);
+        copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const DbError&) {
+        removeWithCompanions(part);
+        throw;
+    }
+    QFile::remove(part + QStringLiteral("-wal"));
+    QFile::remove(part + QStringLiteral("-shm"));
+    replaceFile(part, target);
+}
+
 QString pendingTargetFile()
 {
     return PendingRestoreFile() + QStringLiteral(".target");
 }
 
-// A whole copy of `from` at `to`, written beside it first.
-void copyWhole(const QString& from, const QString& to)
+bool sameFile(const QString& a, const QString& b)
 {
-    const QString part = to + QStringLiteral(".part");
-    removeWithCompanions(part);
-    if (!QFile::copy(from, part))
-        throw DbError(QStringLiteral("Cannot copy %1 to %2.").arg(from, to));
-    replaceFile(part, to);
+    const QFileInfo x(a), y(b);
+    const QString cx = x.canonicalFilePath(), cy = y.canonicalFilePath();
+    return cx.isEmpty() || cy.isEmpty() ? x.absoluteFilePath() == y.absoluteFilePath() : cx == cy;
 }
 
 // Puts the checked copy `source` in place of the database file, keeping the replaced file.
-void replaceDatabase(const QString& source)
+// No connection of ours has the database file open. The kept file's path.
+QString replaceDatabase(const QString& source)
 {
     const QString database = DatabaseFile();
-    const QString part = database + QStringLiteral(".restore");
-    removeWithCompanions(part);
-    if (!QFile::copy(source, part))
-        throw DbError(QStringLiteral("Cannot copy %1 to the database folder.").arg(source));
+    Connection backup(source, DatabaseKey());
+    std::unique_ptr<Connection> live;
+    QString kept;
     if (QFileInfo::exists(database)) {
-        const QString kept =
-            ExtractFolder(database) +
-            QStringLiteral("KOV-replaced-%1.mdb")
-                .arg(Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-        // A consistent copy of what is replaced; a file that cannot be read (the reason
-        // for many restores) is moved aside as it is.
+        kept = ExtractFolder(database) +
+               QStringLiteral("KOV-replaced-%1.mdb")
+                   .arg(Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+        // A consistent copy of what is replaced, then the backup's pages written into the
+        // file through the engine: the file stays the engine's throughout, and a program
+        // outside that has it open sees the old database or the restored one.
         try {
-            BackupDatabaseTo(kept);
+            live = std::make_unique<Connection>(database, DatabaseKey());
+            copyDatabase(*live, kept);
         } catch (const DbError&) {
-            CloseSharedConnection();
-            if (!QFile::rename(database, kept)) {
-                QFile::remove(part);
+            // A file that cannot be read (the reason for many restores) is moved aside as it
+            // is, and the backup copied in its place.
+            live.reset();
+            if (OpenConnectionCount(database) > 0 || !QFile::rename(database, kept))
                 throw DbError(QStringLiteral("Cannot keep the replaced database file."));
-            }
             for (const char* companion : {"-wal", "-shm"})
                 QFile::rename(database + QLatin1String(companion), kept + QLatin1String(companion));
         }
     }
-    CloseSharedConnection();
-    replaceFile(part, database);
+    if (live) {
+        copyPages(backup, *live);
+        live->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return kept;
+    }
+    copyDatabase(backup, database);
+    return kept;
+}
+
+void reportDatabaseError(const QString& text)
+{
+    AgentSay(text, QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false,
+             true);
 }
 } // namespace
 
@@ -330,21 +376,19 @@ QString PendingRestoreFile()
     return GetDataPath() + QStringLiteral("Restore.mdb");
 }
 
-RestoreOutcome RestoreDatabaseFrom(const QString& backup, bool databaseInUse)
+QString RestoreDatabaseFrom(const QString& backup)
 {
+    const QString database = DatabaseFile();
+    if (sameFile(backup, database))
+        throw DbError(
+            QStringLiteral("The backup file %1 is the database file itself.").arg(backup));
     CheckBackupFile(backup);
-    if (databaseInUse) {
-        copyWhole(backup, PendingRestoreFile());
-        QFile target(pendingTargetFile());
-        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            target.write(DatabaseFile().toUtf8()) < 0) {
-            QFile::remove(PendingRestoreFile());
-            throw DbError(QStringLiteral("Cannot note the restore for the next start."));
-        }
-        return RestoreOutcome::AtNextStart;
-    }
-    replaceDatabase(backup);
-    return RestoreOutcome::Restored;
+    CloseSharedConnection();
+    if (const int open = OpenConnectionCount(database); open > 0)
+        throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "
+                                     "was not restored.")
+                          .arg(open));
+    return replaceDatabase(backup);
 }
 
 bool ApplyPendingRestore()
@@ -364,15 +408,26 @@ bool ApplyPendingRestore()
             throw DbError(QStringLiteral("The restore asked for %1 was not done: the database "
                                          "is now %2.")
                               .arg(meant, DatabaseFile()));
-        CheckBackupFile(pending);
-        replaceDatabase(pending);
-        applied = true;
+        // What was recorded since it was asked for would be replaced: only on the user's word.
+        QFileInfo asked(pendingTargetFile());
+        if (!asked.exists())
+            asked = QFileInfo(pending);
+        const QDateTime when = asked.lastModified();
+        const QString question =
+            QStringLiteral("A restore of the database from its backup was asked for on %1 at "
+                           "%2 and has not been done. Restore the database from that backup "
+                           "now? Everything recorded since then will be replaced. No keeps the "
+                           "database as it is and drops the waiting restore.")
+                .arg(FormatDayNumber(ToDayNumber(when.date())),
+                     FormatTimeOfDay(ToTimeOfDay(when.time())));
+        if (AskYesNo(question, QStringLiteral("Restore Confirmation")) == Prompter::Yes) {
+            RestoreDatabaseFrom(pending);
+            applied = true;
+        }
     } catch (const DbError& e) {
-        AgentSay(e.text(), QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true,
-                 false, true);
+        reportDatabaseError(e.text());
     } catch (const std::exception& e) {
-        AgentSay(QString::fromLocal8Bit(e.what()), QStringLiteral("Database Error"),
-                 QStringLiteral("Alert"), false, true, false, true);
+        reportDatabaseError(QString::fromLocal8Bit(e.what()));
     }
     removeWithCompanions(pending);
     QFile::remove(pendingTargetFile());

@@ -54,19 +54,17 @@ QString CompactionWorkFile();
 // holds every table of the database. Throws DbError with the reason.
 void CheckBackupFile(const QString& file);
 
-enum class RestoreOutcome
-{
-    Restored,   // the database file is now the backup's copy
-    AtNextStart // the database is in use; the copy waits for the next start
-};
-// Replaces the database file by a copy of `backup` after checking it. The replaced file is
-// kept beside it (KOV-replaced-<date>-<time>.mdb). While `databaseInUse` (a window or a
-// station holds the database) the checked copy is kept in the data folder and put in place
-// at the next start. Throws DbError; the database is then as it was.
-RestoreOutcome RestoreDatabaseFrom(const QString& backup, bool databaseInUse);
+// Replaces the database by the backup's copy at once, after checking it. The replaced
+// database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every connection of ours
+// to the database must be closed first (the shared one is closed here); while another is
+// open nothing is done. The kept file's path (empty when there was no database file).
+// Throws DbError; the database is then as it was.
+QString RestoreDatabaseFrom(const QString& backup);
 
-// Start-up: puts a restore that waited for the next start in place. True when one was put
-// in place; a failure is reported ("Database Error") and the waiting copy is dropped.
+// Start-up: a restore that an older version left waiting for the next start (Restore.mdb in
+// the data folder) is done only when the user, asked with the time it was asked for, says
+// Yes; either way the waiting copy goes. True when it was put in place; a failure is
+// reported ("Database Error").
 bool ApplyPendingRestore();
 // The waiting copy, in the data folder.
 QString PendingRestoreFile();

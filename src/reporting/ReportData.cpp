@@ -4,6 +4,8 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -104,7 +106,28 @@ int indexOf(const QStringList& names, const QString& name)
 } // namespace
 
 ReportData::ReportData() = default;
-ReportData::~ReportData() = default;
+
+ReportData::~ReportData()
+{
+    releaseMoment();
+}
+
+void ReportData::releaseMoment() const
+{
+    if (!m_holdsMoment || !m_connection)
+        return;
+    m_holdsMoment = false;
+    // Ended as a commit: the report only read, and a caller that wrote through the same
+    // connection meanwhile keeps what it wrote.
+    try {
+        m_connection->exec(QStringLiteral("COMMIT"));
+    } catch (const DbError&) {
+        try {
+            m_connection->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+        }
+    }
+}
 
 namespace {
 // Rows read at a time, and how many such blocks are kept: a page of any layout fits in
@@ -136,6 +159,27 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
     m_source = source;
     m_from = fromDate;
     m_to = toDate;
+    // One moment for counts, sums, rows and page breaks alike: the engine keeps the
+    // snapshot of the first read below for as long as the transaction lasts.
+    if (sqlite3_get_autocommit(connection.handle())) {
+        connection.exec(QStringLiteral("BEGIN"));
+        m_connection = &connection;
+        m_holdsMoment = true;
+    }
+    // A load that fails lets the moment go at once: the caller may drop the connection
+    // before this.
+    struct Undo
+    {
+        ReportData* data;
+        bool done = false;
+        ~Undo()
+        {
+            if (!done) {
+                data->releaseMoment();
+                data->m_connection = nullptr;
+            }
+        }
+    } undo{this};
     {
         Statement& st = connection.cached(periodSql(true));
         for (int c = 0; c < st.columnCount(); ++c)
@@ -236,6 +280,7 @@ void ReportData::loadPeriod(Connection& connection, const PeriodSource& source, 
     m_summed.fill(false, m_groups.size());
     m_keys.resize(m_groups.size());
     m_connection = &connection;
+    undo.done = true;
     if (progress)
         progress(100);
 }
@@ -329,6 +374,25 @@ const QVector<QVariant>* ReportData::periodRow(int row) const
     return &m_blocks.last().rows[row - block.firstRow];
 }
 
+qint64 ReportData::heldLogBytes() const
+{
+    if (!m_holdsMoment || !m_connection)
+        return 0;
+    try {
+        // The engine's own count of the frames in the log, from a connection outside the
+        // moment; the passive checkpoint that tells it copies only what no reader needs,
+        // as the engine's automatic one does.
+        std::unique_ptr<Connection> other = m_connection->openAnother();
+        Statement st(*other, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        const qint64 frames = st.step() ? st.value(1).toLongLong() : 0;
+        const qint64 pageSize =
+            m_connection->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        return std::max<qint64>(0, frames) * (pageSize + 24);
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
 int ReportData::heldRows() const
 {
     if (!m_connection)
@@ -354,6 +418,7 @@ QVector<int> ReportData::sumColumns(const QVector<Sum>& sums)
 
 void ReportData::clear()
 {
+    releaseMoment();
     m_connection = nullptr;
     m_keys.clear();
     m_dates.clear();

@@ -54,8 +54,11 @@ public:
 
     // Counts the rows dated fromDate..toDate (both included) group by group; a group's sums
     // and its rows are read when first asked for, through the connection, which must
-    // outlive this (see keepConnection). Rows added to the table after this are not
-    // shown. progress gets 0..100 as the groups are counted.
+    // outlive this (see keepConnection). Everything read comes from one moment: the
+    // connection holds one read transaction from the counting until this is destroyed or
+    // loaded again, so the connection should be the report's own (a connection already
+    // inside a transaction is used as it is). progress gets 0..100 as the groups are
+    // counted.
     void loadPeriod(Connection& connection, const PeriodSource& source, qint64 fromDate,
                     qint64 toDate, const std::function<void(int)>& progress = {});
     // Keeps the connection the rows are read through for as long as this lives.
@@ -80,6 +83,13 @@ public:
     QVector<QVariant> detailRow(int row) const;
     // How many detail rows are in memory now.
     int heldRows() const;
+    // The bytes of write-ahead log in the file while this holds its moment (0 when it holds
+    // none): the engine cannot start the log over behind a held snapshot, so it grows with
+    // every commit made meanwhile.
+    qint64 heldLogBytes() const;
+    // Ends the read transaction that loadPeriod began, if it did; later reads see the
+    // database as it is then. For a holder about to drop this for a fresh moment.
+    void releaseMoment() const;
     QVariant groupValue(int group, int column) const;
 
 private:
@@ -114,6 +124,7 @@ private:
 
     // A period report's source and what its first pass found.
     Connection* m_connection = nullptr;
+    mutable bool m_holdsMoment = false; // loadPeriod began the read transaction on m_connection
     std::unique_ptr<Connection> m_ownConnection;
     PeriodSource m_source;
     QVariant m_from, m_to;

@@ -13,6 +13,7 @@
 namespace {
 MainWindowParts g_parts;
 QPointer<QWidget> g_findPane;
+QList<QPointer<QWidget>> g_children; // shown through ShowChildWindow, in that order
 
 QList<QAction*> buttons(QToolBar* toolbar)
 {
@@ -60,10 +61,25 @@ void growToFit(QMdiSubWindow* sub, const QSize& full)
 }
 } // namespace
 
+QList<QWidget*> ChildWindows()
+{
+    QList<QWidget*> out;
+    g_children.removeAll(QPointer<QWidget>());
+    for (const QPointer<QWidget>& child : g_children) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        // A window closed and kept for later use is no longer open.
+        if (sub ? !sub->isHidden() : !child->isHidden())
+            out << child.data();
+    }
+    return out;
+}
+
 void ShowChildWindow(QWidget* child)
 {
     if (!child)
         return;
+    g_children.removeAll(QPointer<QWidget>(child));
+    g_children.append(child);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget())) {
         // Shown already: it comes to the front.
         if (sub->isMinimized())

@@ -2,6 +2,7 @@
 
 #include "platform/Progress.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -31,6 +32,8 @@ const MainWindowParts& MainWindow();
 void ShowChildWindow(QWidget* child);
 // Closes such a window: its frame in the main window, or the window itself when it floats.
 void CloseChildWindow(QWidget* child);
+// The windows shown through ShowChildWindow that are open now, the first shown first.
+QList<QWidget*> ChildWindows();
 
 // Docks the search pane into the left pane (frmFindRec, the pane's width, full height).
 // The search area registers the pane's widget; the main window docks it.

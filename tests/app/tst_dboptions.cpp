@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The database options: what a browsed file changes, backups that never write over a file
 // the user picked, the settings written at closing, and a restore that checks the backup
 // and keeps what it replaces.
@@ -49,6 +51,14 @@ class TestDatabaseOptions : public QObject
         c.execute(QStringLiteral("INSERT INTO Member (MName) VALUES (?)"), {name});
     }
     QString other() const { return m_other.path() + QLatin1Char('/'); }
+    static ino_t inodeOf(const QString& path)
+    {
+        struct stat st
+        {
+        };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_ino;
+    }
 
 private Q_SLOTS:
     void init()
@@ -207,13 +217,19 @@ private Q_SLOTS:
         addMember(QStringLiteral("Badrul")); // made after the backup
         QCOMPARE(memberCount(m_fx->file()), 2);
 
-        QCOMPARE(RestoreDatabaseFrom(backup, false), RestoreOutcome::Restored);
+        const ino_t inode = inodeOf(m_fx->file());
+        const QString keptFile = RestoreDatabaseFrom(backup);
         QCOMPARE(memberCount(m_fx->file()), 1);
         // The replaced file is kept whole, with the member made after the backup.
         const QStringList kept =
             QDir(m_fx->folder()).entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
+        QCOMPARE(keptFile, m_fx->folder() + kept.first());
         QCOMPARE(memberCount(m_fx->folder() + kept.first()), 2);
+        // The backup's pages were written into the file through the engine: it is still the
+        // file a program outside may hold open, and nothing is left beside it.
+        QCOMPARE(inodeOf(m_fx->file()), inode);
+        QVERIFY(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty());
         // The program goes on with the restored file.
         QCOMPARE(SharedConnection().scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt(),
                  1);
@@ -245,7 +261,7 @@ private Q_SLOTS:
         }
         const QByteArray before = fileHash(m_fx->file());
         try {
-            RestoreDatabaseFrom(backup, false);
+            RestoreDatabaseFrom(backup);
             QFAIL("the bad backup was taken");
         } catch (const DbError& e) {
             if (kind == 3)
@@ -258,33 +274,75 @@ private Q_SLOTS:
         Q_UNUSED(before);
     }
 
-    void restoreWhileInUseWaitsForTheNextStart()
+    // A connection of ours still open: nothing is replaced, and nothing waits for later.
+    void restoreRefusedWhileTheDatabaseIsOpen()
     {
         addMember(QStringLiteral("Aminah"));
         const QString backup = GetBackupFolder(1) + kBackupFileName;
         BackupDatabaseTo(backup);
         addMember(QStringLiteral("Badrul"));
-        m_fx->db(); // a window holds the database
-        QVERIFY(DatabaseHeldByOthers());
-
-        QCOMPARE(RestoreDatabaseFrom(backup, DatabaseHeldByOthers()), RestoreOutcome::AtNextStart);
+        {
+            Connection window(m_fx->file(), DatabaseKey()); // a window holds the database
+            try {
+                RestoreDatabaseFrom(backup);
+                QFAIL("restored under an open connection");
+            } catch (const DbError& e) {
+                QVERIFY(e.text().contains(QStringLiteral("still in use")));
+            }
+        }
         QCOMPARE(memberCount(m_fx->file()), 2);
-        QVERIFY(QFileInfo::exists(PendingRestoreFile()));
-        // Changing the backup meanwhile does not change what is restored.
-        QFile::remove(backup);
-
-        QVERIFY(ApplyPendingRestore()); // the next start
-        QCOMPARE(memberCount(m_fx->file()), 1);
         QVERIFY(!QFileInfo::exists(PendingRestoreFile()));
-        QVERIFY(!ApplyPendingRestore());
-        QVERIFY(m_prompter->shown().isEmpty());
+        QVERIFY(QDir(m_fx->folder())
+                    .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
+                    .isEmpty());
+        // The backup file named as the database itself is refused before anything.
+        QVERIFY_THROWS_EXCEPTION(DbError, RestoreDatabaseFrom(m_fx->file()));
+        QCOMPARE(memberCount(m_fx->file()), 2);
+    }
+
+    // A restore that an older version left waiting for the next start is done only on the
+    // user's word, asked with the time it was asked for.
+    void waitingRestoreOfAnOlderVersion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("members");
+        QTest::newRow("yes") << int(Prompter::Yes) << 1;
+        QTest::newRow("no") << int(Prompter::No) << 2;
+    }
+    void waitingRestoreOfAnOlderVersion()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, members);
+        addMember(QStringLiteral("Aminah"));
+        BackupDatabaseTo(PendingRestoreFile());
+        const QString target = PendingRestoreFile() + QStringLiteral(".target");
+        writeFile(target, m_fx->file().toUtf8());
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime(QDate(2026, 3, 2), QTime(17, 45)),
+                                  QFileDevice::FileModificationTime));
+        }
+        addMember(QStringLiteral("Badrul"));
+        CloseSharedConnection();
+
+        m_prompter->answer(answer);
+        QCOMPARE(ApplyPendingRestore(), answer == Prompter::Yes);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Restore Confirmation")});
+        QVERIFY(m_prompter->shown().first().question);
+        QVERIFY2(m_prompter->lastText().contains(QStringLiteral("02-03-2026 at 17:45")),
+                 qPrintable(m_prompter->lastText()));
+        QCOMPARE(memberCount(m_fx->file()), members);
+        QVERIFY(!QFileInfo::exists(PendingRestoreFile()));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!ApplyPendingRestore()); // asked once only
+        QCOMPARE(m_prompter->shown().size(), 1);
     }
 
     void pendingRestoreForAnotherDatabaseIsDropped()
     {
-        const QString backup = GetBackupFolder(1) + kBackupFileName;
-        BackupDatabaseTo(backup);
-        QCOMPARE(RestoreDatabaseFrom(backup, true), RestoreOutcome::AtNextStart);
+        BackupDatabaseTo(PendingRestoreFile());
+        writeFile(PendingRestoreFile() + QStringLiteral(".target"), m_fx->file().toUtf8());
         addMember(QStringLiteral("Badrul"));
         // The database folder was changed before the next start.
         BackupDatabaseTo(other() + QStringLiteral("KOV.mdb"));

@@ -1,3 +1,4 @@
+#include "../server/TestStation.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -6,6 +7,14 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "platform/Registry.h"
+#include "reporting/PeriodReportLayouts.h"
+#include "reporting/ReportData.h"
+#include "reporting/ui/ReportPreview.h"
+#include "reporting/ui/modReport.h"
+#include "server/ActiveServer.h"
+#include "server/StationServer.h"
+#include "windows/MainServices.h"
+#include "windows/RecordForm.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,13 +24,59 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace {
+// A table window over the members, as an open window holds the database.
+class MemberWindow : public RecordForm
+{
+public:
+    QLineEdit* name;
+    MemberWindow() : RecordForm(definition())
+    {
+        name = new QLineEdit(this);
+        name->setObjectName(QStringLiteral("Text1_0"));
+        binder().bind(name, QStringLiteral("MName"));
+        Load();
+    }
+    static Definition definition()
+    {
+        Definition d;
+        d.name = QStringLiteral("frmMemberTest");
+        d.caption = QStringLiteral("Membership Details");
+        d.table = QStringLiteral("Member");
+        d.keyColumn = QStringLiteral("MemNo");
+        d.select = QStringLiteral("SELECT MemNo, MName FROM Member ORDER BY MemNo");
+        d.minimumTwips = QSize(6000, 4000);
+        d.usesToolbar = false;
+        return d;
+    }
+};
+
+// Answers from the script; before each answer the hook may let a station act, as it can
+// while a real question is on the screen.
+class HookedPrompter : public ScriptedPrompter
+{
+public:
+    std::function<void(int)> beforeAnswer;
+    int asked = 0;
+    int question(const QString& text, const QString& title) override
+    {
+        ++asked;
+        if (beforeAnswer)
+            beforeAnswer(asked);
+        return ScriptedPrompter::question(text, title);
+    }
+};
+
+const QString kStation = QStringLiteral("127.0.0.2");
+} // namespace
+
 // The database options window as the supervisor uses it: browsing, backup and restore by
 // hand, the switches written at once, and what closing writes and says.
 class TestFrmOpDB : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestDatabase> m_fx;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<HookedPrompter> m_prompter;
     QTemporaryDir m_other;
     QStringList m_answers; // the files the "dialog" returns, "" = cancel
     QList<frmOpDB::FileRequest> m_requests;
@@ -37,7 +92,7 @@ private Q_SLOTS:
     void init()
     {
         m_fx = std::make_unique<TestDatabase>();
-        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_prompter = std::make_unique<HookedPrompter>();
         KeepDatabaseFolderForThisRun(); // as the start-up does
         m_answers.clear();
         m_requests.clear();
@@ -169,21 +224,122 @@ private Q_SLOTS:
         w.Command1[3]->click();
         QCOMPARE(m_prompter->titles(), (QStringList{QStringLiteral("Backup Confirmation"),
                                                     QStringLiteral("Backup Confirmation"),
-                                                    QStringLiteral("Restore Confirmation")}));
+                                                    QStringLiteral("Restore Confirmation"),
+                                                    QStringLiteral("Database Result")}));
+        QVERIFY(m_prompter->lastText().startsWith(
+            QStringLiteral("The database has been restored from the backup.")));
         QCOMPARE(memberCount(m_fx->file()), 1);
     }
 
-    void restoreWhileAWindowHoldsTheDatabase()
+    // Restore with a table window in the middle of an edit and a station connected: the
+    // window asks, the station is let go, and whatever it sends after the answer is
+    // recorded nowhere; the restored database serves the station again.
+    void restoreWhileAWindowAndAStationHoldTheDatabase_data()
     {
+        QTest::addColumn<int>("dropEdit");
+        QTest::newRow("the edit dropped: restored") << int(Prompter::Yes);
+        QTest::newRow("the edit kept: nothing changes") << int(Prompter::No);
+    }
+    void restoreWhileAWindowAndAStationHoldTheDatabase()
+    {
+        QFETCH(int, dropEdit);
         const QString backup = GetBackupFolder(1) + QStringLiteral("Backup.mdb");
+        {
+            Connection c(m_fx->file(), DatabaseKey());
+            c.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES (?)"), {kStation});
+            c.execute(QStringLiteral("INSERT INTO Computer (ComNo, IPAddr, ComStatus) VALUES "
+                                     "(1, ?, 'Disconnect')"),
+                      {kStation});
+            c.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
+        }
         BackupDatabaseTo(backup);
-        m_fx->db(); // an open table window's connection
-        frmOpDB w;
+        {
+            Connection c(m_fx->file(), DatabaseKey());
+            c.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Badrul')"));
+        }
+        CloseSharedConnection();
+
+        StationServer server;
+        SetActiveStationServer(&server);
+        const quint16 port = FreePort();
+        QVERIFY(server.start(port));
+        TestStation station(kStation);
+        QVERIFY(station.connectTo(port));
+        QTRY_COMPARE(server.activeCount(), 1);
+
+        // A report preview, whose rows go with the window itself.
+        QPointer<ReportPreview> preview;
+        {
+            auto data = std::make_shared<ReportData>();
+            std::unique_ptr<Connection> connection = OpenDatabase();
+            LoadPeriodReport(*connection, 1, 0, 99999, *data);
+            data->keepConnection(std::move(connection));
+            preview = new ReportPreview(drBookDet(), data);
+            ShowChildWindow(preview);
+        }
+        QPointer<MemberWindow> window = new MemberWindow;
+        ShowChildWindow(window);
+        window->cmdEdit_Click();
+        window->name->setText(QStringLiteral("Changed"));
+        QCOMPARE(window->state(), RecordForm::State::Editing);
+
+        // While the window's question is on the screen, the station reports itself busy.
+        m_prompter->beforeAnswer = [&](int asked) {
+            if (asked == 2) {
+                station.send(QStringLiteral("COMSTATE?%1?Busy").arg(kStation));
+                QTest::qWait(300);
+            }
+        };
         m_prompter->answer(Prompter::Yes);
-        w.Command1[3]->click();
-        QCOMPARE(m_prompter->titles().last(), QStringLiteral("Database Result"));
-        QVERIFY(QFileInfo::exists(PendingRestoreFile()));
-        QFile::remove(PendingRestoreFile());
+        m_prompter->answer(dropEdit);
+        {
+            frmOpDB w;
+            w.Command1[3]->click();
+        }
+        m_prompter->beforeAnswer = {};
+        QCOMPARE(m_prompter->titles(), (QStringList{QStringLiteral("Restore Confirmation"),
+                                                    QStringLiteral("Restore Confirmation"),
+                                                    QStringLiteral("Database Result")}));
+        QVERIFY(m_prompter->shown()[1].text.contains(QStringLiteral("Membership Details")));
+        const QStringList kept =
+            QDir(m_fx->folder()).entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
+        if (dropEdit == Prompter::Yes) {
+            QVERIFY(m_prompter->lastText().startsWith(
+                QStringLiteral("The database has been restored from the backup.")));
+            QVERIFY(!window || (window->isHidden() && !window->connection()));
+            QVERIFY(!preview);
+            QVERIFY(ChildWindows().isEmpty());
+            QCOMPARE(memberCount(m_fx->file()), 1);
+            // The replaced file holds what was there when the question was answered.
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(memberCount(m_fx->folder() + kept.first()), 2);
+            Connection replaced(m_fx->folder() + kept.first(), DatabaseKey());
+            QCOMPARE(replaced.scalar(QStringLiteral("SELECT ComStatus FROM Computer")).toString(),
+                     QStringLiteral("Free"));
+        } else {
+            QVERIFY(
+                m_prompter->lastText().startsWith(QStringLiteral("The database was not restored")));
+            QVERIFY(!window->isHidden());
+            QCOMPARE(window->state(), RecordForm::State::Editing);
+            QCOMPARE(window->name->text(), QStringLiteral("Changed"));
+            QVERIFY(preview && !preview->isHidden());
+            QVERIFY(kept.isEmpty());
+            QCOMPARE(memberCount(m_fx->file()), 2);
+        }
+        // The station was let go; it comes back and is served.
+        QVERIFY(station.waitForClose());
+        TestStation again(kStation);
+        QVERIFY(again.connectTo(port));
+        QTRY_COMPARE(server.activeCount(), 1);
+        QVERIFY(again.ask(QStringLiteral("DATETIME?%1?").arg(kStation))
+                    .startsWith(QStringLiteral("DATETIME?%1?").arg(kStation)));
+        QTRY_COMPARE(
+            SharedConnection().scalar(QStringLiteral("SELECT ComStatus FROM Computer")).toString(),
+            QStringLiteral("Free"));
+        again.close();
+        delete window.data();
+        delete preview.data();
+        SetActiveStationServer(nullptr);
     }
 
     void restoreWithoutBackupIsReported()

@@ -9,6 +9,7 @@
 #include "reporting/ComputerReportLayouts.h"
 #include "reporting/PeriodReportLayouts.h"
 #include "reporting/ReportRenderer.h"
+#include "reporting/ui/ReportPreview.h"
 #include "reporting/ui/modReport.h"
 
 #include <QFile>
@@ -340,31 +341,116 @@ private Q_SLOTS:
                  db.scalar("SELECT sum(Pay) FROM Booking WHERE BDone=1 AND BDate IS NOT NULL"));
     }
 
-    // Bookings made while a report is open do not shift its pages; a booking deleted
-    // meanwhile leaves its place blank.
-    void rowsChangedAfterCounting()
+    // An open report is one moment: sessions ended, bookings deleted and added from another
+    // connection while it is open change none of its pages, and each group's totals are the
+    // sums of the rows it lists.
+    void oneMomentWhileOpen()
     {
-        Connection& db = m_fx->db();
+        Connection& writer = m_fx->db();
+        writer.exec("CREATE TEMP TABLE Kept AS SELECT * FROM Booking");
         const ReportLayout layout = drBookDet();
-        ReportData drawnBefore, drawnAfter, withDeletion;
-        LoadPeriodReport(db, 1, m_today - 6, m_today, drawnBefore);
-        LoadPeriodReport(db, 1, m_today - 6, m_today, drawnAfter);
-        LoadPeriodReport(db, 1, m_today - 6, m_today, withDeletion);
-        const QList<QStringList> before = allPages(layout, drawnBefore);
-        db.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
-                   "(1,'800101-01-7777',?,5,0,0)",
-                   {m_today - 6});
-        QCOMPARE(allPages(layout, drawnAfter), before);
+        const int from = m_today - 6, to = m_today;
+        auto ownConnection = [&] { return writer.openAnother(); };
+        // Drawn whole before anything changes.
+        QList<QStringList> before;
+        {
+            ReportData drawn;
+            auto c = ownConnection();
+            LoadPeriodReport(*c, 1, from, to, drawn);
+            drawn.keepConnection(std::move(c));
+            before = allPages(layout, drawn);
+        }
+        ReportData open;
+        {
+            auto c = ownConnection();
+            LoadPeriodReport(*c, 1, from, to, open);
+            open.keepConnection(std::move(c));
+        }
+        // Only the first page drawn, as a preview that has just opened.
+        ReportRenderer first(layout, open);
+        first.paginate(paperTwips(QPageSize::A4));
+        QCOMPARE(pageItems(first, 0), before.first());
 
-        const int group = 0;
-        const int firstRow = withDeletion.groups()[group].firstRow;
-        const int lastRow = firstRow + withDeletion.groups()[group].rowCount - 1;
-        const int bookNo = withDeletion.detailColumn("BookNo");
-        const QVariant removed = drawnBefore.detail(firstRow, bookNo);
-        db.execute("DELETE FROM Booking WHERE BookNo=?", {removed});
-        QCOMPARE(allPages(layout, withDeletion).size(), before.size());
-        QVERIFY(withDeletion.detail(firstRow, bookNo) != removed);
-        QVERIFY(withDeletion.detail(lastRow, bookNo).isNull());
+        // The sessions of the period end, one booking goes and two come.
+        const int unfinished =
+            writer
+                .scalar("SELECT count(*) FROM Booking WHERE BDone=0 AND BDate BETWEEN ? AND ?",
+                        {from, to})
+                .toInt();
+        QVERIFY(unfinished > 0);
+        writer.execute("UPDATE Booking SET BDone=1, Pay=Pay+2 WHERE BDone=0 AND BDate BETWEEN ? "
+                       "AND ?",
+                       {from, to});
+        writer.execute("DELETE FROM Booking WHERE BookNo=(SELECT min(BookNo) FROM Booking WHERE "
+                       "BDone=1 AND BDate BETWEEN ? AND ?)",
+                       {from, to});
+        for (int i = 0; i < 2; ++i)
+            writer.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
+                           "(1,'800101-01-7777',?,5,0,?)",
+                           {from + i, i});
+
+        QCOMPARE(allPages(layout, open), before);
+        const int pay = open.detailColumn("Pay");
+        for (int g = 0; g < open.groups().size(); ++g) {
+            const ReportData::Group& group = open.groups()[g];
+            qint64 cents = 0;
+            for (int row = group.firstRow; row < group.firstRow + group.rowCount; ++row) {
+                QVERIFY(!open.detail(row, pay).isNull());
+                cents += qRound64(open.detail(row, pay).toDouble() * 100);
+            }
+            QCOMPARE(qRound64(open.groupValue(g, open.groupColumn("TotalPay")).toDouble() * 100),
+                     cents);
+        }
+
+        // A report opened now shows the new moment.
+        {
+            ReportData fresh;
+            auto c = ownConnection();
+            LoadPeriodReport(*c, 1, from, to, fresh);
+            fresh.keepConnection(std::move(c));
+            QCOMPARE(
+                fresh.rowCount(),
+                writer
+                    .scalar("SELECT count(*) FROM Booking WHERE BDate BETWEEN ? AND ?", {from, to})
+                    .toInt());
+        }
+        writer.exec("DELETE FROM Booking; INSERT INTO Booking SELECT * FROM Kept; DROP TABLE "
+                    "Kept");
+    }
+
+    // A preview left open holds its moment until the engine's log behind it passes the
+    // limit; then it takes a fresh moment and stays on its page.
+    void previewTakesAFreshMomentPastTheLogLimit()
+    {
+        Connection& writer = m_fx->db();
+        writer.exec("CREATE TEMP TABLE Kept AS SELECT * FROM Booking");
+        auto load = [&]() -> std::shared_ptr<const ReportData> {
+            auto data = std::make_shared<ReportData>();
+            auto c = writer.openAnother();
+            LoadPeriodReport(*c, 1, 0, m_today, *data);
+            data->keepConnection(std::move(c));
+            return data;
+        };
+        {
+            ReportPreview preview(drBookDet(), load());
+            const int rows = preview.data().rowCount();
+            QVERIFY(preview.pageCount() > 2);
+            preview.setRenewal(load, qint64(1) << 40);
+            preview.showPage(1);
+            writer.execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay,BDone) VALUES "
+                           "(1,'800101-01-6666',?,5,0,1)",
+                           {m_today - 1});
+            QVERIFY(preview.data().heldLogBytes() > 0);
+            QVERIFY(!preview.renewIfLogTooLong());
+            QCOMPARE(preview.data().rowCount(), rows);
+
+            preview.setRenewal(load, 0);
+            QVERIFY(preview.renewIfLogTooLong());
+            QCOMPARE(preview.data().rowCount(), rows + 1);
+            QCOMPARE(preview.currentPage(), 1);
+        }
+        writer.exec("DELETE FROM Booking; INSERT INTO Booking SELECT * FROM Kept; DROP TABLE "
+                    "Kept");
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/DatabaseOptions.h"
 #include "app/OperatorLog.h"
+#include "app/ui/DatabaseRestore.h"
 #include "app/ui/ShellRoutines.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
@@ -12,8 +13,6 @@
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
-#include "server/ActiveServer.h"
-#include "server/StationServer.h"
 #include "windows/MainServices.h"
 #include "windows/Twips.h"
 
@@ -290,18 +289,7 @@ void frmOpDB::BackupNow()
 void frmOpDB::RestoreNow()
 {
     try {
-        BusyCursor busy;
-        const StationServer* server = ActiveStationServer();
-        const bool inUse = DatabaseHeldByOthers() || (server && server->connectionCount() > 0);
-        if (RestoreDatabaseFrom(OptionsBackupFolder() + kBackupFileName, inUse) ==
-            RestoreOutcome::AtNextStart)
-            AgentSay(QStringLiteral("The database is in use by an open window or a station. "
-                                    "It will be restored from the backup at the next start of "
-                                    "the program."),
-                     QStringLiteral("Database Result"), QStringLiteral("Explain"), false, true,
-                     false, true);
-    } catch (const DbError& e) {
-        reportError(e.text(), QStringLiteral("Database Error"));
+        RestoreDatabaseNow(OptionsBackupFolder() + kBackupFileName);
     } catch (const std::exception& e) {
         reportError(QString::fromLocal8Bit(e.what()), QStringLiteral("Database Error"));
     }

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -130,6 +131,33 @@ void ReportPreview::paginateA4()
     // The preview shows A4 pages; printing breaks the pages again for the chosen paper.
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
     m_renderer.paginate(QSizeF(a4.width() * 20, a4.height() * 20));
+}
+
+void ReportPreview::setRenewal(Renewal renew, qint64 logLimitBytes)
+{
+    m_renew = std::move(renew);
+    m_logLimit = logLimitBytes;
+    if (!m_renewTimer) {
+        m_renewTimer = new QTimer(this);
+        m_renewTimer->setInterval(60 * 1000);
+        connect(m_renewTimer, &QTimer::timeout, this, [this] { renewIfLogTooLong(); });
+    }
+    m_renewTimer->start();
+}
+
+bool ReportPreview::renewIfLogTooLong()
+{
+    if (!m_renew || !m_data || m_data->heldLogBytes() <= m_logLimit)
+        return false;
+    // The old moment goes first, so that the engine can start its log over behind the new.
+    m_data->releaseMoment();
+    std::shared_ptr<const ReportData> fresh = m_renew();
+    if (!fresh)
+        return false;
+    const int page = currentPage();
+    setData(std::move(fresh));
+    showPage(page);
+    return true;
 }
 
 int ReportPreview::currentPage() const

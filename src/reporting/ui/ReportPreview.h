@@ -5,6 +5,7 @@
 #include "reporting/ReportRenderer.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -12,6 +13,7 @@ class QLabel;
 class QPagedPaintDevice;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 class QToolButton;
 class ReportPageView;
 
@@ -35,6 +37,14 @@ public:
     ReportPageView* pageView() const { return m_view; }
     const ReportData& data() const { return *m_data; }
 
+    // A report left open while the stations work holds its moment, and the engine's log
+    // grows behind it. Past the limit the preview takes a fresh moment from `renew` and
+    // stays on its page (checked every minute, and by renewIfLogTooLong).
+    using Renewal = std::function<std::shared_ptr<const ReportData>()>;
+    void setRenewal(Renewal renew, qint64 logLimitBytes = kHeldLogLimitBytes);
+    bool renewIfLogTooLong();
+    static constexpr qint64 kHeldLogLimitBytes = 16 * 1024 * 1024;
+
     // Prints pages first..last (from 0, -1 = to the end) on the device, with its own
     // page breaks for the device's paper. False when the device could not be drawn on.
     bool printTo(QPagedPaintDevice& device, int first = 0, int last = -1);
@@ -50,6 +60,9 @@ private:
     void applyZoom();
     void updatePager();
 
+    Renewal m_renew;
+    qint64 m_logLimit = kHeldLogLimitBytes;
+    QTimer* m_renewTimer = nullptr;
     ReportLayout m_layout;
     std::shared_ptr<const ReportData> m_data;
     ReportRenderer m_renderer;

@@ -149,6 +149,29 @@ void frmFindRec::Load()
     FillOperators();
 }
 
+void frmFindRec::releaseDatabase()
+{
+    if (!m_conn)
+        return;
+    m_cursor.reset();
+    m_conn.reset();
+    m_released = true;
+}
+
+void frmFindRec::reopenDatabase()
+{
+    if (!m_released)
+        return;
+    m_released = false;
+    try {
+        m_conn = OpenDatabase();
+        m_openError.clear();
+    } catch (const DbError& e) {
+        m_openError = e.text();
+    }
+    SetConn();
+}
+
 void frmFindRec::SetConn()
 {
     bFound = false;

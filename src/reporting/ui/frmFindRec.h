@@ -2,6 +2,7 @@
 
 #include "reporting/SearchCatalogue.h"
 #include "reporting/SearchCursor.h"
+#include "windows/DatabaseWindows.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,9 +21,10 @@ class QPushButton;
 // a time (the find target): the user builds conditions from a field, an operator and a
 // value; Find and Next move the target window to each matching row by its key, and List
 // opens a results window with every match.
-class frmFindRec : public QWidget
+class frmFindRec : public QWidget, public DatabaseHolder
 {
     Q_OBJECT
+    Q_INTERFACES(DatabaseHolder)
 public:
     explicit frmFindRec(QWidget* parent = nullptr);
     ~frmFindRec() override;
@@ -46,6 +48,11 @@ public:
     // Re-targets the pane to tTable: the field list gets that table's fields, and Find and
     // Next start again from the first row. The criteria box keeps its text.
     void SetConn();
+
+    // While the database file is replaced: the pane lets its connection go, and takes it
+    // up again afterwards with its table's fields from the first.
+    void releaseDatabase() override;
+    void reopenDatabase() override;
 
     QSize sizeHint() const override;
 
@@ -96,6 +103,7 @@ private:
 
     std::unique_ptr<Connection> m_conn;
     std::unique_ptr<SearchCursor> m_cursor;
+    bool m_released = false;
     QString tField;
     SearchFieldType nFieldType = SearchFieldType::None;
     QString m_openError;

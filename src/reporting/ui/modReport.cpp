@@ -118,27 +118,45 @@ void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDa
     data.loadPeriod(connection, sourceOf(Kind), FromDate, ToDate, progress);
 }
 
+std::shared_ptr<ReportData> OpenPeriodReport(int Kind, long FromDate, long ToDate,
+                                             const std::function<void(int)>& progress)
+{
+    auto data = std::make_shared<ReportData>();
+    std::unique_ptr<Connection> connection = OpenDatabase();
+    connection->exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    LoadPeriodReport(*connection, Kind, FromDate, ToDate, *data, progress);
+    // The pages read their rows through it while the preview is open.
+    data->keepConnection(std::move(connection));
+    return data;
+}
+
 bool ShowPeriodReport(int Kind, int Period, long FromDate, long ToDate, bool bCustom)
 {
     if (Kind < 1 || Kind > 3)
         return false;
     const QString title = PeriodReportTitle(Kind, Period, bCustom);
     return reportFailures([&] {
-        auto data = std::make_shared<ReportData>();
+        std::shared_ptr<ReportData> data;
         {
             BusyCursor wait(Qt::WaitCursor);
             ProgressScope progress(QStringLiteral("Fetching"));
-            std::unique_ptr<Connection> connection = OpenDatabase();
-            LoadPeriodReport(*connection, Kind, FromDate, ToDate, *data,
-                             [&](int percent) { progress.set(percent); });
-            // The pages read their rows through it while the preview is open.
-            data->keepConnection(std::move(connection));
+            data = OpenPeriodReport(Kind, FromDate, ToDate,
+                                    [&](int percent) { progress.set(percent); });
         }
         if (data->rowCount() == 0) {
             AgentSay(emptyText(Kind), title, QStringLiteral("Decline"), false, true, false, true);
             return false;
         }
         auto* preview = new ReportPreview(layoutOf(Kind), data);
+        preview->setRenewal([Kind, FromDate, ToDate]() -> std::shared_ptr<const ReportData> {
+            try {
+                return OpenPeriodReport(Kind, FromDate, ToDate);
+            } catch (const std::exception& e) {
+                // The moment held so far stays shown.
+                qWarning("report: a fresh moment could not be read: %s", e.what());
+                return {};
+            }
+        });
         preview->setProperty("tag", title);
         preview->setWindowTitle(preview->property("tag").toString());
         // The café's income and spending are the supervisor's: an operator logging in

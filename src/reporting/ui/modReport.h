@@ -3,6 +3,7 @@
 #include "reporting/ReportData.h"
 
 #include <QString>
+#include <memory>
 
 class Connection;
 
@@ -15,6 +16,13 @@ QString PeriodReportTitle(int Kind, int Period, bool bCustom);
 // as pages are drawn. progress gets 0..100 while the groups are counted.
 void LoadPeriodReport(Connection& connection, int Kind, long FromDate, long ToDate,
                       ReportData& data, const std::function<void(int)>& progress = {});
+
+// The same on a connection of the report's own, which it keeps: the report is one moment
+// of the database for as long as it lives. The log the engine has written is copied into
+// the file first where no reader needs it, so that the engine can start its log over behind
+// the new moment. Throws DbError.
+std::shared_ptr<ReportData> OpenPeriodReport(int Kind, long FromDate, long ToDate,
+                                             const std::function<void(int)>& progress = {});
 
 // Shows the period report of the range in a new preview window. False when the kind is
 // unknown, the range holds no rows (said to the user), or the report failed (reported).

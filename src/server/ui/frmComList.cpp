@@ -179,6 +179,23 @@ void frmComList::Load()
     BuildTree();
 }
 
+void frmComList::releaseDatabase()
+{
+    if (!m_db)
+        return;
+    m_db.reset();
+    m_released = true;
+}
+
+void frmComList::reopenDatabase()
+{
+    if (!m_released)
+        return;
+    m_released = false;
+    quietly([this] { m_db = OpenDatabase(); });
+    BuildTree();
+}
+
 void frmComList::showEvent(QShowEvent* event)
 {
     Load();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/StationTree.h"
+#include "windows/DatabaseWindows.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,9 +17,10 @@ class QTreeWidgetItem;
 // running station server, refreshes the tree and opens a station's properties. There is
 // one for the run: loaded when first shown, afterwards only hidden and shown; the server
 // keeps it current through the status signal, also while it is hidden.
-class frmComList : public QWidget
+class frmComList : public QWidget, public DatabaseHolder
 {
     Q_OBJECT
+    Q_INTERFACES(DatabaseHolder)
 public:
     explicit frmComList(QWidget* parent = nullptr);
     ~frmComList() override;
@@ -44,6 +46,11 @@ public:
     QTreeWidgetItem* nodeOf(int comNo) const;
     const StationTreeState& state() const { return m_tree; }
 
+    // While the database file is replaced: the tree stays as it was drawn, without a
+    // connection, and is built again afterwards.
+    void releaseDatabase() override;
+    void reopenDatabase() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -64,6 +71,7 @@ private:
     QWidget* Picture1 = nullptr;
     QMenu* m_menu = nullptr;
     std::unique_ptr<Connection> m_db;
+    bool m_released = false;
     StationTreeState m_tree;
     bool m_rightClicked = false;
 };

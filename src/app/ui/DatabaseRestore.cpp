@@ -1,0 +1,105 @@
+#include "app/ui/DatabaseRestore.h"
+
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/DbError.h"
+#include "operators/CurrentOperator.h"
+#include "platform/HelpAgent.h"
+#include "platform/Progress.h"
+#include "server/ActiveServer.h"
+#include "server/StationServer.h"
+#include "windows/DatabaseWindows.h"
+
+#include <QFileInfo>
+
+namespace {
+void reportError(const QString& text)
+{
+    AgentSay(text, QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false,
+             true);
+}
+
+void tell(const QString& text, const QString& animation)
+{
+    AgentSay(text, QStringLiteral("Database Result"), animation, false, true, false, true);
+}
+
+// The operator's open row in the operator log went with the replaced file: the session
+// goes on in the restored one, from the time it began.
+void keepOperatorSession()
+{
+    const OperatorSession session = CurrentOperatorSession();
+    if (session.rowId <= 0)
+        return;
+    try {
+        Connection& db = SharedConnection();
+        const bool open =
+            db.scalar(QStringLiteral("SELECT 1 FROM OpLog WHERE rowid = ? AND OCode = ? AND "
+                                     "LoginDate = ? AND LoginTime = ? AND LogoutDate = 0 AND "
+                                     "LogoutTime = 0"),
+                      {session.rowId, session.opCode, session.loginDate, session.loginTime})
+                .isValid();
+        if (open)
+            return;
+        db.execute(QStringLiteral("INSERT INTO OpLog (LoginDate, LoginTime, LogoutDate, "
+                                  "LogoutTime, OCode) VALUES (?, ?, 0, 0, ?)"),
+                   {session.loginDate, session.loginTime, session.opCode});
+        OperatorSession moved = session;
+        moved.rowId = db.lastInsertRowId();
+        SetCurrentOperatorSession(moved);
+    } catch (const DbError& e) {
+        qWarning("restore: the operator's session row: %s", qPrintable(e.text()));
+    }
+}
+} // namespace
+
+bool RestoreDatabaseNow(const QString& backup)
+{
+    // A backup that cannot take the database's place stops everything before a window
+    // closes or a station is let go.
+    try {
+        BusyCursor busy;
+        CheckBackupFile(backup);
+    } catch (const DbError& e) {
+        reportError(e.text());
+        return false;
+    }
+    // From the answer on, no station frame is recorded into the file that is replaced.
+    StationServer* server = ActiveStationServer();
+    const int port = server ? server->requestedPort() : 0;
+    if (server && port)
+        server->stop();
+    auto resume = [&] {
+        if (server && port)
+            server->start(port);
+    };
+    if (!CloseChildWindowsAsking(QStringLiteral("Restore Confirmation"))) {
+        resume();
+        tell(QStringLiteral("The database was not restored: a window holds a change that is not "
+                            "saved."),
+             QStringLiteral("Explain"));
+        return false;
+    }
+    ReleaseDatabaseHolders();
+    QString kept;
+    try {
+        BusyCursor busy;
+        kept = RestoreDatabaseFrom(backup);
+    } catch (const DbError& e) {
+        ReopenDatabaseHolders();
+        resume();
+        reportError(e.text());
+        return false;
+    }
+    keepOperatorSession();
+    ReopenDatabaseHolders();
+    resume();
+    tell(kept.isEmpty()
+             ? QStringLiteral("The database has been restored from the backup.")
+             : QStringLiteral("The database has been restored from the backup. The replaced "
+                              "database is kept as %1.")
+                   .arg(QFileInfo(kept).fileName()),
+         QStringLiteral("Pleased"));
+    return true;
+}
