@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/Codecs.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
@@ -127,6 +128,16 @@ void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& k
                 .arg(path, why));
     }
 }
+
+// RoundToCent(x) in SQL: money rounded by the program's own rule, so that what a query adds
+// up is the sum of the amounts as shown. Whole numbers and NULL pass unchanged.
+void roundToCentSql(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_numeric_type(args[0]) == SQLITE_FLOAT)
+        sqlite3_result_double(context, RoundToCent(sqlite3_value_double(args[0])));
+    else
+        sqlite3_result_value(context, args[0]);
+}
 } // namespace
 
 int OpenConnectionCount(const QString& path)
@@ -157,6 +168,8 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
     exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+    sqlite3_create_function(m_db, "RoundToCent", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            &roundToCentSql, nullptr, nullptr);
     ++openCounts()[fileKey(m_path)];
 }
 
