@@ -273,8 +273,8 @@ void frmBook::showTotal()
         Label4->clear();
         return;
     }
-    const float total = pay.toFloat() + oPay.toFloat();
-    Label4->setText(FormatMoney(total));
+    // The sum of the two amounts as shown above it.
+    Label4->setText(FormatMoney(RoundToCent(pay.toDouble()) + RoundToCent(oPay.toDouble())));
 }
 
 void frmBook::MoveComplete(bool hasRow)
