@@ -90,7 +90,13 @@ void RoundStoredMoney(Connection& db)
                                               {"Member", "CurUsage", "MaxUsage"},
                                               {"Hardware", "HUCost", nullptr},
                                               {"Software", "SUCost", nullptr}};
+    // A file whose money was rounded says so in a bit of its user version: every later
+    // start is spared reading every booking again (about a second for a million).
+    constexpr qint64 kMoneyInCents = 1;
     Transaction t(db);
+    const qint64 version = db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    if (version & kMoneyInCents)
+        return;
     for (const auto& c : kColumns) {
         QStringList sets, differs;
         for (int i = 1; i < 3 && c[i]; ++i) {
@@ -102,6 +108,7 @@ void RoundStoredMoney(Connection& db)
                        .arg(QLatin1String(c[0]), sets.join(QLatin1Char(',')),
                             differs.join(QStringLiteral(" OR "))));
     }
+    db.exec(QStringLiteral("PRAGMA user_version=%1").arg(version | kMoneyInCents));
     t.commit();
 }
 

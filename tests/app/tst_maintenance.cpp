@@ -1,3 +1,4 @@
+#include "QueryPlans.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
                   "SELECT Pay, OPay FROM Computer", "SELECT PayUnit, 0 FROM Options"}) {
                 Statement st(db, QLatin1String(sql));
                 // "~" marks a value that is not whole cents.
-                auto shown = [&st](int c) {
+                auto shown = [&st](int c) -> QString {
                     const double v = st.value(c).toDouble();
                     return QString::number(v, 'g', 15) + (v == RoundToCent(v) ? "" : "~");
                 };
@@ -138,9 +139,13 @@ private Q_SLOTS:
                                       "1.125~/0"}));
         QCOMPARE(values(), QStringList({"0.13/0.07", "1.5/0", "1.1/2.68", "10/10", "1.01/0",
                                         "0.18/0", "1.125~/2.0049~", "1.125~/0"}));
-        const qint64 changes = db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
-        RoundStoredMoney(db);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), changes);
+        // Once per file: the next start neither reads nor writes the money again.
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt() & 1, 1);
+        db.execute(QStringLiteral("UPDATE Hardware SET HUCost=1.005"));
+        StatementTrace trace(SharedConnection());
+        QVERIFY(CompactDatabaseFile(1, 1));
+        QCOMPARE(trace.statements().filter(QStringLiteral("RoundToCent")), QStringList());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT HUCost FROM Hardware")).toDouble(), 1.005);
     }
 
     void leftoverWorkFile_data()
