@@ -59,7 +59,7 @@ std::optional<QString> TopUpText(const QString& amount, const QString& boxText)
     const auto box = ParseAmount(boxText);
     if (!box)
         return std::nullopt;
-    return FormatMoney(RoundToCent(*box + *a) + 0.0); // + 0.0: never "-0.00"
+    return FormatMoney(RoundToCent(*box) + RoundToCent(*a)); // the two amounts as shown, added
 }
 
 std::optional<int> RenewalDays(const QString& text)

@@ -101,5 +101,6 @@ QString ReceiptTotal(const QVariant& payment, const QVariant& oPayment, double e
     const auto opay = number(oPayment);
     if (!pay || !opay)
         return {};
-    return FormatMoney(extra + (*opay + *pay));
+    // The sum of the three amounts as the receipt shows them, so the total adds up.
+    return FormatMoney(RoundToCent(extra) + RoundToCent(*opay) + RoundToCent(*pay));
 }

@@ -55,5 +55,6 @@ ReceiptFace FillReceipt(const ReceiptValues& values, int currentOpCode, const QS
 bool IsExtraChargeText(const QString& text);
 // The amount of such a text ("." alone is 0); nothing for any other text.
 std::optional<double> ExtraCharge(const QString& text);
-// Both charges of the booking and the extra charge, "0.00"; "" when a charge is missing.
+// Both charges of the booking and the extra charge, each to the cent as shown, added, "0.00";
+// "" when a charge is missing.
 QString ReceiptTotal(const QVariant& payment, const QVariant& oPayment, double extra);

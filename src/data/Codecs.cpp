@@ -1,7 +1,9 @@
 #include "data/Codecs.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -41,15 +43,78 @@ int SessionTimeOfDay(const QTime& time)
     return s < 60 ? 60 : s;
 }
 
-QString FormatMoney(double amount)
+namespace {
+// The cents of an amount; false beyond 10^16, where a double holds no cents any more and
+// the cents would not fit a 64-bit number.
+bool centsOf(double amount, qint64& cents)
 {
-    return QString::number(amount, 'f', 2);
+    cents = 0;
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e16)
+        return false;
+    // The decimal value: fifteen significant digits, d.dddddddddddddde±x, taken as a whole
+    // number of fifteen digits and a power of ten.
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text - 1, std::fabs(amount),
+                                       std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    qint64 digits = text[0] - '0';
+    for (int i = 2; i < 16; ++i)
+        digits = digits * 10 + (text[i] - '0');
+    // digits x 10^(exponent - 14) is the amount, so digits x 10^(exponent - 12) its cents.
+    const int shift = std::atoi(text + 17) - 12;
+    if (shift >= 0) {
+        cents = digits;
+        for (int i = 0; i < shift; ++i)
+            cents *= 10;
+    } else if (shift >= -15) {
+        qint64 unit = 1;
+        for (int i = 0; i < -shift; ++i)
+            unit *= 10;
+        cents = digits / unit;
+        if (2 * (digits % unit) >= unit) // a half goes away from zero
+            ++cents;
+    }
+    if (amount < 0)
+        cents = -cents;
+    return true;
+}
+} // namespace
+
+qint64 ToCents(double amount)
+{
+    qint64 cents = 0;
+    if (!centsOf(amount, cents) && std::isfinite(amount))
+        return amount < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return cents;
 }
 
 double RoundToCent(double amount)
 {
-    const double cents = amount * 100.0;
-    return std::nearbyint(cents) / 100.0; // the default rounding mode sends halves to even
+    qint64 cents = 0;
+    if (!centsOf(amount, cents))
+        return amount;
+    return cents == 0 ? 0.0 : double(cents) / 100.0;
+}
+
+QString FormatMoney(double amount)
+{
+    qint64 cents = 0;
+    if (!centsOf(amount, cents))
+        return QString::number(amount, 'f', 2);
+    const qint64 whole = cents < 0 ? -cents : cents;
+    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(whole / 100) +
+           QLatin1Char('.') + QStringLiteral("%1").arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+double DecimalOf(float value)
+{
+    if (!std::isfinite(value))
+        return double(value);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value); // shortest
+    double d = double(value);
+    std::from_chars(text, written.ptr, d);
+    return d;
 }
 
 bool IsDigits(const QString& s)

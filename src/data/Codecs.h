@@ -19,10 +19,17 @@ QString FormatTimeOfDay(int seconds); // "hh:mm"
 // session that starts at midnight never reads as not started.
 int SessionTimeOfDay(const QTime& time);
 
-// Money with two decimals ("0.00").
-QString FormatMoney(double amount);
-// Rounds to the cent, half to even as the program rounds money in hundredths.
+// Money is whole cents. An amount is rounded to the cent half away from zero on its decimal
+// value (the amount written to 15 significant digits), not on its binary one: 1.005 and
+// 2.675 go up to 1.01 and 2.68 although their nearest doubles lie just below the half.
+// Every amount is rounded where it is computed, shown and added up through these.
+qint64 ToCents(double amount);
 double RoundToCent(double amount);
+// Money with two decimals ("0.00"), rounded as above; never "-0.00".
+QString FormatMoney(double amount);
+// The decimal value a single-precision number was written as: 3.3f gives 3.3, not the
+// 3.2999999523 its binary value widens to.
+double DecimalOf(float value);
 
 // True when the text is one or more of the digits 0-9 and nothing else.
 bool IsDigits(const QString& text);

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/Codecs.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
@@ -219,6 +220,16 @@ int applyKey(sqlite3* db, const QByteArray& key, int* entries)
     sqlite3_finalize(stmt);
     return rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db);
 }
+
+// RoundToCent(x) in SQL: money rounded by the program's own rule, so that what a query adds
+// up is the sum of the amounts as shown. Whole numbers and NULL pass unchanged.
+void roundToCentSql(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_numeric_type(args[0]) == SQLITE_FLOAT)
+        sqlite3_result_double(context, RoundToCent(sqlite3_value_double(args[0])));
+    else
+        sqlite3_result_value(context, args[0]);
+}
 } // namespace
 
 int OpenConnectionCount(const QString& path)
@@ -286,6 +297,8 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
     // across a power cut.
     if (!readOnly)
         exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+    sqlite3_create_function(m_db, "RoundToCent", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            &roundToCentSql, nullptr, nullptr);
     m_countKey = fileKey(m_path);
     OpenCounts& open = openCounts();
     QMutexLocker lock(&open.mutex);

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/Transaction.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -82,6 +83,7 @@ void settleWorkFile()
 
 void compactWith(Connection& db)
 {
+    RoundStoredMoney(db);
     // Nothing to give back: the file is left as it is.
     if (db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() <= 0)
         return;
@@ -102,6 +104,35 @@ void compactFile(const QString& file)
     compactWith(db);
 }
 } // namespace
+
+void RoundStoredMoney(Connection& db)
+{
+    // The money columns (rates per hour are not money amounts and keep their value).
+    static const char* const kColumns[][3] = {{"Booking", "Pay", "OPay"},
+                                              {"Member", "CurUsage", "MaxUsage"},
+                                              {"Hardware", "HUCost", nullptr},
+                                              {"Software", "SUCost", nullptr}};
+    // A file whose money was rounded says so in a bit of its user version: every later
+    // start is spared reading every booking again (about a second for a million).
+    constexpr qint64 kMoneyInCents = 1;
+    Transaction t(db);
+    const qint64 version = db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    if (version & kMoneyInCents)
+        return;
+    for (const auto& c : kColumns) {
+        QStringList sets, differs;
+        for (int i = 1; i < 3 && c[i]; ++i) {
+            const QString column = QLatin1String(c[i]);
+            sets << QStringLiteral("%1=RoundToCent(%1)").arg(column);
+            differs << QStringLiteral("%1<>RoundToCent(%1)").arg(column);
+        }
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                       .arg(QLatin1String(c[0]), sets.join(QLatin1Char(',')),
+                            differs.join(QStringLiteral(" OR "))));
+    }
+    db.exec(QStringLiteral("PRAGMA user_version=%1").arg(version | kMoneyInCents));
+    t.commit();
+}
 
 QString CompactionWorkFile()
 {

@@ -5,6 +5,15 @@
 // Keeps the database file small and safe: the compaction at start-up and the scheduled
 // backup.
 
+class Connection;
+
+// Rounds the money an older file holds as the rate arithmetic left it (0.125, 1.0999999) to
+// whole cents, once per file and in one transaction, so that what is stored is what every
+// window shows and adds up. Rates are left as they are; rows already in whole cents are not
+// written; the file is marked done (bit 0 of its user version). Part of the compaction at
+// start-up. Throws DbError; the file is then as it was.
+void RoundStoredMoney(Connection& db);
+
 // Compacts the database file (which = 1) or the backup file (any other value) of folder
 // index `index`, in place: the file is rewritten only when it has free pages to give back,
 // and an interrupted compaction leaves the old file as it was. A Temp.mdb left in the data

@@ -31,7 +31,8 @@ std::optional<QString> TotalAmountText(const QString& units, const QString& unit
     const double c = unitCost.toDouble(&okCost);
     if (!okUnits || !okCost)
         return std::nullopt;
-    return FormatMoney(u * c);
+    // The units times the unit cost as it is stored, to the cent.
+    return FormatMoney(u * RoundToCent(c));
 }
 
 PhoneParts ShowPhone(const QVariant& stored)

@@ -1,16 +1,21 @@
 #include "reporting/ChartData.h"
 
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Statement.h"
 
 namespace {
-// Per day of the range: the day and its one or two sums, ascending.
-const char* const kIncomeSql = "SELECT BDate,SUM(Pay),SUM(OPay) FROM Booking "
-                               "WHERE BDate>=?1 AND BDate<=?2 GROUP BY BDate ORDER BY BDate";
-const char* const kHardwareSql = "SELECT HPDate,SUM(HUnit*HUCost) FROM Hardware "
-                                 "WHERE HPDate>=?1 AND HPDate<=?2 GROUP BY HPDate ORDER BY HPDate";
-const char* const kSoftwareSql = "SELECT SPDate,SUM(SUnit*SUCost) FROM Software "
-                                 "WHERE SPDate>=?1 AND SPDate<=?2 GROUP BY SPDate ORDER BY SPDate";
+// Per day of the range: the day and its one or two sums, ascending; the sums of the amounts
+// to the cent, as every report shows them.
+const char* const kIncomeSql =
+    "SELECT BDate,SUM(RoundToCent(Pay)),SUM(RoundToCent(OPay)) FROM Booking "
+    "WHERE BDate>=?1 AND BDate<=?2 GROUP BY BDate ORDER BY BDate";
+const char* const kHardwareSql =
+    "SELECT HPDate,SUM(RoundToCent(HUnit*RoundToCent(HUCost))) FROM Hardware "
+    "WHERE HPDate>=?1 AND HPDate<=?2 GROUP BY HPDate ORDER BY HPDate";
+const char* const kSoftwareSql =
+    "SELECT SPDate,SUM(RoundToCent(SUnit*RoundToCent(SUCost))) FROM Software "
+    "WHERE SPDate>=?1 AND SPDate<=?2 GROUP BY SPDate ORDER BY SPDate";
 
 // Adds each day's sums (result columns 1..) to series firstSeries.. of the chart. True
 // when the query gave any day.
@@ -31,7 +36,7 @@ bool addDays(Connection& connection, const char* sql, int firstSeries, ChartData
         }
         for (int s = 0; s < sums; ++s) {
             std::optional<double>& cell = chart.cells[firstSeries + s][row];
-            cell = cell.value_or(0.0) + st.value(1 + s).toDouble();
+            cell = RoundToCent(cell.value_or(0.0) + st.value(1 + s).toDouble());
         }
     }
     return any;

@@ -8,15 +8,18 @@ struct DetailsQuery
     const char* sumColumn;
 };
 
+// The costs to the cent, so that a station's total is the sum of the costs shown.
 DetailsQuery queryOf(InstalledItems items)
 {
     if (items == InstalledItems::Hardware)
-        return {"SELECT i.ComNo,i.HardNo,h.HName,i.IDate,h.HUCost FROM CompHard i "
+        return {"SELECT i.ComNo,i.HardNo,h.HName,i.IDate,RoundToCent(h.HUCost) AS HUCost FROM "
+                "CompHard i "
                 "JOIN Hardware h ON h.HardNo=i.HardNo",
                 "TotalHUCost", "HUCost"};
-    return {"SELECT i.ComNo,i.SoftNo,s.SName,i.IDate,s.SUCost FROM CompSoft i "
-            "JOIN Software s ON s.SoftNo=i.SoftNo",
-            "TotalSUCost", "SUCost"};
+    return {
+        "SELECT i.ComNo,i.SoftNo,s.SName,i.IDate,RoundToCent(s.SUCost) AS SUCost FROM CompSoft i "
+        "JOIN Software s ON s.SoftNo=i.SoftNo",
+        "TotalSUCost", "SUCost"};
 }
 } // namespace
 

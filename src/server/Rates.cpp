@@ -1,5 +1,6 @@
 #include "server/Rates.h"
 
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
@@ -64,6 +65,11 @@ float stationRate(const QString& ip, const char* column, const char* option)
 float DiscountFactor(float discount)
 {
     return discount > 0 && discount < 100 ? float((100.0 - discount) / 100.0) : 1.0f;
+}
+
+double ChargeAtRate(float rate, float factor, int minutes)
+{
+    return RoundToCent(DecimalOf(rate) * DecimalOf(factor) * (minutes / 60.0));
 }
 
 float GetPayRate(const QString& ip)

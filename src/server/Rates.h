@@ -9,6 +9,10 @@
 
 // (100 - discount) / 100 for a discount above 0 and below 100, otherwise 1.
 float DiscountFactor(float discount);
+// What minutes cost at a rate per hour and a discount factor, rounded to the cent. The money
+// is reckoned on the decimal values of the rate and the factor (3.3, not the 3.2999999523 of
+// its single-precision value), so a charge is what the rate says, to the cent.
+double ChargeAtRate(float rate, float factor, int minutes);
 // The station's normal and overtime rates; the settings row's rates for an unknown station.
 float GetPayRate(const QString& ip);
 float GetOPayRate(const QString& ip);

@@ -30,15 +30,18 @@ QString chargeMember(const QString& ip, int memNo, double amount)
     const QVariant &cur = credit->curUsage, &max = credit->maxUsage, &discount = credit->discount;
     if (cur.isNull() || max.isNull())
         return result;
-    const double newCur = cur.toDouble() + amount;
-    if (max.toDouble() > newCur) {
+    // Credit is drawn in whole cents: the charge and the money used as shown, added.
+    amount = RoundToCent(amount);
+    const double newCur = RoundToCent(RoundToCent(cur.toDouble()) + amount);
+    if (RoundToCent(max.toDouble()) > newCur) {
         db.execute(QStringLiteral("UPDATE Member SET CurUsage=? WHERE MemNo=?"), {newCur, memNo});
         if (discount.isNull())
             throw DbError(QStringLiteral("Invalid use of Null"));
         result = MoneyToTime(ip, max.toDouble() - newCur, float(discount.toDouble()));
     } else {
         // The part of a charge beyond the credit stays on the booking row only.
-        db.execute(QStringLiteral("UPDATE Member SET CurUsage=MaxUsage WHERE MemNo=?"), {memNo});
+        db.execute(QStringLiteral("UPDATE Member SET CurUsage=? WHERE MemNo=?"),
+                   {RoundToCent(max.toDouble()), memNo});
     }
     if (std::trunc(amount) > 0) {
         if (unit <= 0) {
@@ -105,22 +108,20 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, in
         if (used > 0) {
             if (!member) {
                 if (used <= booked) {
-                    pay = double(rate) * (used / 60.0);
+                    pay = ChargeAtRate(rate, 1.0f, used);
                 } else {
-                    pay = double(rate) * (booked / 60.0);
-                    oPay = double(oRate) * ((used - booked) / 60.0);
+                    pay = ChargeAtRate(rate, 1.0f, booked);
+                    oPay = ChargeAtRate(oRate, 1.0f, used - booked);
                 }
             } else {
                 const int memNo = *ParseWholeNumber(key->userID);
                 const int left = GetMemberMinutes(ip, memNo);
                 const float f = DiscountFactor(GetMemberDiscount(memNo));
-                const float rateF = rate * f;
-                const float oRateF = oRate * f;
                 if (used <= left) {
-                    pay = double(rateF) * (used / 60.0);
+                    pay = ChargeAtRate(rate, f, used);
                 } else {
-                    pay = double(rateF) * (left / 60.0);
-                    oPay = double(oRateF) * ((used - left) / 60.0);
+                    pay = ChargeAtRate(rate, f, left);
+                    oPay = ChargeAtRate(oRate, f, used - left);
                 }
                 chargeMember(ip, memNo, pay + oPay);
             }

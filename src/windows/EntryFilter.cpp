@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,6 +143,16 @@ void EntryFilter::selectOnEntry()
     }
 }
 
+void EntryFilter::selectSoon()
+{
+    // After the event at hand, which may still move the caret.
+    QPointer<EntryFilter> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->selectOnEntry();
+    });
+}
+
 void EntryFilter::applyLeaveRule()
 {
     auto* e = qobject_cast<QLineEdit*>(m_box);
@@ -161,19 +172,26 @@ bool EntryFilter::eventFilter(QObject* watched, QEvent* event)
     const bool locked = isLocked(m_box);
     const bool isList = qobject_cast<QComboBox*>(m_box) || qobject_cast<QAbstractButton*>(m_box);
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        QPointer<EntryFilter> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->selectOnEntry();
-        });
+    case QEvent::FocusIn:
+        // A click places the caret when the button goes down, after the focus came: the
+        // text is selected once the click is over (unless the mouse selected some itself).
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            m_selectAfterClick = true;
+        else
+            selectSoon();
         return false;
-    }
     case QEvent::FocusOut:
+        m_selectAfterClick = false;
         applyLeaveRule();
         return false;
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+        if (m_selectAfterClick) {
+            m_selectAfterClick = false;
+            if (auto* e = qobject_cast<QLineEdit*>(m_box); e && !e->hasSelectedText())
+                selectSoon();
+        }
+        return isList && locked;
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
         return isList && locked;

@@ -51,6 +51,7 @@ protected:
 private:
     EntryFilter(QWidget* box, Keys keys, Select select, Leave leave, int maxLength);
     void selectOnEntry();
+    void selectSoon();
     void applyLeaveRule();
     void pickFirstLetter(QComboBox* combo, QChar c);
 
@@ -59,4 +60,5 @@ private:
     Select m_select;
     Leave m_leave;
     int m_maxLength;
+    bool m_selectAfterClick = false;
 };

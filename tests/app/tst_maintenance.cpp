@@ -1,3 +1,4 @@
+#include "QueryPlans.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -6,6 +7,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
@@ -82,6 +84,68 @@ private Q_SLOTS:
         const QByteArray before = fileHash(m_fx->file());
         QVERIFY(CompactDatabaseFile(1, 1));
         QCOMPARE(fileHash(m_fx->file()), before);
+    }
+
+    // An older file's money as the rate arithmetic left it is rounded to the cent by the
+    // compaction at start-up, all of it or nothing; rates keep their values, and a file
+    // already in cents is not written to.
+    void olderMoneyIsRoundedToTheCent()
+    {
+        Connection& db = m_fx->db();
+        db.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, Pay, OPay, BDone) VALUES "
+                                  "('800101-14-0001', 46000, 0.125, ?, 1), "
+                                  "('800101-14-0002', 46000, 1.5, 0, 1)"),
+                   {2 * (2 / 60.0)});
+        db.execute(QStringLiteral("INSERT INTO Member (MemNo, CurUsage, MaxUsage) VALUES "
+                                  "(1, 1.0999999, 2.675), (2, 9.995, 9.995)"));
+        db.execute(QStringLiteral("INSERT INTO Hardware (HCat, HUnit, HUCost) VALUES ('X', 1, "
+                                  "1.005)"));
+        db.execute(QStringLiteral("INSERT INTO Software (SCat, SUnit, SUCost) VALUES ('X', 1, "
+                                  "0.175)"));
+        db.execute(QStringLiteral("INSERT INTO Computer (IPAddr, Pay, OPay) VALUES ('10.0.0.1', "
+                                  "1.125, 2.0049)"));
+        db.execute(QStringLiteral("UPDATE Options SET PayUnit=1.125"));
+        auto values = [&db] {
+            QStringList out;
+            for (const char* sql :
+                 {"SELECT Pay, OPay FROM Booking ORDER BY BookNo",
+                  "SELECT CurUsage, MaxUsage FROM Member ORDER BY MemNo",
+                  "SELECT HUCost, 0 FROM Hardware", "SELECT SUCost, 0 FROM Software",
+                  "SELECT Pay, OPay FROM Computer", "SELECT PayUnit, 0 FROM Options"}) {
+                Statement st(db, QLatin1String(sql));
+                // "~" marks a value that is not whole cents.
+                auto shown = [&st](int c) -> QString {
+                    const double v = st.value(c).toDouble();
+                    return QString::number(v, 'g', 15) + (v == RoundToCent(v) ? "" : "~");
+                };
+                while (st.step())
+                    out << shown(0) + QLatin1Char('/') + shown(1);
+            }
+            return out;
+        };
+
+        // Refused half-way: nothing is rounded.
+        db.exec(QStringLiteral("CREATE TRIGGER NoSoftware BEFORE UPDATE ON Software BEGIN "
+                               "SELECT RAISE(ABORT, 'disk full'); END"));
+        const QStringList before = values();
+        QVERIFY_THROWS_EXCEPTION(DbError, RoundStoredMoney(db));
+        QCOMPARE(values(), before);
+        db.exec(QStringLiteral("DROP TRIGGER NoSoftware"));
+
+        QVERIFY(CompactDatabaseFile(1, 1));
+        QVERIFY(m_prompter->shown().isEmpty());
+        QCOMPARE(before, QStringList({"0.125~/0.0666666666666667~", "1.5/0", "1.0999999~/2.675~",
+                                      "9.995~/9.995~", "1.005~/0", "0.175~/0", "1.125~/2.0049~",
+                                      "1.125~/0"}));
+        QCOMPARE(values(), QStringList({"0.13/0.07", "1.5/0", "1.1/2.68", "10/10", "1.01/0",
+                                        "0.18/0", "1.125~/2.0049~", "1.125~/0"}));
+        // Once per file: the next start neither reads nor writes the money again.
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt() & 1, 1);
+        db.execute(QStringLiteral("UPDATE Hardware SET HUCost=1.005"));
+        StatementTrace trace(SharedConnection());
+        QVERIFY(CompactDatabaseFile(1, 1));
+        QCOMPARE(trace.statements().filter(QStringLiteral("RoundToCent")), QStringList());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT HUCost FROM Hardware")).toDouble(), 1.005);
     }
 
     void leftoverWorkFile_data()

@@ -358,6 +358,28 @@ private Q_SLOTS:
         QCOMPARE(text(r, "Label1(9)"), QStringLiteral("4.75"));
     }
 
+    // The box shows "0.00": clicked into, it takes the amount typed in its place; charges
+    // of an older booking that are not whole cents print and add up to the cent.
+    void extraChargeTypedOverTheZeros()
+    {
+        BookingReceiptRequest request = booking();
+        request.Payment = 0.125;
+        request.OPayment = 2 * (2 / 60.0);
+        frmPrintBRcpt r(request);
+        r.show();
+        QVERIFY(QTest::qWaitForWindowActive(&r));
+        QCOMPARE(text(r, "Label1(6)"), QStringLiteral("0.13"));
+        QCOMPARE(text(r, "Label1(7)"), QStringLiteral("0.07"));
+        QCOMPARE(text(r, "Label1(9)"), QStringLiteral("0.20"));
+        QLineEdit* box = r.extraChargeBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QTRY_COMPARE(box->selectedText(), QStringLiteral("0.00"));
+        QTest::keyClicks(box, QStringLiteral("2.50"));
+        QCOMPARE(box->text(), QStringLiteral("2.50"));
+        QCOMPARE(text(r, "Label1(8)"), QStringLiteral("2.50"));
+        QCOMPARE(text(r, "Label1(9)"), QStringLiteral("2.70"));
+    }
+
     void receiptParts_data()
     {
         QTest::addColumn<QString>("entry");

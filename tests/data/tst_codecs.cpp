@@ -133,12 +133,47 @@ private Q_SLOTS:
         QCOMPARE(number, QStringLiteral("3456789"));
     }
 
+    // Half a cent goes away from zero on the decimal value: the nearest doubles of 1.005,
+    // 2.675 and 0.175 lie below the half, that of 0.125 on it.
+    void money_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qlonglong>("cents");
+        QTest::newRow("0.005") << 0.005 << "0.01" << 1LL;
+        QTest::newRow("0.125") << 0.125 << "0.13" << 13LL;
+        QTest::newRow("0.175") << 0.175 << "0.18" << 18LL;
+        QTest::newRow("1.005") << 1.005 << "1.01" << 101LL;
+        QTest::newRow("2.675") << 2.675 << "2.68" << 268LL;
+        QTest::newRow("-0.005") << -0.005 << "-0.01" << -1LL;
+        QTest::newRow("-2.675") << -2.675 << "-2.68" << -268LL;
+        QTest::newRow("below the half") << 0.0049999 << "0.00" << 0LL;
+        QTest::newRow("no minus zero") << -0.004 << "0.00" << 0LL;
+        QTest::newRow("zero") << 0.0 << "0.00" << 0LL;
+        QTest::newRow("whole") << 1.5 << "1.50" << 150LL;
+        // What rate arithmetic leaves: 1.5 x 5/60 and a single-precision 1.1 x 60/60.
+        QTest::newRow("1.5 for 5 minutes") << 1.5 * (5 / 60.0) << "0.13" << 13LL;
+        QTest::newRow("single 1.1") << double(1.1f) << "1.10" << 110LL;
+        QTest::newRow("large") << 12345678.905 << "12345678.91" << 1234567891LL;
+        QTest::newRow("sum of cents") << 0.1 + 0.2 << "0.30" << 30LL;
+    }
     void money()
     {
-        QCOMPARE(FormatMoney(0), QStringLiteral("0.00"));
-        QCOMPARE(FormatMoney(1.5), QStringLiteral("1.50"));
-        QCOMPARE(RoundToCent(0.125), 0.12);
-        QCOMPARE(RoundToCent(2.675000001), 2.68);
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QFETCH(qlonglong, cents);
+        QCOMPARE(FormatMoney(amount), shown);
+        QCOMPARE(ToCents(amount), cents);
+        QCOMPARE(RoundToCent(amount), double(cents) / 100.0);
+        QCOMPARE(FormatMoney(RoundToCent(amount)), shown); // rounding twice changes nothing
+    }
+
+    void decimalOfSingle()
+    {
+        QCOMPARE(DecimalOf(3.3f), 3.3);
+        QCOMPARE(DecimalOf(1.1f), 1.1);
+        QCOMPARE(DecimalOf(0.9f), 0.9);
+        QCOMPARE(DecimalOf(1.5f), 1.5);
     }
 };
 

@@ -361,6 +361,78 @@ private Q_SLOTS:
         QCOMPARE(label(*w, s.totalLabel)->text(), QString());
     }
 
+    // A count or an amount typed into a box that shows one replaces it, whether the box was
+    // entered by a click (the caret falling before "0.00") or by Tab.
+    void typedNumbersReplaceTheShownOnes_data()
+    {
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<bool>("click");
+        QTest::newRow("hardware, click") << false << true;
+        QTest::newRow("hardware, Tab") << false << false;
+        QTest::newRow("software, click") << true << true;
+        QTest::newRow("software, Tab") << true << false;
+    }
+    void typedNumbersReplaceTheShownOnes()
+    {
+        QFETCH(bool, software);
+        QFETCH(bool, click);
+        const Shape& s = shapeOf(software);
+        addVendor("Acme");
+        auto w = open(software);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->AddRec();
+        pickAll(*w, s);
+        for (auto [index, typed] : {std::pair{s.unitBox, "4"}, std::pair{s.costBox, "25.50"}}) {
+            QLineEdit* b = box(*w, index);
+            if (click) {
+                QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, b->height() / 2));
+            } else {
+                b->setFocus(Qt::TabFocusReason);
+            }
+            QTRY_COMPARE(b->selectedText(), b->text());
+            QTest::keyClicks(b, QLatin1String(typed));
+            QCOMPARE(b->text(), QLatin1String(typed));
+        }
+        QCOMPARE(label(*w, s.totalLabel)->text(), QStringLiteral("102.00"));
+        w->UpdateRec();
+        QCOMPARE(errors(), QStringList());
+        const int key = w->currentKey().toInt();
+        QCOMPARE(stored(s, software ? "SUnit" : "HUnit", key).toInt(), 4);
+        QCOMPARE(stored(s, software ? "SUCost" : "HUCost", key).toDouble(), 25.5);
+    }
+
+    // Text that is not one amount (pasted: the keys could not type it) is refused with a
+    // message when the row is saved, never stored as some other number.
+    void textThatIsNoAmountIsRefused_data()
+    {
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<bool>("cost");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("hardware cost 1.2.3") << false << true << "1.2.3";
+        QTest::newRow("software cost minus") << true << true << "-";
+        QTest::newRow("hardware units minus") << false << false << "-";
+        QTest::newRow("software units 1.5") << true << false << "1.5";
+    }
+    void textThatIsNoAmountIsRefused()
+    {
+        QFETCH(bool, software);
+        QFETCH(bool, cost);
+        QFETCH(QString, text);
+        const Shape& s = shapeOf(software);
+        addVendor("Acme");
+        const int key = addItem(s, 45000);
+        auto w = open(software);
+        w->EditRec();
+        box(*w, cost ? s.costBox : s.unitBox)->setText(text);
+        w->UpdateRec();
+        QCOMPARE(errors().size(), 1);
+        QVERIFY2(errors().first().contains(text), qPrintable(errors().first()));
+        QCOMPARE(w->state(), RecordForm::State::Editing);
+        QCOMPARE(stored(s, software ? "SUCost" : "HUCost", key).toDouble(), 10.0);
+        QCOMPARE(stored(s, software ? "SUnit" : "HUnit", key).toInt(), 2);
+    }
+
     void gridFollowsTheCurrentItem()
     {
         addVendor("Acme");

@@ -145,6 +145,26 @@ private Q_SLOTS:
         QCOMPARE(c.cells[1], (Cells{1.0, 0.0, {}, {}, 0.5}));
     }
 
+    // An older file's amounts that are not whole cents: each bar is the sum of the amounts
+    // as the reports print them (0.13 + 0.13 + 0.07), in whole cents.
+    void barsAreSumsOfTheAmountsShown()
+    {
+        const int d = day(2024, 3, 20);
+        addBooking(d, 0.125, 2 / 30.0);
+        addBooking(d, 0.125, 0.0);
+        addBooking(d, 0.1 + 0.2, 0.0);
+        addHardware(d, 3, 2.675);
+        addSoftware(d, 1, 1.005);
+        const ChartData income =
+            LoadChartData(m_fx->db(), ChartFamily::Income, ChartPeriod::Daily, d, d, kEnglish);
+        QCOMPARE(income.cells[0][0], std::optional<double>(0.56));
+        QCOMPARE(income.cells[1][0], std::optional<double>(0.07));
+        const ChartData spending =
+            LoadChartData(m_fx->db(), ChartFamily::Spending, ChartPeriod::Daily, d, d, kEnglish);
+        QCOMPARE(spending.cells[0][0], std::optional<double>(8.04)); // 3 x 2.68
+        QCOMPARE(spending.cells[1][0], std::optional<double>(1.01));
+    }
+
     void spendingSeriesAndNullAmounts()
     {
         // A yearly spending chart; every year without a purchase keeps an empty cell.

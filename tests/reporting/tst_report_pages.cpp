@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtTest>
 
 // Every report of a small café drawn page by page: what each page draws is kept in
@@ -74,6 +75,28 @@ QList<QStringList> allPages(const ReportLayout& layout, const ReportData& data)
     for (int page = 0; page < renderer.pageCount(); ++page)
         pages << pageItems(renderer, page);
     return pages;
+}
+
+// The texts every page draws, in the order drawn, on A4.
+QStringList printedTexts(const ReportLayout& layout, const ReportData& data)
+{
+    QStringList texts;
+    for (const QStringList& page : allPages(layout, data))
+        for (const QString& item : page)
+            if (item.startsWith(QLatin1String("text ")))
+                texts << item.section(QLatin1Char(']'), 1).mid(1);
+    return texts;
+}
+
+bool isMoney(const QString& text)
+{
+    static const QRegularExpression money(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+    return money.match(text).hasMatch();
+}
+
+qint64 cents(const QString& text)
+{
+    return ToCents(text.toDouble());
 }
 
 QStringList lastPageTexts(const ReportLayout& layout, const ReportData& data)
@@ -244,6 +267,97 @@ private Q_SLOTS:
             const QString total = FormatMoney(sums.value(c).toDouble());
             QVERIFY2(texts.contains(total), qPrintable(total + " in " + texts.join('|')));
         }
+    }
+
+    // Amounts an older file holds as the rate arithmetic left them are printed to the cent,
+    // and every group's totals are the sums of the amounts printed above them, on whichever
+    // page they fall: 0.125 + 0.125 prints 0.13 + 0.13 = 0.26, not 0.25.
+    void groupTotalsAreTheSumsOfThePrintedRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bookings") << 1;
+        QTest::newRow("hardware") << 2;
+        QTest::newRow("software") << 3;
+    }
+    void groupTotalsAreTheSumsOfThePrintedRows()
+    {
+        QFETCH(int, kind);
+        Connection& db = m_fx->db();
+        // Days of their own, long before the other rows; taken back at the end.
+        const int first = 2000;
+        const double amounts[] = {0.125,     0.175, 1.005,          2.675,
+                                  1.0999999, 0.065, 1.5 * 5 / 60.0, 3.2999999523162842 * 15 / 60,
+                                  0.005,     12.345};
+        db.exec("BEGIN");
+        auto rollback = qScopeGuard([&db] { db.exec("ROLLBACK"); });
+        for (int i = 0; i < 60; ++i) {
+            const double a = amounts[i % 10], b = amounts[(i * 3 + 1) % 10];
+            if (kind == 1)
+                db.execute("INSERT INTO Booking (ComNo,CustIC,BDate,BDur,BStart,BEnd,Pay,OPay,"
+                           "BDone) VALUES (1,'800101-01-4444',?,30,36000,37800,?,?,?)",
+                           {first + i % 20, a, i % 4 == 0 ? b : 0.0, i % 7 == 3 ? 0 : 1});
+            else if (kind == 2)
+                db.execute("INSERT INTO Hardware (HName,HCat,HVNo,HUnit,HUCost,HPDate) VALUES "
+                           "('Cable','Input',1,?,?,?)",
+                           {1 + i % 7, a, first + i % 20});
+            else
+                db.execute("INSERT INTO Software (SName,SCat,SVNo,SLicense,SVer,SPDate,SUnit,"
+                           "SUCost) VALUES ('Suite','Games',2,'Single','1.0',?,?,?)",
+                           {first + i % 20, 1 + i % 3, a + 10});
+        }
+        ReportData data;
+        LoadPeriodReport(db, kind, first, first + 30, data);
+        const QStringList texts = printedTexts(kind == 1   ? drBookDet()
+                                               : kind == 2 ? drHardDet()
+                                                           : drSoftDet(),
+                                               data);
+
+        // Rows print their amounts one after the other (a booking its payment and overdue
+        // payment; an item its unit, unit cost and total), a group footer its captions and
+        // then its totals.
+        QVector<qint64> sums(3, 0);
+        int rows = 0, groups = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& t = texts[i];
+            if (t == QLatin1String("Total Payment:") || t == QLatin1String("Total Cost:")) {
+                QStringList totals;
+                for (int j = i + 1; j < texts.size() && totals.size() < (kind == 1 ? 3 : 1); ++j)
+                    if (isMoney(texts[j]))
+                        totals << texts[j];
+                QVERIFY2(totals.size() == (kind == 1 ? 3 : 1), qPrintable(t));
+                if (kind == 1) {
+                    QCOMPARE(cents(totals[0]), sums[0]);
+                    QCOMPARE(cents(totals[1]), sums[1]);
+                    QCOMPARE(cents(totals[2]), sums[0] + sums[1]); // the grand total
+                } else {
+                    QCOMPARE(cents(totals[0]), sums[2]);
+                }
+                sums.fill(0);
+                ++groups;
+                i += kind == 1 ? 5 : 1;
+                continue;
+            }
+            if (!isMoney(t))
+                continue;
+            int next = i + 1;
+            while (next < texts.size() && !isMoney(texts[next]))
+                ++next;
+            QVERIFY(next < texts.size());
+            if (kind == 1) {
+                sums[0] += cents(t);
+                sums[1] += cents(texts[next]);
+            } else {
+                // Units x the unit cost printed is the total printed.
+                const qint64 units = texts[i - 1].toLongLong();
+                QCOMPARE(cents(texts[next]), units * cents(t));
+                sums[2] += cents(texts[next]);
+            }
+            ++rows;
+            i = next;
+        }
+        QCOMPARE(rows, 60);
+        QCOMPARE(groups, kind == 1 ? 2 : 1);
+        QVERIFY(data.rowCount() > 20); // more than a page
     }
 
     // Rows are read again as pages are drawn: a page is the same whichever page was drawn

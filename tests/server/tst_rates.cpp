@@ -2,6 +2,7 @@
 // buys, and the rates a station is charged at.
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "server/Rates.h"
 #include "server/ServerErrors.h"
@@ -22,6 +23,8 @@ private slots:
     void stationRates();
     void memberMinutesFromDatabase();
     void memberMinutesPriceRoundsToZero();
+    void chargesToTheCent_data();
+    void chargesToTheCent();
 };
 
 void TestRates::moneyToTime_data()
@@ -173,3 +176,37 @@ void TestRates::memberMinutesPriceRoundsToZero()
 
 QTEST_GUILESS_MAIN(TestRates)
 #include "tst_rates.moc"
+
+// Every charge from 1 to 600 minutes at the rates 1.1, 1.5, 2.0 and 3.3 is the exact decimal
+// price rounded to the cent, half away from zero: 15 minutes at 3.3 cost 0.83 (0.825), not
+// the 0.82 that the single-precision 3.2999999523 gives; 2 minutes at 1.5 less 10% 0.05.
+void TestRates::chargesToTheCent_data()
+{
+    QTest::addColumn<int>("rateCents"); // per hour
+    QTest::addColumn<int>("discount");
+    for (int rate : {110, 150, 200, 330})
+        for (int discount : {0, 10, 15, 25, 33, 50})
+            QTest::addRow("rate %d.%02d, discount %d", rate / 100, rate % 100, discount)
+                << rate << discount;
+}
+
+void TestRates::chargesToTheCent()
+{
+    QFETCH(int, rateCents);
+    QFETCH(int, discount);
+    const float rate = float(rateCents / 100.0);
+    const float factor = DiscountFactor(float(discount));
+    for (int minutes = 1; minutes <= 600; ++minutes) {
+        // rate x (100 - discount)% x minutes / 60, in hundredths of a cent x 60.
+        const qint64 exact = qint64(rateCents) * (100 - discount) * minutes;
+        const qint64 cents = (2 * exact + 6000) / 12000; // halves up
+        const double charge = ChargeAtRate(rate, factor, minutes);
+        if (charge != double(cents) / 100.0)
+            QFAIL(qPrintable(QStringLiteral("%1 minutes: %2, not %3")
+                                 .arg(minutes)
+                                 .arg(charge, 0, 'g', 17)
+                                 .arg(FormatMoney(double(cents) / 100.0))));
+    }
+    QCOMPARE(ChargeAtRate(3.3f, 1.0f, 15), 0.83);
+    QCOMPARE(ChargeAtRate(1.5f, DiscountFactor(10), 2), 0.05);
+}

@@ -12,6 +12,7 @@
 #include "server/SessionStartDays.h"
 #include "server/Sessions.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <memory>
 
@@ -59,6 +60,7 @@ private slots:
     void memberCharges();
     void chargeMember_data();
     void chargeMember();
+    void creditIsTheSumOfTheCharges();
     void midnight_data();
     void midnight();
     void startDayIsTheServers();
@@ -243,7 +245,8 @@ void TestSessions::customerLogout_data()
     QTest::addColumn<double>("pay");
     QTest::addColumn<double>("oPay");
     QTest::addColumn<int>("remainder"); // -1 = none
-    QTest::newRow("45 of 60") << 45 << false << 1.125 << 0.0 << 15;
+    // Charges are whole cents: 1.5 x 45/60 = 1.125 is charged 1.13.
+    QTest::newRow("45 of 60") << 45 << false << 1.13 << 0.0 << 15;
     QTest::newRow("75 of 60") << 75 << false << 1.5 << 0.5 << -1;
     QTest::newRow("60 of 60") << 60 << false << 1.5 << 0.0 << -1;
     QTest::newRow("within the minute") << 0 << true << 0.0 << 0.0 << 60;
@@ -316,8 +319,7 @@ void TestSessions::memberCharges_data()
     QTest::newRow("within credit") << 15 << 30 << 0.75 << 0.0 << 0.75 << 12;
     QTest::newRow("two hours, bonus") << 15 << 120 << 3.0 << 0.0 << 3.0 << 14;
     // Discount 50 and credit for 20 minutes, 30 used.
-    QTest::newRow("discount 50 past the credit")
-        << 21 << 30 << 0.75 * (20 / 60.0) << 1.0 * (10 / 60.0) << 0.25 << 0;
+    QTest::newRow("discount 50 past the credit") << 21 << 30 << 0.25 << 0.17 << 0.25 << 0;
     QTest::newRow("discount 100 pays the full rate") << 20 << 20 << 0.5 << 0.0 << 0.5 << 0;
     QTest::newRow("nothing used") << 15 << 0 << 0.0 << 0.0 << 0.0 << 12;
 }
@@ -337,12 +339,12 @@ void TestSessions::memberCharges()
         QCOMPARE(row["BDur"].toInt(), usedMinutes);
         QFETCH(double, pay);
         QFETCH(double, oPay);
-        QVERIFY(qAbs(row["Pay"].toDouble() - pay) < 1e-6);
-        QVERIFY(qAbs(row["OPay"].toDouble() - oPay) < 1e-6);
+        QCOMPARE(row["Pay"].toDouble(), pay);
+        QCOMPARE(row["OPay"].toDouble(), oPay);
     }
     QFETCH(double, curUsage);
-    QVERIFY(qAbs(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=?", {memNo}).toDouble() -
-                 curUsage) < 1e-6);
+    QCOMPARE(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=?", {memNo}).toDouble(),
+             curUsage);
     QTEST(db().scalar("SELECT BonusPoint FROM Member WHERE MemNo=?", {memNo}).toInt(), "bonus");
 }
 
@@ -362,6 +364,9 @@ void TestSessions::chargeMember_data()
     QTest::newRow("beyond the credit") << 8.0 << 1.5 << 10.0 << 5 << "00:00:00";
     QTest::newRow("bonus unit 3") << 10.0 << 3.0 << 10.0 << 3 << "00:00:00";
     QTest::newRow("bonus unit 0 awards none") << 3.0 << 0.0 << 7.0 << 0 << "00:02:00";
+    // The credit is drawn in whole cents, and the points counted on the amount drawn.
+    QTest::newRow("half a cent") << 0.125 << 1.5 << 4.13 << 0 << "00:03:54";
+    QTest::newRow("rounded up to a point") << 1.4999 << 1.5 << 5.5 << 1 << "00:03:00";
 }
 
 void TestSessions::chargeMember()
@@ -376,6 +381,55 @@ void TestSessions::chargeMember()
     QFETCH(int, points);
     QCOMPARE(db().scalar("SELECT BonusPoint FROM Member WHERE MemNo=30").toInt(), 7 + points);
     QCOMPARE(ChargeMember("10.0.0.9", 31, amount), "00:00:00"); // no such member
+}
+
+// A member's money used is the sum of the charges stored on the member's bookings, to the
+// cent, however many sessions end: the rates, discounts and minutes of 1,000 logouts drawn at
+// random (a fixed seed, so a failure can be repeated).
+void TestSessions::creditIsTheSumOfTheCharges()
+{
+    Connection& c = db();
+    c.execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+              "(3, '10.0.0.3', 'Free', 1.1, 1.5), (4, '10.0.0.4', 'Free', 3.3, 2), "
+              "(5, '10.0.0.5', 'Free', 2.0, 3.3)");
+    const QStringList stations{kStation1, "10.0.0.3", "10.0.0.4", "10.0.0.5"};
+    const QList<int> discounts{0, 10, 15, 25, 33, 50};
+    for (int i = 0; i < discounts.size(); ++i)
+        c.execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, Discount, MEDate, "
+                  "BonusPoint) VALUES (?, 'pw', 1000000, 0, ?, ?, 0)",
+                  {40 + i, discounts[i], D + 30});
+    QRandomGenerator random(26);
+    for (int n = 0; n < 1000; ++n) {
+        const int memNo = 40 + int(random.bounded(discounts.size()));
+        const QString ip = stations[int(random.bounded(stations.size()))];
+        const int start = secs(8, 0) + int(random.bounded(60));
+        const int minutes = 1 + int(random.bounded(600));
+        c.execute("INSERT INTO Booking (MemNo, CustIC, BDate, BDur, BStart) VALUES (?,?,?,0,?)",
+                  {memNo, kNoCustomerIC, D, start});
+        const qint64 b = c.lastInsertRowId();
+        at(D, start + minutes * 60);
+        QVERIFY(LogoutStation(ip, QString("%1%Mem%%2%%3").arg(b).arg(memNo).arg(D)));
+    }
+    for (int i = 0; i < discounts.size(); ++i) {
+        const int memNo = 40 + i;
+        qint64 charged = 0, points = 0;
+        Statement st(c, "SELECT Pay, OPay FROM Booking WHERE MemNo=? AND BDone=1");
+        st.bind(1, memNo);
+        while (st.step()) {
+            for (int col = 0; col < 2; ++col) {
+                const double amount = st.value(col).toDouble();
+                QCOMPARE(amount, double(ToCents(amount)) / 100.0); // stored as whole cents
+            }
+            const qint64 cents = ToCents(st.value(0).toDouble()) + ToCents(st.value(1).toDouble());
+            charged += cents;
+            points += cents / 150; // BonusUnit 1.5, counted on each amount as charged
+        }
+        const double used =
+            c.scalar("SELECT CurUsage FROM Member WHERE MemNo=?", {memNo}).toDouble();
+        QCOMPARE(used, double(charged) / 100.0);
+        QCOMPARE(c.scalar("SELECT BonusPoint FROM Member WHERE MemNo=?", {memNo}).toLongLong(),
+                 points);
+    }
 }
 
 void TestSessions::midnight_data()

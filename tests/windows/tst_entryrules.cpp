@@ -122,6 +122,42 @@ private Q_SLOTS:
         QCOMPARE(nothing->selectedText(), QString());
     }
 
+    // A money box showing "0.00" entered by a click (the caret falls before the zeros) or by
+    // Tab: what is typed replaces the amount shown.
+    void typingReplacesTheAmountShown_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("click") << true;
+        QTest::newRow("Tab") << false;
+    }
+    void typingReplacesTheAmountShown()
+    {
+        QFETCH(bool, click);
+        QWidget w;
+        auto* before = new QLineEdit(&w);
+        auto* money = new QLineEdit(QStringLiteral("0.00"), &w);
+        money->move(0, 40);
+        EntryFilter::apply(money, EntryFilter::Keys::Decimal, EntryFilter::Select::All,
+                           EntryFilter::Leave::ZeroWhenEmpty, 9);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        before->setFocus();
+        if (click) {
+            // A click as a hand makes it: the button held a moment, the mouse not quite still.
+            const QPoint at(2, money->height() / 2);
+            QTest::mousePress(money, Qt::LeftButton, {}, at);
+            QTest::qWait(20);
+            QTest::mouseMove(money, at + QPoint(1, 0));
+            QTest::mouseRelease(money, Qt::LeftButton, {}, at + QPoint(1, 0));
+        } else {
+            QTest::keyClick(before, Qt::Key_Tab);
+        }
+        QVERIFY(money->hasFocus());
+        QTRY_COMPARE(money->selectedText(), QStringLiteral("0.00"));
+        QTest::keyClicks(money, QStringLiteral("25.50"));
+        QCOMPARE(money->text(), QStringLiteral("25.50"));
+    }
+
     void pickList()
     {
         QComboBox sex;
@@ -154,8 +190,12 @@ private Q_SLOTS:
         QTest::newRow("integer with letters") << int(K::Integer) << "4x" << false << QVariant();
         QTest::newRow("integer decimal") << int(K::Integer) << "4.5" << false << QVariant();
         QTest::newRow("empty integer") << int(K::Integer) << "" << true << QVariant();
-        QTest::newRow("money to the cent, half even")
-            << int(K::Money) << "10.125" << true << QVariant(10.12);
+        QTest::newRow("money to the cent, half away from zero")
+            << int(K::Money) << "10.125" << true << QVariant(10.13);
+        QTest::newRow("money half a cent on its decimal value")
+            << int(K::Money) << "1.005" << true << QVariant(1.01);
+        QTest::newRow("money minus only") << int(K::Money) << "-" << false << QVariant();
+        QTest::newRow("integer minus only") << int(K::Integer) << "-" << false << QVariant();
         QTest::newRow("money") << int(K::Money) << "25.5" << true << QVariant(25.5);
         QTest::newRow("money two points") << int(K::Money) << "1.2.3" << false << QVariant();
         QTest::newRow("money point only") << int(K::Money) << "." << false << QVariant();

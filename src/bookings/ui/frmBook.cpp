@@ -158,7 +158,7 @@ void frmBook::buildFields()
         else
             // No length limit on the box itself: the top-up strip may write more than four
             // digits, which must not be cut; typing is held to four digits below.
-            EntryFilter::apply(Text1[i], EntryFilter::Keys::Digits);
+            EntryFilter::apply(Text1[i], EntryFilter::Keys::Digits, EntryFilter::Select::All);
     }
     Text1[6]->setAlignment(Qt::AlignRight);
     attachDurationRules();
@@ -273,8 +273,8 @@ void frmBook::showTotal()
         Label4->clear();
         return;
     }
-    const float total = pay.toFloat() + oPay.toFloat();
-    Label4->setText(FormatMoney(total));
+    // The sum of the two amounts as shown above it.
+    Label4->setText(FormatMoney(RoundToCent(pay.toDouble()) + RoundToCent(oPay.toDouble())));
 }
 
 void frmBook::MoveComplete(bool hasRow)
@@ -545,9 +545,11 @@ protected:
             return typed && m_box->text().size() - m_box->selectedText().size() >= 4;
         }
         if (event->type() == QEvent::FocusOut) {
+            // A text that is no number stays as it is, to be refused when the row is saved.
+            const QString t = m_box->text().trimmed();
             bool ok = false;
-            const double v = m_box->text().trimmed().toDouble(&ok);
-            if (!ok || v < 1)
+            const double v = t.toDouble(&ok);
+            if (t.isEmpty() || (ok && v < 1))
                 m_box->setText(QStringLiteral("1"));
         }
         return false;

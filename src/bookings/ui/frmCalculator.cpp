@@ -56,7 +56,7 @@ frmCalculator::frmCalculator(QWidget* parent) : QWidget(parent)
         auto* t = new QLineEdit(this);
         t->setObjectName(QLatin1String(name));
         t->setGeometry(r);
-        EntryFilter::apply(t, keys);
+        EntryFilter::apply(t, keys, EntryFilter::Select::All);
         t->installEventFilter(this);
         return t;
     };

@@ -4,6 +4,7 @@
 #include "data/Options.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
+#include "windows/EntryFilter.h"
 #include "windows/Twips.h"
 
 #include <QAction>
@@ -111,6 +112,8 @@ frmPrintBRcpt::frmPrintBRcpt(const BookingReceiptRequest& request, QWidget* pare
     Text1->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]*(\\.[0-9]{0,2})?")), Text1));
     Text1->setText(QStringLiteral("0.00"));
+    // Entering the box selects its amount, so what is typed replaces it.
+    EntryFilter::apply(Text1, EntryFilter::Keys::Any, EntryFilter::Select::All);
     connect(Text1, &QLineEdit::textChanged, this, &frmPrintBRcpt::Text1_Change);
     Load();
 }

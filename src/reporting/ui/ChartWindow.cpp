@@ -81,6 +81,8 @@ ChartWindow::ChartWindow(ChartFamily family, ChartPeriod period, QWidget* parent
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->legend()->setFont(chartFont(10));
     m_series = new QBarSeries;
+    // The amounts on the bars in full: six digits would show 12345.67 as 12345.7.
+    m_series->setLabelsPrecision(15);
     for (const QString& name : ChartSeriesNames(family))
         m_series->append(new QBarSet(name));
     m_chart->addSeries(m_series);

@@ -21,35 +21,42 @@ namespace {
 const char* const kKindNames[] = {"Booking", "Hardware", "Software"};
 const char* const kPeriodNames[] = {"Daily", "Weekly", "Monthly", "Yearly"};
 
+// Money is shown to the cent, and each total is the sum of the amounts as shown: rows and
+// sums alike read it through RoundToCent.
 ReportData::PeriodSource sourceOf(int kind)
 {
     switch (kind) {
     case 1:
-        return {QStringLiteral("Booking"),
-                QStringLiteral("BookNo,ComNo,MemNo,CustIC,BDate,BDur,BStart,BEnd,Pay,OPay,BDone,"
-                               "(Pay+OPay) AS Total"),
-                QStringLiteral("BDone"),
-                QStringLiteral("BDate"),
-                QStringLiteral("BookNo"),
-                {{QStringLiteral("TotalPay"), QStringLiteral("Pay")},
-                 {QStringLiteral("TotalOPay"), QStringLiteral("OPay")},
-                 {QStringLiteral("GrandTotal"), QStringLiteral("Pay+OPay")}}};
+        return {
+            QStringLiteral("Booking"),
+            QStringLiteral("BookNo,ComNo,MemNo,CustIC,BDate,BDur,BStart,BEnd,"
+                           "RoundToCent(Pay) AS Pay,RoundToCent(OPay) AS OPay,BDone,"
+                           "(RoundToCent(Pay)+RoundToCent(OPay)) AS Total"),
+            QStringLiteral("BDone"),
+            QStringLiteral("BDate"),
+            QStringLiteral("BookNo"),
+            {{QStringLiteral("TotalPay"), QStringLiteral("RoundToCent(Pay)")},
+             {QStringLiteral("TotalOPay"), QStringLiteral("RoundToCent(OPay)")},
+             {QStringLiteral("GrandTotal"), QStringLiteral("RoundToCent(Pay)+RoundToCent(OPay)")}}};
     case 2:
         return {QStringLiteral("Hardware"),
-                QStringLiteral("HardNo,HName,HCat,HVNo,HUnit,HUCost,HPDate,HWEDate,"
-                               "(HUnit*HUCost) AS Total"),
+                QStringLiteral("HardNo,HName,HCat,HVNo,HUnit,RoundToCent(HUCost) AS HUCost,"
+                               "HPDate,HWEDate,RoundToCent(HUnit*RoundToCent(HUCost)) AS Total"),
                 QStringLiteral("HCat"),
                 QStringLiteral("HPDate"),
                 QStringLiteral("HardNo"),
-                {{QStringLiteral("TotalCost"), QStringLiteral("HUnit*HUCost")}}};
+                {{QStringLiteral("TotalCost"),
+                  QStringLiteral("RoundToCent(HUnit*RoundToCent(HUCost))")}}};
     default:
         return {QStringLiteral("Software"),
-                QStringLiteral("SoftNo,SName,SCat,SVNo,SLicense,SVer,SDDate,SPDate,SUnit,SUCost,"
-                               "(SUnit*SUCost) AS Total"),
+                QStringLiteral("SoftNo,SName,SCat,SVNo,SLicense,SVer,SDDate,SPDate,SUnit,"
+                               "RoundToCent(SUCost) AS SUCost,"
+                               "RoundToCent(SUnit*RoundToCent(SUCost)) AS Total"),
                 QStringLiteral("SCat"),
                 QStringLiteral("SPDate"),
                 QStringLiteral("SoftNo"),
-                {{QStringLiteral("TotalCost"), QStringLiteral("SUnit*SUCost")}}};
+                {{QStringLiteral("TotalCost"),
+                  QStringLiteral("RoundToCent(SUnit*RoundToCent(SUCost))")}}};
     }
 }
 
