@@ -324,8 +324,9 @@ private Q_SLOTS:
         QCOMPARE(w->findChild<QLineEdit*>(boxName)->text(), before);
         w->cmdUpdate_Click();
         QCOMPARE(w->state(), RecordForm::State::Browsing);
-        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member WHERE MaxUsage = 50")),
-                 QVariant(2));
+        QCOMPARE(
+            m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member WHERE MaxUsage = 50")),
+            QVariant(2));
         QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Booking WHERE BDur = 30")),
                  QVariant(2));
     }

@@ -49,8 +49,8 @@
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
-#include "windows/RecordForm.h"
 #include "windows/RecordCommands.h"
+#include "windows/RecordForm.h"
 #include "windows/ToolbarIcons.h"
 
 #include <QAction>

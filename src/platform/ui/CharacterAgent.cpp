@@ -583,6 +583,8 @@ bool CharacterAgent::load(const QString& character, const QRect& owner)
     });
     m_figure->setPose(m_character->animation(QStringLiteral("RestPose"))->first());
     m_home = owner.topLeft();
+    if (QWidget* active = QApplication::activeWindow(); active && !isOurs(active))
+        m_lastActive = active;
     m_figure->move(spotFor(m_home).value_or(m_home));
     m_figure->show();
     connect(m_figure, &AgentFigure::dragged, this, [this] {
@@ -818,6 +820,9 @@ QList<QRect> CharacterAgent::keepClear() const
     QWidget* active = QApplication::activeWindow();
     if (!active || isOurs(active))
         active = m_lastActive;
+    // A dialog that closed hands over to the window it belonged to.
+    while (active && !active->isVisible() && active->parentWidget())
+        active = active->parentWidget()->window();
     if (!active || !active->isVisible())
         return out;
     auto inInactiveChild = [active](const QWidget* w) {
@@ -894,8 +899,11 @@ bool CharacterAgent::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
         if (auto* w = qobject_cast<QWidget*>(watched);
-            w && !isOurs(w) && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)))
+            w && !isOurs(w) && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w))) {
+            if (event->type() == QEvent::WindowActivate && w->isWindow())
+                m_lastActive = w;
             m_placeLater.start();
+        }
         break;
     default:
         break;
