@@ -815,36 +815,44 @@ QList<QRect> CharacterAgent::keepClear() const
     if (QWidget* modal = QApplication::activeModalWidget();
         modal && !isOurs(modal) && modal->isVisible())
         out << modal->frameGeometry();
-    // The buttons of the active window (in the child area only the active child's), each
-    // row of them as one block, so the figure never stands in a gap between two.
+    // An open list or menu (a dialog's drop-down list) likewise.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && !isOurs(popup))
+        out << popup->frameGeometry();
+    // The buttons of the active window and of the windows it belongs to (a dialog's main
+    // window), in a child area only the active child's; each row of them as one block, so
+    // the figure never stands in a gap between two.
     QWidget* active = QApplication::activeWindow();
     if (!active || isOurs(active))
         active = m_lastActive;
     // A dialog that closed hands over to the window it belonged to.
     while (active && !active->isVisible() && active->parentWidget())
         active = active->parentWidget()->window();
-    if (!active || !active->isVisible())
-        return out;
-    auto inInactiveChild = [active](const QWidget* w) {
-        for (; w && w != active; w = w->parentWidget())
-            if (auto* sub = qobject_cast<const QMdiSubWindow*>(w))
-                if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
-                    return true;
-        return false;
-    };
-    QHash<const QWidget*, QRect> rows;
-    QList<const QWidget*> order;
-    for (QAbstractButton* b : active->findChildren<QAbstractButton*>()) {
-        if (!b->isVisible() || inInactiveChild(b))
-            continue;
-        const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
-        const QWidget* row = b->parentWidget();
-        if (!rows.contains(row))
-            order << row;
-        rows[row] = rows.value(row).united(r);
+    QList<QWidget*> windows;
+    for (QWidget* w = active; w && w->isVisible() && !windows.contains(w);
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        windows << w;
+    for (QWidget* window : windows) {
+        auto inInactiveChild = [window](const QWidget* w) {
+            for (; w && w != window; w = w->parentWidget())
+                if (auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+                    if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+                        return true;
+            return false;
+        };
+        QHash<const QWidget*, QRect> rows;
+        QList<const QWidget*> order;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || b->window() != window || inInactiveChild(b))
+                continue;
+            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            const QWidget* row = b->parentWidget();
+            if (!rows.contains(row))
+                order << row;
+            rows[row] = rows.value(row).united(r);
+        }
+        for (const QWidget* row : order)
+            out << rows.value(row);
     }
-    for (const QWidget* row : order)
-        out << rows.value(row);
     return out;
 }
 

@@ -77,8 +77,8 @@ private:
 // Our help character: plays the requests of the message routines one after another (an
 // animation's poses, speech in the balloon, moves), asks questions in the balloon, and rests
 // between requests with an occasional blink. It stands where it was sent unless that would
-// cover the active window's buttons or a modal dialog: then it steps aside, and while no
-// place is free it keeps out of sight.
+// cover the active window's buttons, a modal dialog or an open list: then it steps aside, and while
+// no place is free it keeps out of sight.
 class CharacterAgent : public QObject, public HelpAgent
 {
     Q_OBJECT
