@@ -50,3 +50,14 @@ QString NormalizeIPPart(const QString& text)
         return text;
     return QString::number(text.toLongLong());
 }
+
+bool IPAddrChanged(const QString& storedIPAddr, const QStringList& boxes)
+{
+    const QStringList shown = SplitIPAddr(storedIPAddr);
+    if (boxes.size() != shown.size())
+        return true;
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        if (NormalizeIPPart(boxes[i]) != NormalizeIPPart(shown[i]))
+            return true;
+    return false;
+}

@@ -15,3 +15,7 @@ std::optional<QString> JoinIPAddr(const QStringList& parts);
 // What an address box shows once it is left: "0" for an empty box, a number without
 // leading zeros, anything else as typed.
 QString NormalizeIPPart(const QString& text);
+// Whether the four boxes still show the stored address (each part read as a box shows it
+// once left). Only a changed address is checked and written: one stored before the checks
+// existed must not block every later save of its row.
+bool IPAddrChanged(const QString& storedIPAddr, const QStringList& boxes);

@@ -8,6 +8,20 @@
 
 IdleRelogin::IdleRelogin(Connection* db) : m_db(db)
 {
+    readSettings();
+}
+
+void IdleRelogin::setConnection(Connection* db)
+{
+    m_db = db;
+}
+
+void IdleRelogin::readSettings()
+{
+    m_superName.clear();
+    m_superIdleHash.clear();
+    m_settingsReadable = false;
+    m_errorText.clear();
     if (!m_db) {
         m_errorText = QStringLiteral("The database cannot be opened.");
         return;
@@ -38,6 +52,7 @@ IdleRelogin::Result IdleRelogin::attempt(const QString& userName, const QString&
         m_tries = 0;
         r.warn = true;
     }
+    readSettings();
     if (!m_settingsReadable) {
         r.outcome = Outcome::SettingsUnreadable;
         return r;

@@ -7,8 +7,9 @@ class Connection;
 // The decision of the idle re-login, apart from its window. Only two people may open the
 // lock: the operator whose session it is, with that operator's idle password, or the
 // supervisor, with the supervisor's name and idle password. Passwords are checked against
-// their hashes; an account whose name or idle password is not set opens nothing, and when
-// the settings row cannot be read nothing opens the lock at all.
+// their hashes; an account whose name or idle password is not set opens nothing, and while
+// the settings row cannot be read nothing opens the lock at all. The settings are read
+// anew at each try, so a moment when they could not be read never keeps the lock shut.
 class IdleRelogin
 {
 public:
@@ -32,8 +33,10 @@ public:
         }
     };
 
-    // Reads the supervisor's account once; without a connection the settings are unreadable.
+    // Reads the supervisor's account; without a connection the settings are unreadable.
     explicit IdleRelogin(Connection* db);
+    // The connection for the next tries (the window opens one again when it had none).
+    void setConnection(Connection* db);
 
     Result attempt(const QString& userName, const QString& password, int currentOpCode);
 
@@ -42,6 +45,8 @@ public:
     QString errorText() const { return m_errorText; }
 
 private:
+    void readSettings();
+
     Connection* m_db;
     QString m_superName;
     QString m_superIdleHash;

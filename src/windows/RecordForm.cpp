@@ -632,6 +632,7 @@ void RecordForm::cmdUpdate_Click()
         rs.update();
         // A new row stands last, where the update left the position.
         m_state = State::Browsing;
+        emit changeEnded();
         moveComplete();
         ShowRecordStatus();
         BindGrids();
@@ -646,6 +647,7 @@ void RecordForm::cmdCancel_Click()
         return;
     const bool wasAdding = m_state == State::Adding;
     m_state = State::Browsing;
+    emit changeEnded();
     SetButtons(true);
     UnbindGrids();
     if (m_rs) {
@@ -903,6 +905,8 @@ void RecordForm::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (m_state != State::Browsing)
+        emit changeEnded(); // nothing pending is kept
     qApp->removeEventFilter(this);
     UnbindGrids();
     m_grids.clear();

@@ -93,6 +93,11 @@ public:
     void Activate();
     void Deactivate();
 
+Q_SIGNALS:
+    // The add or edit of a row ended (saved, cancelled or the window closed); what served
+    // that one edit (the top-up strip) goes with it.
+    void changeEnded();
+
 public Q_SLOTS:
     void cmdAdd_Click();
     void cmdEdit_Click();

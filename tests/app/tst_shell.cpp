@@ -9,6 +9,7 @@
 #include "app/ui/frmSplash.h"
 #include "data/Connection.h"
 #include "data/PasswordHash.h"
+#include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/Clock.h"
@@ -24,6 +25,7 @@
 #include "windows/PrintPreviewForm.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordCommands.h"
+#include "windows/RecordForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -391,6 +393,62 @@ private Q_SLOTS:
                      .toInt(),
                  1);
         QVERIFY(!m->menuItem(QStringLiteral("mnuFileVen"))->isVisible());
+    }
+
+    // A log-off asks before an edit not saved goes (the supervisor's windows close for an
+    // operator, and a refused login ends the program); No keeps the session as it is.
+    void logOffAsksAboutUnsavedEdits()
+    {
+        m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Old name')"));
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto* vendor = new frmVendor;
+        QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
+        vendor->cmdEdit_Click();
+        vendor->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->setText(QStringLiteral("New"));
+        int logins = 0;
+        SetLoginRunner([&logins] {
+            ++logins;
+            CurrentOpCode = 1;
+            return true;
+        });
+        m_prompter->clear();
+        m_prompter->answer(Prompter::No);
+        m->menuItem(QStringLiteral("mnuFileLogout"))->trigger();
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Log Off")});
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("Vendor Details")));
+        QCOMPARE(logins, 0);
+        QCOMPARE(CurrentOpCode, 0);
+        QCOMPARE(openLogRows(), 1);
+        QCOMPARE(vendor->state(), RecordForm::State::Editing);
+        QCOMPARE(vendor->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->text(),
+                 QStringLiteral("New"));
+
+        m_prompter->answer(Prompter::Yes);
+        m->menuItem(QStringLiteral("mnuFileLogout"))->trigger();
+        QCOMPARE(logins, 1);
+        QTRY_VERIFY(!vendorSub);
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
+                 QStringLiteral("Old name"));
+        QCOMPARE(m_prompter->titles(), (QStringList{"Log Off", "Log Off"}));
+    }
+
+    // Where nobody could be asked first (an operator opening the idle lock over the
+    // supervisor's windows), the user is told what was dropped.
+    void windowsClosedForAnOperatorTellWhatWasDropped()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        MainForm = m.get();
+        auto* vendor = new frmVendor;
+        QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
+        vendor->cmdAdd_Click();
+        m_prompter->clear();
+        SetIdleLoginRunner([] { CurrentOpCode = 1; });
+        ShowIdleLogin();
+        QTRY_VERIFY(!vendorSub);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Unsaved Changes")});
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("Vendor Details")));
+        SetIdleLoginRunner({});
+        MainForm = nullptr;
     }
 
     void idleReLoginAppliesTheRightsOfWhoeverLoggedIn()
@@ -764,18 +822,54 @@ private Q_SLOTS:
         QAction* wizard = m->toolButton(QStringLiteral("Wizard"));
         QVERIFY(!wizard->isChecked());
         wizard->trigger(); // pressed: the character cannot be had here
-        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 1);
         QVERIFY(Agent().agentOff);
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Agent Error")});
-        QVERIFY(!wizard->isChecked()); // the button shows that it did not come
-        {
-            const QSignalBlocker quiet(wizard);
-            wizard->setChecked(true);
-        }
-        wizard->trigger(); // released
+        // Off as the button shows it: the next press tries again, and nothing comes back
+        // at the next start.
+        QVERIFY(!wizard->isChecked());
         QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 0);
         QCOMPARE(Agent().useAgent, 0);
-        QCOMPARE(m_prompter->shown().size(), 1);
+        wizard->trigger();
+        QVERIFY(!wizard->isChecked());
+        QCOMPARE(m_prompter->shown().size(), 2);
+        QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 0);
+        Agent().useAgent = 1;
+    }
+
+    // A character that fails to load at the start is not tried again at every start: the
+    // setting goes off with the button, and a press of the button turns it on again.
+    void characterThatCannotLoadIsSwitchedOff()
+    {
+        struct FailingAgent : HelpAgent
+        {
+            int loads = 0;
+            bool load(const QString&, const QRect&) override { return ++loads, false; }
+            bool play(const QString&, bool, bool) override { return false; }
+            bool speak(const QString&, const QString&, bool) override { return false; }
+            int ask(const QString&, const QString&, int) override { return 0; }
+            void stopAll() override {}
+            void moveTo(const QPoint&) override {}
+            void unload() override {}
+        } failing;
+        Agent().agent = &failing;
+        Agent().useAgent = 1;
+        SetRegValue(kRegOption, QStringLiteral("AgentFlag"), 1, REG_DWORD);
+        for (int start = 1; start <= 2; ++start) {
+            Agent().useAgent = GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 1);
+            auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+            QCOMPARE(failing.loads, 1);
+            QVERIFY(!m->toolButton(QStringLiteral("Wizard"))->isChecked());
+            QCOMPARE(m_prompter->textsTitled(QStringLiteral("Agent Error")),
+                     QStringList{QStringLiteral("Cannot load Merlin!")});
+            QCOMPARE(GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 9), 0);
+            if (start == 2) {
+                m->toolButton(QStringLiteral("Wizard"))->trigger();
+                QCOMPARE(failing.loads, 2);
+                QVERIFY(!m->toolButton(QStringLiteral("Wizard"))->isChecked());
+            }
+        }
+        Agent().agent = nullptr;
+        Agent().agentOff = true;
         Agent().useAgent = 1;
     }
 

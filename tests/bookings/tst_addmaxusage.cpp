@@ -9,6 +9,7 @@
 #include "data/Options.h"
 #include "operators/CurrentOperator.h"
 #include "windows/MainServices.h"
+#include "windows/RecordForm.h"
 #include "windows/SearchTarget.h"
 
 #include <QLabel>
@@ -255,8 +256,111 @@ private Q_SLOTS:
         member->cmdRenew_Click();
         member->CloseRec();
         settle();
-        frmAddMaxUsage::loaded()->Command1_Click();
+        QVERIFY(!frmAddMaxUsage::loaded()); // the strip went with the window's edit
         QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT MEDate FROM Member")).toInt(), 38000);
+    }
+
+    // The strip belongs to the edit of one row: when that edit ends it closes, so an amount
+    // typed for one row never lands in the next one.
+    void stripEndsWithItsEdit_data()
+    {
+        QTest::addColumn<QString>("opener"); // the "+" pressed
+        QTest::addColumn<QString>("ending");
+        for (const char* opener : {"cmdAddUsage", "cmdRenew", "Command3"})
+            for (const char* ending : {"Cancel", "Update", "Close"})
+                QTest::addRow("%s %s", opener, ending)
+                    << QString::fromLatin1(opener) << QString::fromLatin1(ending);
+    }
+    void stripEndsWithItsEdit()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, ending);
+        for (const char* name : {"A", "B"}) {
+            m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MEDate, "
+                                              "MaxUsage) VALUES (?, '111111-11-1111', 38000, 50)"),
+                               {QString::fromLatin1(name)});
+            m_fx->db().execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, BDur, BStart, "
+                                              "BEnd, Pay, OPay, OLog, BDone) VALUES "
+                                              "('000000-00-0000', 38000, 30, 0, 0, 0, 0, 0, 0)"));
+        }
+        auto* area = new QMdiArea(m_main.get());
+        area->resize(800, 500);
+        area->show();
+        MainWindowParts parts = MainWindow();
+        parts.mdiArea = area;
+        RegisterMainWindow(parts);
+        const bool booking = opener == QLatin1String("Command3");
+        QPointer<RecordForm> w = booking ? static_cast<RecordForm*>(new frmBook)
+                                         : static_cast<RecordForm*>(new frmMember);
+        ShowChildWindow(w);
+        const QString boxName = booking ? QStringLiteral("Text1_6") : QStringLiteral("Text1_11");
+        const QString before = w->findChild<QLineEdit*>(boxName)->text();
+        w->cmdEdit_Click();
+        QTest::mouseClick(w->findChild<QPushButton*>(opener), Qt::LeftButton);
+        QVERIFY(frmAddMaxUsage::loaded());
+        stripBox()->setText(QStringLiteral("10"));
+
+        if (ending == QLatin1String("Cancel"))
+            w->cmdCancel_Click();
+        else if (ending == QLatin1String("Update"))
+            w->cmdUpdate_Click();
+        else
+            w->CloseRec();
+        settle();
+        QCOMPARE(m_prompts->shown().size(), 0);
+        QVERIFY(!frmAddMaxUsage::loaded());
+        QVERIFY(!m_topPane->isVisible());
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member WHERE MEDate = "
+                                                  "38000 AND MaxUsage = 50")),
+                 QVariant(2));
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Booking WHERE BDur = 30")),
+                 QVariant(2));
+        if (!w)
+            return;
+        // The next row's edit starts with its own value, and saves it unchanged.
+        QCOMPARE(w->state(), RecordForm::State::Browsing);
+        w->cmdNext_Click();
+        w->cmdEdit_Click();
+        QCOMPARE(w->findChild<QLineEdit*>(boxName)->text(), before);
+        w->cmdUpdate_Click();
+        QCOMPARE(w->state(), RecordForm::State::Browsing);
+        QCOMPARE(
+            m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member WHERE MaxUsage = 50")),
+            QVariant(2));
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Booking WHERE BDur = 30")),
+                 QVariant(2));
+    }
+
+    // Re-pointed by the activation of another window, the strip serves that window's edit:
+    // the end of the first window's edit leaves it open.
+    void stripFollowsTheEditItServes()
+    {
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MEDate, MaxUsage) "
+                                          "VALUES ('A', '111111-11-1111', 38000, 20)"));
+        auto* area = new QMdiArea(m_main.get());
+        area->resize(800, 500);
+        area->show();
+        MainWindowParts parts = MainWindow();
+        parts.mdiArea = area;
+        RegisterMainWindow(parts);
+        auto* first = new frmMember;
+        auto* second = new frmMember;
+        ShowChildWindow(first);
+        ShowChildWindow(second);
+        area->setActiveSubWindow(area->subWindowList().at(0));
+        first->cmdEdit_Click();
+        area->setActiveSubWindow(area->subWindowList().at(1));
+        second->cmdEdit_Click();
+        second->cmdAddUsage_Click();
+        area->setActiveSubWindow(area->subWindowList().at(0));
+        frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
+        QCOMPARE(strip->owner(), first);
+        second->cmdCancel_Click();
+        settle();
+        QCOMPARE(frmAddMaxUsage::loaded(), strip);
+        stripBox()->setText(QStringLiteral("5"));
+        strip->Command1_Click();
+        QCOMPARE(first->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("25.00"));
     }
 
     void retargetingClearsTheBox()

@@ -308,6 +308,53 @@ private Q_SLOTS:
         QCOMPARE(w.state(), RecordForm::State::Browsing);
     }
 
+    // Addresses stored before the checks existed: out of range, used twice, or none. A save
+    // that leaves the address alone keeps it; a changed address is checked as ever.
+    void storedAddressIsCheckedOnlyWhenChanged_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("above 255") << QVariant("300.300.300.300");
+        QTest::newRow("used twice") << QVariant("10.0.0.1");
+        QTest::newRow("leading zeros used twice") << QVariant("010.0.0.1");
+        QTest::newRow("none") << QVariant();
+    }
+    void storedAddressIsCheckedOnlyWhenChanged()
+    {
+        QFETCH(QVariant, stored);
+        FakeStationServer server;
+        ScriptedPrompter prompter;
+        addStation("10.0.0.1", "Free");
+        const int com = addStation(stored, "Free");
+        frmComputer w;
+        w.cmdLast_Click();
+        QCOMPARE(w.GetComNo(), com);
+        w.EditRec();
+        child<QPlainTextEdit>(&w, "Text1_4")->setPlainText("remark only");
+        w.UpdateRec();
+        QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.lastText()));
+        QCOMPARE(w.state(), RecordForm::State::Browsing);
+        auto row = [&](const char* column) {
+            return m_fx->db().scalar(
+                QStringLiteral("SELECT %1 FROM Computer WHERE ComNo=?").arg(QLatin1String(column)),
+                {com});
+        };
+        QCOMPARE(row("Remark").toString(), QStringLiteral("remark only"));
+        QCOMPARE(row("IPAddr"), stored.isNull() ? QVariant() : stored);
+
+        // Changed to an address out of range: refused, the row stays as it was.
+        w.EditRec();
+        typeAddress(w, {"300", "1", "1", "1"});
+        w.UpdateRec();
+        QCOMPARE(w.state(), RecordForm::State::Editing);
+        QCOMPARE(prompter.shown().size(), 1);
+        QCOMPARE(row("IPAddr"), stored.isNull() ? QVariant() : stored);
+        // Changed to a good address: stored.
+        typeAddress(w, {"10", "0", "0", "9"});
+        w.UpdateRec();
+        QCOMPARE(w.state(), RecordForm::State::Browsing);
+        QCOMPARE(row("IPAddr").toString(), QStringLiteral("10.0.0.9"));
+    }
+
     void supervisorCommands()
     {
         FakeStationServer server;

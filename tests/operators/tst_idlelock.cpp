@@ -280,6 +280,38 @@ private Q_SLOTS:
                  IdleRelogin::Outcome::SettingsUnreadable);
     }
 
+    // A moment when the settings could not be read does not keep the counter locked: each
+    // press reads them again, in the window as in the logic.
+    void settingsAreReadAtEachTry()
+    {
+        const int ali = addOperator("ali", "ali-idle");
+        db().execute(QStringLiteral("ALTER TABLE Options RENAME TO OptionsAway"));
+        IdleRelogin logic(&db());
+        QVERIFY(!logic.settingsReadable());
+        QCOMPARE(logic.attempt("ali", "ali-idle", ali).outcome,
+                 IdleRelogin::Outcome::SettingsUnreadable);
+        db().execute(QStringLiteral("ALTER TABLE OptionsAway RENAME TO Options"));
+        QCOMPARE(logic.attempt("ali", "ali-idle", ali).outcome, IdleRelogin::Outcome::Operator);
+        QVERIFY(logic.settingsReadable());
+        QCOMPARE(logic.attempt("Admin", "Wendrix", ali).outcome, IdleRelogin::Outcome::Supervisor);
+
+        CurrentOpCode = ali;
+        speaking();
+        db().execute(QStringLiteral("ALTER TABLE Options RENAME TO OptionsAway"));
+        frmIdleLog w;
+        w.Load();
+        w.show();
+        w.txtUserName->setText(QStringLiteral("ali"));
+        w.txtPassword->setText(QStringLiteral("ali-idle"));
+        w.cmdOK->click();
+        QVERIFY(!w.accepted());
+        QVERIFY(w.isVisible());
+        db().execute(QStringLiteral("ALTER TABLE OptionsAway RENAME TO Options"));
+        w.cmdOK->click();
+        QVERIFY(w.accepted());
+        QCOMPARE(CurrentOpCode, ali);
+    }
+
     void everyThirdPressWarns()
     {
         IdleRelogin logic(&db());

@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "platform/AgentCharacter.h"
+#include "platform/AgentPlacement.h"
 #include "platform/HelpAgent.h"
 
 #include <QCoreApplication>
@@ -182,6 +183,39 @@ private Q_SLOTS:
         AgentFollow(QRect(30, 40, 500, 300));
         AgentRestPose();
         QVERIFY(m_agent.calls.isEmpty());
+    }
+
+    // The character's place beside what it must keep clear of.
+    void placeAside_data()
+    {
+        QTest::addColumn<QPoint>("home");
+        QTest::addColumn<QList<QRect>>("keepClear");
+        QTest::addColumn<QPoint>("spot"); // (-1, -1): nowhere
+        const QRect screen(0, 0, 1280, 1024);
+        const QList<QRect> bars{QRect(0, 940, 1280, 20), QRect(0, 960, 1280, 20)};
+        QTest::newRow("nothing in the way") << QPoint(0, 870) << QList<QRect>{} << QPoint(0, 870);
+        QTest::newRow("clear beside the buttons") << QPoint(0, 800) << bars << QPoint(0, 800);
+        QTest::newRow("over a bar of buttons: up above both")
+            << QPoint(0, 870) << bars << QPoint(0, 840);
+        QTest::newRow("over a dialog: to its nearest side")
+            << QPoint(400, 400) << QList<QRect>{QRect(380, 300, 400, 300)} << QPoint(280, 400);
+        QTest::newRow("dialog and bars: past both")
+            << QPoint(0, 870) << (QList<QRect>{QRect(0, 700, 300, 230)} + bars) << QPoint(0, 600);
+        QTest::newRow("a dialog over the whole screen")
+            << QPoint(0, 870) << QList<QRect>{screen} << QPoint(-1, -1);
+    }
+    void placeAside()
+    {
+        QFETCH(QPoint, home);
+        QFETCH(QList<QRect>, keepClear);
+        QFETCH(QPoint, spot);
+        const QSize figure(100, 100);
+        const std::optional<QPoint> at =
+            AgentSpot(home, figure, keepClear, QRect(0, 0, 1280, 1024));
+        QCOMPARE(at.value_or(QPoint(-1, -1)), spot);
+        if (at)
+            for (const QRect& r : keepClear)
+                QVERIFY(!r.intersects(QRect(*at, figure)));
     }
 
     void goodbyeWaitsFiveSeconds()

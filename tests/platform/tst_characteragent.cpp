@@ -7,13 +7,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // Our character on screen: the shipped figures, the balloon and its questions, and the
@@ -120,6 +125,73 @@ private Q_SLOTS:
         LoadAgent(QRect(10, 20, 600, 400));
         QVERIFY(Agent().agentOff);
         QCOMPARE(prompter.textsTitled("Agent Error"), QStringList{"Cannot load ../Chars/Merlin!"});
+    }
+
+    // The character never stands over the active window's buttons (a maximised child's
+    // button rows at the bottom left, where it is sent) nor above a modal dialog.
+    void keepsClearOfButtonsAndModalDialogs()
+    {
+        QWidget main;
+        main.setGeometry(0, 0, 640, 480);
+        auto* layout = new QVBoxLayout(&main);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* area = new QMdiArea;
+        layout->addWidget(area);
+        auto* child = new QWidget;
+        auto* rows = new QVBoxLayout(child);
+        rows->addStretch();
+        for (const QStringList& names : {QStringList{"cmdAdd", "cmdEdit", "cmdDelete"},
+                                         QStringList{"cmdFirst", "cmdPrevious"}}) {
+            auto* row = new QWidget;
+            auto* buttons = new QHBoxLayout(row);
+            for (const QString& name : names) {
+                auto* b = new QPushButton(name);
+                b->setObjectName(name);
+                buttons->addWidget(b);
+            }
+            buttons->addStretch();
+            rows->addWidget(row);
+        }
+        area->addSubWindow(child)->showMaximized();
+        // A child that is not the active one keeps its buttons to itself.
+        auto* other = new QPushButton("cmdOther");
+        area->addSubWindow(other)->setGeometry(0, 0, 100, 100);
+        main.show();
+        area->setActiveSubWindow(area->subWindowList().first());
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+
+        CharacterAgent agent(m_folder);
+        QVERIFY(agent.load("Merlin", main.frameGeometry()));
+        AgentFigure* figure = agent.figure();
+        // Where the message routines send it: the left edge, near the bottom.
+        const QPoint home(main.frameGeometry().left(), main.frameGeometry().bottom() + 1 - 147);
+        agent.moveTo(home);
+        auto overButtons = [&] {
+            for (QPushButton* b : child->findChildren<QPushButton*>())
+                if (figure->frameGeometry().intersects(QRect(b->mapToGlobal(QPoint()), b->size())))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!agent.busy(), 5000);
+        QVERIFY(figure->isVisible());
+        QVERIFY(!overButtons());
+        QCOMPARE(figure->x(), home.x()); // straight up, out of the way
+        const QPoint aside = figure->pos();
+
+        // A modal dialog where the character stands: it steps aside, its balloon too.
+        QDialog dialog(&main);
+        dialog.setModal(true);
+        dialog.setGeometry(QRect(figure->pos() - QPoint(0, 40), QSize(300, 300)));
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !figure->frameGeometry().intersects(dialog.frameGeometry()) && !overButtons(), 3000);
+        QVERIFY(figure->isVisible());
+        QVERIFY(agent.speak("Invalid IP address.", "Error Result", false));
+        QTRY_VERIFY_WITH_TIMEOUT(agent.balloon()->isVisible(), 3000);
+        QVERIFY(!agent.balloon()->frameGeometry().intersects(dialog.frameGeometry()));
+        dialog.close();
+        QTRY_COMPARE_WITH_TIMEOUT(figure->pos(), aside, 3000);
     }
 
     void choiceDialog()

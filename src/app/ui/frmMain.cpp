@@ -50,6 +50,7 @@
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordCommands.h"
+#include "windows/RecordForm.h"
 #include "windows/ToolbarIcons.h"
 
 #include <QAction>
@@ -657,7 +658,7 @@ void frmMain::Load()
     // one to offer.
     step([this] {
         if (Agent().agentOff && Agent().useAgent == 1 && Agent().agent)
-            LoadAgent(frameGeometry());
+            loadAgentOrSwitchOff();
     });
     step([this] { toolButton(QStringLiteral("Wizard"))->setChecked(!Agent().agentOff); });
     step([] { CheckAutoBackup(); });
@@ -777,13 +778,25 @@ void frmMain::closeForbiddenWindows()
     };
     if (frmFindRec* pane = frmFindRec::instance(); pane && supervisorTables.contains(pane->tTable))
         pane->cmdClose_Click();
+    QStringList dropped;
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         if (!forbidden(sub->widget()))
             continue;
+        if (auto* form = qobject_cast<RecordForm*>(sub->widget());
+            form && form->state() != RecordForm::State::Browsing)
+            dropped << form->definition().caption;
         sub->setAttribute(Qt::WA_DeleteOnClose);
         if (!sub->close())
             sub->deleteLater();
     }
+    // Reached with an edit still open only when nobody could be asked first (an operator
+    // opening the idle lock): the user is told what went.
+    if (!dropped.isEmpty())
+        AgentSay(QStringLiteral("The changes not saved in %1 were dropped: only the supervisor "
+                                "may work in that window.")
+                     .arg(dropped.join(QStringLiteral(", "))),
+                 QStringLiteral("Unsaved Changes"), QStringLiteral("Alert"), false, true, false,
+                 true);
     for (QObject* o : WindowRegistry::windows()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (w && w != this && w->isWindow() && forbidden(w) && !w->close())
@@ -1072,14 +1085,10 @@ void frmMain::switchWizard(bool pressed)
     if (pressed) {
         Agent().useAgent = 1;
         SetRegValue(kRegOption, QStringLiteral("AgentFlag"), 1, REG_DWORD);
-        LoadAgent(frameGeometry());
+        if (!loadAgentOrSwitchOff())
+            return;
         AgentSay(QStringLiteral("Hi! I'm back."), QStringLiteral("Help Agent"),
                  QStringLiteral("GetAttention"), true, false, false, false);
-        // The button shows whether the character really came: released when it could not.
-        if (Agent().agentOff) {
-            const QSignalBlocker quiet(toolButton(QStringLiteral("Wizard")));
-            toolButton(QStringLiteral("Wizard"))->setChecked(false);
-        }
     } else {
         Agent().useAgent = 0;
         SetRegValue(kRegOption, QStringLiteral("AgentFlag"), 0, REG_DWORD);
@@ -1087,6 +1096,23 @@ void frmMain::switchWizard(bool pressed)
             AgentGoodbye();
         Agent().agentOff = true;
     }
+}
+
+bool frmMain::loadAgentOrSwitchOff()
+{
+    LoadAgent(frameGeometry());
+    if (!Agent().agentOff)
+        return true;
+    // A character that could not be loaded ("Cannot load ...!" was shown) leaves the setting
+    // off and the button up, so the message does not come back at every start and the next
+    // press of the button simply tries again.
+    Agent().useAgent = 0;
+    SetRegValue(kRegOption, QStringLiteral("AgentFlag"), 0, REG_DWORD);
+    if (QAction* wizard = toolButton(QStringLiteral("Wizard"))) {
+        const QSignalBlocker quiet(wizard);
+        wizard->setChecked(false);
+    }
+    return false;
 }
 
 void frmMain::helpContents()
@@ -1143,8 +1169,41 @@ void frmMain::switchDayTip()
     SetRegValue(kRegOption, QStringLiteral("TipOfDay"), TipOfDayFlag, REG_DWORD);
 }
 
+QList<RecordForm*> frmMain::unsavedEditWindows() const
+{
+    QList<RecordForm*> pending;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto* form = qobject_cast<RecordForm*>(sub->widget());
+            form && form->state() != RecordForm::State::Browsing)
+            pending << form;
+    return pending;
+}
+
+bool frmMain::confirmDropUnsavedEdits(const QString& question, const QString& title)
+{
+    const QList<RecordForm*> pending = unsavedEditWindows();
+    if (pending.isEmpty())
+        return true;
+    QStringList captions;
+    for (RecordForm* form : pending)
+        captions << form->definition().caption;
+    if (AskYesNo(QStringLiteral("These windows have changes that are not saved: %1.\n\n")
+                         .arg(captions.join(QStringLiteral(", "))) +
+                     question,
+                 title) != Prompter::Yes)
+        return false;
+    for (RecordForm* form : pending)
+        form->cmdCancel_Click();
+    return true;
+}
+
 void frmMain::LogOff()
 {
+    // The session ends here: the next login may close the supervisor's windows, and a
+    // refused login ends the program. Nothing typed goes without the user's word.
+    if (!confirmDropUnsavedEdits(QStringLiteral("Log off and drop the changes?"),
+                                 QStringLiteral("Log Off")))
+        return;
     LogOperator(1);
     if (!LoginOrQuit())
         return;

@@ -14,6 +14,7 @@ class QMenu;
 class QProgressBar;
 class QStatusBar;
 class QToolBar;
+class RecordForm;
 
 // The program's one main window: the multiple-document area with its menus, the 16-button
 // toolbar, the four docking panes, the status bar with its progress bar, the menu rights,
@@ -77,6 +78,13 @@ public:
     QTimer FormMoveTimer;
     QTimer ProgressTimer;
 
+    // The table windows with an add or edit not saved yet, in the order they were opened.
+    QList<RecordForm*> unsavedEditWindows() const;
+    // Asks once about every table window with an unsaved add or edit (their captions, then
+    // the question): No keeps them all as they are and gives false; Yes cancels each edit
+    // and gives true. True at once when there is none.
+    bool confirmDropUnsavedEdits(const QString& question, const QString& title);
+
     // Set while the orderly shut-down runs (no second question).
     bool isQuitting() const { return m_quitting; }
 
@@ -112,6 +120,9 @@ private:
     bool isComListOn() const;
     void setComListOn(bool on);
     void switchWizard(bool pressed);
+    // LoadAgent beside this window; when the character does not come, the help agent is
+    // switched off (setting and button). False then.
+    bool loadAgentOrSwitchOff();
     void helpContents();
     // The toolbar's Help: the page of the active window.
     void helpForActiveWindow();

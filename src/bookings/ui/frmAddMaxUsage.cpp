@@ -7,6 +7,7 @@
 #include "windows/EntryFilter.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
+#include "windows/RecordForm.h"
 #include "windows/Twips.h"
 
 #include <QApplication>
@@ -80,6 +81,35 @@ void frmAddMaxUsage::retarget(Mode mode, QObject* target, const QVariant& key)
         Text1->clear();
     m_mode = mode;
     m_target = target;
+    follow(target);
+}
+
+RecordForm* frmAddMaxUsage::owner() const
+{
+    return m_owner.data();
+}
+
+void frmAddMaxUsage::follow(QObject* target)
+{
+    RecordForm* form = nullptr;
+    for (QObject* o = target; o && !form; o = o->parent())
+        form = qobject_cast<RecordForm*>(o);
+    if (form == m_owner && m_owned == (form != nullptr))
+        return;
+    if (m_owner)
+        disconnect(m_owner, nullptr, this, nullptr);
+    m_owner = form;
+    m_owned = form != nullptr;
+    // The edit that opened or re-pointed the strip ended: the strip goes with it, unused.
+    if (form)
+        connect(form, &RecordForm::changeEnded, this, [this] { closeStrip(false); });
+}
+
+bool frmAddMaxUsage::ownerStillChanging() const
+{
+    if (!m_owned)
+        return true;
+    return m_owner && m_owner->state() != RecordForm::State::Browsing;
 }
 
 void frmAddMaxUsage::SetTopUpTarget(QLineEdit* box)
@@ -164,6 +194,9 @@ bool frmAddMaxUsage::eventFilter(QObject* watched, QEvent* event)
 
 void frmAddMaxUsage::apply()
 {
+    // Only into the edit the strip belongs to.
+    if (!ownerStillChanging())
+        return;
     const QString typed = Text1->text();
     switch (m_mode) {
     case Mode::Minutes: {
@@ -242,11 +275,14 @@ void frmAddMaxUsage::returnFocus()
     to->setFocus(Qt::OtherFocusReason);
 }
 
-void frmAddMaxUsage::closeStrip()
+void frmAddMaxUsage::closeStrip(bool giveFocusBack)
 {
-    returnFocus();
+    if (giveFocusBack)
+        returnFocus();
     m_renewWindow.clear();
     m_renewKey.clear();
+    if (m_owner)
+        disconnect(m_owner, nullptr, this, nullptr);
     if (QWidget* pane = MainWindow().topPane)
         pane->hide();
     // The next opening loads the strip afresh, with an empty box.

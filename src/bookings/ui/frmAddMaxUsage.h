@@ -9,11 +9,14 @@
 #include <QWidget>
 
 class QPushButton;
+class RecordForm;
 
 // The one-line strip docked in the main window's top pane that turns a typed number into
 // added credit (top-up), a renewal in days, or booked minutes for the window that opened
-// it. There is one strip in the program: whoever set its target last is served. Targets
-// are held weakly, so a closed window is noticed and never written to.
+// it. There is one strip in the program: whoever set its target last is served. The strip
+// belongs to the add or edit of one row of the target's window: it closes when that edit
+// ends (saved, cancelled, the window closed), so its Add never lands in another row.
+// Targets are held weakly, so a closed window is noticed and never written to.
 class frmAddMaxUsage : public QWidget
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ public:
     QLineEdit* txtAdd() const { return m_txtAdd; }
     QLabel* lblAdd() const { return m_lblAdd; }
     QVariant renewalMember() const { return m_renewKey; }
+    // The table window whose edit the strip serves; nullptr for a target outside one.
+    RecordForm* owner() const;
 
 public Q_SLOTS:
     void Command1_Click(); // Add
@@ -56,8 +61,10 @@ private:
     explicit frmAddMaxUsage(QWidget* parent = nullptr);
     void retarget(Mode mode, QObject* target, const QVariant& key = {});
     void apply();
-    void closeStrip();
+    void closeStrip(bool giveFocusBack = true);
     void returnFocus();
+    void follow(QObject* target);
+    bool ownerStillChanging() const;
 
     QLabel* lblLabels;
     QLabel* Label1;
@@ -72,4 +79,6 @@ private:
     QPointer<QWidget> m_renewWindow;
     QVariant m_renewKey;
     QPointer<QWidget> m_opener;
+    QPointer<RecordForm> m_owner;
+    bool m_owned = false; // the target lies in a table window (m_owner may have gone since)
 };

@@ -299,26 +299,33 @@ void frmComputer::BeforeSave()
     for (const QString& p : parts)
         if (p.isEmpty())
             throw UserError(604, QStringLiteral("Invalid IP address."), source);
-    // Each part is a number up to 255: the station server matches the text of a real
-    // peer address, which no other station may carry.
-    const std::optional<QString> ip = JoinIPAddr(parts);
-    if (!ip)
-        throw UserError(604, QStringLiteral("Invalid IP address."), source);
-    const QVariant self = state() == State::Adding ? QVariant(-1) : currentKey();
-    const QVariant other = connection()->scalar(
-        QStringLiteral("SELECT ComNo FROM Computer WHERE IPAddr=?1 AND ComNo<>?2 LIMIT 1"),
-        {*ip, self});
-    if (other.isValid())
-        throw UserError(611,
-                        QStringLiteral("The IP address %1 is already used by computer %2.")
-                            .arg(*ip, other.toString()),
-                        source);
+    // A row being edited keeps its stored address while the boxes still show it, whatever
+    // that address is: only a new or changed address is checked and written.
+    const bool changed = state() == State::Adding ||
+                         IPAddrChanged(rs.value(QStringLiteral("IPAddr")).toString(), parts);
+    std::optional<QString> ip;
+    if (changed) {
+        // Each part is a number up to 255: the station server matches the text of a real
+        // peer address, which no other station may carry.
+        ip = JoinIPAddr(parts);
+        if (!ip)
+            throw UserError(604, QStringLiteral("Invalid IP address."), source);
+        const QVariant self = state() == State::Adding ? QVariant(-1) : currentKey();
+        const QVariant other = connection()->scalar(
+            QStringLiteral("SELECT ComNo FROM Computer WHERE IPAddr=?1 AND ComNo<>?2 LIMIT 1"),
+            {*ip, self});
+        if (other.isValid())
+            throw UserError(611,
+                            QStringLiteral("The IP address %1 is already used by computer %2.")
+                                .arg(*ip, other.toString()),
+                            source);
+    }
 
     if (rs.value(QStringLiteral("AsDate")).isNull() && AsDateSerial != 0)
         rs.setValue(QStringLiteral("AsDate"), AsDateSerial);
     Label1[3]->setText(QString::number(CurrentOpCode));
-    if (rs.value(QStringLiteral("IPAddr")).toString() != *ip ||
-        rs.value(QStringLiteral("IPAddr")).isNull())
+    if (ip && (rs.value(QStringLiteral("IPAddr")).toString() != *ip ||
+               rs.value(QStringLiteral("IPAddr")).isNull()))
         rs.setValue(QStringLiteral("IPAddr"), *ip);
 }
 

@@ -118,8 +118,17 @@ void frmIdleLog::cmdOK_Click()
 {
     if (m_accepted)
         return;
+    // A database that could not be opened when the lock fell is tried again at each press.
+    if (!m_db) {
+        try {
+            m_db = OpenDatabase();
+        } catch (const DbError&) {
+            m_db.reset();
+        }
+    }
     if (!m_logic)
         m_logic = std::make_unique<IdleRelogin>(m_db.get());
+    m_logic->setConnection(m_db.get());
     const IdleRelogin::Result r =
         m_logic->attempt(txtUserName->text(), txtPassword->text(), CurrentOpCode);
     if (r.lookupFailed)

@@ -1,11 +1,17 @@
 #include "platform/ui/CharacterAgent.h"
 
+#include "platform/AgentPlacement.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBitmap>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,8 +122,10 @@ void AgentFigure::mousePressEvent(QMouseEvent* event)
 
 void AgentFigure::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
+    if (event->buttons() & Qt::LeftButton) {
         move(event->globalPosition().toPoint() - m_dragFrom);
+        emit dragged();
+    }
 }
 
 void AgentFigure::paintEvent(QPaintEvent*)
@@ -480,7 +488,7 @@ void AgentBalloon::showText(const QString& title, const QString& text, int butto
     raise();
 }
 
-void AgentBalloon::placeBeside(const QRect& figure)
+void AgentBalloon::placeBeside(const QRect& figure, const QList<QRect>& keepClear)
 {
     const QScreen* screen = QGuiApplication::screenAt(figure.center());
     if (!screen)
@@ -491,7 +499,7 @@ void AgentBalloon::placeBeside(const QRect& figure)
     if (y < room.top())
         y = figure.bottom() - 10;
     x = std::clamp(x, room.left(), std::max(room.left(), room.right() - width()));
-    move(x, y);
+    move(AgentSpot(QPoint(x, y), size(), keepClear, room).value_or(QPoint(x, y)));
 }
 
 QPainterPath AgentBalloon::outline() const
@@ -542,6 +550,10 @@ CharacterAgent::CharacterAgent(const QString& folder, QObject* parent)
         if (m_balloon && !m_question)
             m_balloon->hide();
     });
+    // Windows shown, moved, activated: the place is looked at again once they settled.
+    m_placeLater.setSingleShot(true);
+    m_placeLater.setInterval(0);
+    connect(&m_placeLater, &QTimer::timeout, this, &CharacterAgent::placeNow);
 }
 
 CharacterAgent::~CharacterAgent()
@@ -570,8 +582,18 @@ bool CharacterAgent::load(const QString& character, const QRect& owner)
             m_question->quit();
     });
     m_figure->setPose(m_character->animation(QStringLiteral("RestPose"))->first());
-    m_figure->move(owner.topLeft());
+    m_home = owner.topLeft();
+    if (QWidget* active = QApplication::activeWindow(); active && !isOurs(active))
+        m_lastActive = active;
+    m_figure->move(spotFor(m_home).value_or(m_home));
     m_figure->show();
+    connect(m_figure, &AgentFigure::dragged, this, [this] {
+        if (m_figure)
+            m_home = m_figure->pos();
+    });
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, &m_placeLater, qOverload<>(&QTimer::start),
+            Qt::UniqueConnection);
     if (auto show = m_character->animation(QStringLiteral("Show")))
         enqueue({Request::Kind::Play, QStringLiteral("Show"), *show, {}, {}, {}});
     else
@@ -616,7 +638,7 @@ int CharacterAgent::ask(const QString& prompt, const QString& title, int buttons
     m_balloon->setWindowModality(Qt::ApplicationModal);
     m_balloon->setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_balloon->showText(title, prompt, buttons);
-    m_balloon->placeBeside(m_figure->frameGeometry());
+    placeBalloon();
     m_balloon->activateWindow();
     QEventLoop loop;
     m_question = &loop;
@@ -649,6 +671,8 @@ void CharacterAgent::moveTo(const QPoint& screenPos)
 
 void CharacterAgent::unload()
 {
+    qApp->removeEventFilter(this);
+    m_placeLater.stop();
     m_queue.clear();
     m_timer.stop();
     m_idle.stop();
@@ -688,12 +712,15 @@ void CharacterAgent::next()
         m_balloonHide.stop();
         if (m_balloon) {
             m_balloon->showText(m_current.title, m_current.text, 0);
-            m_balloon->placeBeside(m_figure->frameGeometry());
+            placeBalloon();
         }
         m_timer.start(kSpeechTickMs);
         break;
     case Request::Kind::Move:
         m_moveFrom = m_figure->pos();
+        m_home = m_current.to;
+        if (const auto spot = spotFor(m_home))
+            m_current.to = *spot;
         m_timer.start(kMoveMs / kMoveSteps);
         break;
     case Request::Kind::None:
@@ -731,13 +758,14 @@ void CharacterAgent::step()
             const QPoint d = m_current.to - m_moveFrom;
             m_figure->move(m_moveFrom + d * m_poseIndex / kMoveSteps);
             if (m_balloon && m_balloon->isVisible())
-                m_balloon->placeBeside(m_figure->frameGeometry());
+                placeBalloon();
             m_timer.start(kMoveMs / kMoveSteps);
             return;
         }
         m_figure->move(m_current.to);
         if (m_balloon && m_balloon->isVisible())
-            m_balloon->placeBeside(m_figure->frameGeometry());
+            placeBalloon();
+        placeNow(); // what changed during the walk
         break;
     case Request::Kind::None:
         break;
@@ -770,4 +798,123 @@ void CharacterAgent::idle()
         return;
     if (auto blink = m_character->animation(QStringLiteral("Blink")))
         enqueue({Request::Kind::Play, QStringLiteral("Blink"), *blink, {}, {}, {}});
+}
+
+// --- where the character stands ---------------------------------------------------------
+
+bool CharacterAgent::isOurs(const QWidget* w) const
+{
+    return w && ((m_figure && (w == m_figure || m_figure->isAncestorOf(w))) ||
+                 (m_balloon && (w == m_balloon || m_balloon->isAncestorOf(w))));
+}
+
+QList<QRect> CharacterAgent::keepClear() const
+{
+    QList<QRect> out;
+    // A modal dialog, whole: the character never stands above one.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && !isOurs(modal) && modal->isVisible())
+        out << modal->frameGeometry();
+    // An open list or menu (a dialog's drop-down list) likewise.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && !isOurs(popup))
+        out << popup->frameGeometry();
+    // The buttons of the active window and of the windows it belongs to (a dialog's main
+    // window), in a child area only the active child's; each row of them as one block, so
+    // the figure never stands in a gap between two.
+    QWidget* active = QApplication::activeWindow();
+    if (!active || isOurs(active))
+        active = m_lastActive;
+    // A dialog that closed hands over to the window it belonged to.
+    while (active && !active->isVisible() && active->parentWidget())
+        active = active->parentWidget()->window();
+    QList<QWidget*> windows;
+    for (QWidget* w = active; w && w->isVisible() && !windows.contains(w);
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        windows << w;
+    for (QWidget* window : windows) {
+        auto inInactiveChild = [window](const QWidget* w) {
+            for (; w && w != window; w = w->parentWidget())
+                if (auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+                    if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+                        return true;
+            return false;
+        };
+        QHash<const QWidget*, QRect> rows;
+        QList<const QWidget*> order;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || b->window() != window || inInactiveChild(b))
+                continue;
+            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            const QWidget* row = b->parentWidget();
+            if (!rows.contains(row))
+                order << row;
+            rows[row] = rows.value(row).united(r);
+        }
+        for (const QWidget* row : order)
+            out << rows.value(row);
+    }
+    return out;
+}
+
+std::optional<QPoint> CharacterAgent::spotFor(const QPoint& home) const
+{
+    if (!m_figure)
+        return home;
+    const QScreen* screen = QGuiApplication::screenAt(QRect(home, m_figure->size()).center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return AgentSpot(home, m_figure->size(), keepClear(), room);
+}
+
+void CharacterAgent::placeNow()
+{
+    if (!m_figure)
+        return;
+    if (QWidget* active = QApplication::activeWindow(); active && !isOurs(active))
+        m_lastActive = active;
+    const std::optional<QPoint> spot = spotFor(m_home);
+    // Nowhere free (a dialog over the whole screen): out of sight until there is.
+    m_figure->setVisible(spot.has_value());
+    if (!spot)
+        return;
+    if (m_current.kind == Request::Kind::Move) {
+        m_current.to = *spot; // the walk under way ends there
+        return;
+    }
+    if (m_figure->pos() != *spot) {
+        m_figure->move(*spot);
+        if (m_balloon && m_balloon->isVisible())
+            placeBalloon();
+    }
+}
+
+void CharacterAgent::placeBalloon()
+{
+    if (!m_balloon || !m_figure)
+        return;
+    m_balloon->placeBeside(m_figure->frameGeometry(), keepClear());
+}
+
+bool CharacterAgent::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (auto* w = qobject_cast<QWidget*>(watched);
+            w && !isOurs(w) && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w))) {
+            if (event->type() == QEvent::WindowActivate && w->isWindow())
+                m_lastActive = w;
+            m_placeLater.start();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -24,6 +24,9 @@ public:
     void setPose(const AgentPose& pose);
     const AgentPose& pose() const { return m_pose; }
 
+Q_SIGNALS:
+    void dragged(); // the user moved the figure with the mouse
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -52,7 +55,8 @@ public:
     AgentBalloon();
     // Shows the text; buttons is 0 for speech, else the message-box button set (4: Yes, No).
     void showText(const QString& title, const QString& text, int buttons);
-    void placeBeside(const QRect& figure);
+    // Above the figure (below it at the screen's top), off the places to keep clear.
+    void placeBeside(const QRect& figure, const QList<QRect>& keepClear = {});
 
 Q_SIGNALS:
     void answered(int button); // 1..7 as a message box numbers its buttons
@@ -72,7 +76,9 @@ private:
 
 // Our help character: plays the requests of the message routines one after another (an
 // animation's poses, speech in the balloon, moves), asks questions in the balloon, and rests
-// between requests with an occasional blink.
+// between requests with an occasional blink. It stands where it was sent unless that would
+// cover the active window's buttons, a modal dialog or an open list: then it steps aside, and while
+// no place is free it keeps out of sight.
 class CharacterAgent : public QObject, public HelpAgent
 {
     Q_OBJECT
@@ -94,6 +100,13 @@ public:
     QString currentAnimation() const { return m_current.animation; }
     int pendingRequests() const { return int(m_queue.size()); }
     bool busy() const { return m_current.kind != Request::Kind::None || !m_queue.isEmpty(); }
+    // Where the figure was last sent (or dragged), before stepping aside.
+    QPoint home() const { return m_home; }
+    // The places the figure and its balloon keep clear of now, in screen coordinates.
+    QList<QRect> keepClear() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Request
@@ -117,6 +130,11 @@ private:
     void finishSpeech();
     void rest();
     void idle();
+    // Stands the figure at home or aside of what it must keep clear of.
+    void placeNow();
+    std::optional<QPoint> spotFor(const QPoint& home) const;
+    bool isOurs(const QWidget* w) const;
+    void placeBalloon();
 
     QString m_folder;
     std::optional<AgentCharacter> m_character;
@@ -127,6 +145,9 @@ private:
     int m_poseIndex = 0;
     int m_speechTicks = 0;
     QPoint m_moveFrom;
+    QPoint m_home;
+    QPointer<QWidget> m_lastActive;
+    QTimer m_placeLater;
     QTimer m_timer;
     QTimer m_idle;
     QTimer m_balloonHide;
