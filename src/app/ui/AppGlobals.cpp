@@ -37,6 +37,11 @@ void EndProgram()
     QCoreApplication::exit(0);
 }
 
+QString ApplicationTitle()
+{
+    return QStringLiteral("Brellica");
+}
+
 void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("KOV"));

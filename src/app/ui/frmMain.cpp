@@ -110,7 +110,7 @@ const ButtonDef kButtons[] = {
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Brellica"));
+    setWindowTitle(ApplicationTitle());
     setMinimumSize(toPixels(8100), toPixels(6500));
     buildMenus();
     buildToolbar();
