@@ -7,9 +7,11 @@
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "windows/Twips.h"
 
 #include <QAction>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -324,6 +327,36 @@ private Q_SLOTS:
         QCOMPARE(action(&r, "mnuPText")->text(), QStringLiteral("&Data"));
         // The logo's white ground is see-through.
         QCOMPARE(r.boxPicture().pixelColor(0, 0).alpha(), 0);
+    }
+
+    // The two short captions explain themselves; elsewhere the area's own tooltip shows.
+    void receiptCaptionTips_data()
+    {
+        QTest::addColumn<QRect>("place"); // twips inside the receipt area
+        QTest::addColumn<QString>("tip");
+        const QString area =
+            QStringLiteral("This background file is called 'RcptBg.jpg' located in the <Skin> "
+                           "folder.");
+        QTest::newRow("Op. ID.") << QRect(345, 1425, 675, 255)
+                                 << QStringLiteral("Operator identification number.");
+        QTest::newRow("Ref. #") << QRect(3285, 1425, 690, 255)
+                                << QStringLiteral("Reference number.");
+        QTest::newRow("User ID") << QRect(345, 2130, 1005, 255) << area;
+        QTest::newRow("operator code") << QRect(1230, 1425, 300, 195) << area;
+    }
+    void receiptCaptionTips()
+    {
+        QFETCH(QRect, place);
+        QFETCH(QString, tip);
+        frmPrintBRcpt r(booking());
+        const QPoint at = TwipsRect(place.x(), place.y(), place.width(), place.height()).center();
+        QCOMPARE(r.toolTipAt(at), tip);
+        r.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r));
+        QHelpEvent help(QEvent::ToolTip, at, r.area()->mapToGlobal(at));
+        QApplication::sendEvent(r.area(), &help);
+        QTRY_COMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
     }
 
     // The box takes only amounts, and the total always goes with the amount shown.
