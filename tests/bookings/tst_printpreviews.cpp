@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -357,6 +358,34 @@ private Q_SLOTS:
         QApplication::sendEvent(r.area(), &help);
         QTRY_COMPARE(QToolTip::text(), tip);
         QToolTip::hideText();
+    }
+
+    // The program's own logo is flat colour stored without loss, so its cut-out ground leaves
+    // no speckles; the lossless file is taken before a lossy one of the same name.
+    void receiptLogoIsSharp()
+    {
+        QTemporaryDir drawn;
+        QProcess tool;
+        tool.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kov-skin"));
+        tool.setArguments({drawn.path()});
+        tool.start();
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(!QFile::exists(drawn.filePath(QStringLiteral("RcptLogo.jpg"))));
+        QImage logo(drawn.filePath(QStringLiteral("RcptLogo.bmp")));
+        QCOMPARE(logo.size(), QSize(482, 75));
+        QVERIFY(QFile::copy(drawn.filePath(QStringLiteral("RcptLogo.bmp")), skin("RcptLogo.bmp")));
+
+        frmPrintBRcpt r(booking());
+        const QImage shown = r.boxPicture();
+        QSet<QRgb> inks;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qAlpha(shown.pixel(x, y)) != 0)
+                    inks.insert(shown.pixel(x, y));
+        // The lettering's one ink; the black picture of the lossy file is not taken.
+        QCOMPARE(inks.size(), 1);
+        QCOMPARE(QColor(*inks.begin()), QColor(20, 60, 140));
     }
 
     // The box takes only amounts, and the total always goes with the amount shown.

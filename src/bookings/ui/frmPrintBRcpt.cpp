@@ -128,7 +128,10 @@ void frmPrintBRcpt::Load()
 {
     LocalizeMenus();
     loadAreaPicture(SkinFolder() + QStringLiteral("RcptBg.jpg"));
-    loadBoxPicture(SkinFolder() + QStringLiteral("RcptLogo.jpg"));
+    // The logo is flat colour cut out by its ground, so it comes as a lossless picture; a
+    // café's own logo of the lossy kind still shows where there is no lossless one.
+    if (!loadBoxPicture(SkinFolder() + QStringLiteral("RcptLogo.bmp")))
+        loadBoxPicture(SkinFolder() + QStringLiteral("RcptLogo.jpg"));
     ReceiptValues v;
     v.BookNum = m_request.BookNum;
     v.UserID = m_request.UserID;
