@@ -23,6 +23,8 @@ public:
     virtual QVariant read(const QString& group, const QString& name) const = 0;
     virtual bool write(const QString& group, const QString& name, const QVariant& value,
                        Type type) = 0;
+    // Where the values are kept (the file's path); empty for a store kept in memory.
+    virtual QString identity() const { return {}; }
 
     // The store every part of the program uses; tests put their own in place.
     static SettingsStore& instance();
@@ -40,6 +42,7 @@ public:
     bool write(const QString& group, const QString& name, const QVariant& value,
                Type type) override;
     QString fileName() const;
+    QString identity() const override { return fileName(); }
 
 private:
     std::unique_ptr<QSettings> m_settings;
