@@ -9,6 +9,8 @@ if [ ! -f "$db" ]; then
     mkdir -p "$(dirname "$db")"
     echo "" | build/bin/kov-newdb "$db"
     echo "New café database: $db"
-    echo "Supervisor login: Admin   password: Wendrix"
+    echo "Supervisor's first login: Admin   password: Wendrix"
+    echo "The supervisor's idle password (it unlocks the counter after idle time) is the same."
+    echo "Change both after logging in: Option > Password, or the Security button of the toolbar."
 fi
 exec build/bin/kov

@@ -169,6 +169,7 @@ int main(int argc, char** argv)
                    dir.filePath(QStringLiteral("OCard%1.bmp").arg(number(n))));
     }
     ok &= save(receiptBackground(), dir.filePath(QStringLiteral("RcptBg.jpg")));
-    ok &= save(receiptLogo(), dir.filePath(QStringLiteral("RcptLogo.jpg")));
+    // Flat colours cut out by their ground: lossless, or the cut leaves speckles.
+    ok &= save(receiptLogo(), dir.filePath(QStringLiteral("RcptLogo.bmp")));
     return ok ? 0 : 1;
 }

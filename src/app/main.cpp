@@ -5,6 +5,7 @@
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
+#include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/CharacterAgent.h"
 #include "platform/ui/MessageBoxPrompter.h"
@@ -28,15 +29,23 @@ int main(int argc, char** argv)
     SetUpApplication();
     QuitFlag = false;
 
-    // A second copy brings the first to the front and ends without a window of its own.
-    SingleInstance instance;
-    if (!instance.claim()) {
-        QuitFlag = true;
-        return 0;
-    }
-
     MessageBoxPrompter prompter;
     Prompter::setInstance(&prompter);
+
+    // A second copy of the same café brings the first to the front and ends without a window
+    // of its own; when the first cannot be reached, the user is told why nothing opens.
+    SingleInstance instance(SingleInstance::keyFor(SettingsStore::instance().identity()));
+    if (!instance.claim()) {
+        QuitFlag = true;
+        if (!instance.reachedRunning())
+            prompter.message(QStringLiteral("The counter of this café is already running but "
+                                            "does not answer. Close that copy (or end it if it "
+                                            "has stopped responding) and start again."),
+                             ApplicationTitle(), Prompter::Icon::Exclamation);
+        Prompter::setInstance(nullptr);
+        return instance.reachedRunning() ? 0 : 1;
+    }
+
     // The help character, from the character files shipped in the program's folder.
     CharacterAgent character(GetCharacterDir());
     Agent().agent = &character;

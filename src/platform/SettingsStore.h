@@ -24,6 +24,8 @@ public:
     virtual QVariant read(const QString& group, const QString& name) const = 0;
     virtual bool write(const QString& group, const QString& name, const QVariant& value,
                        Type type) = 0;
+    // Where the values are kept (the file's path); empty for a store kept in memory.
+    virtual QString identity() const { return {}; }
 
     // A settings file that could not be read, kept beside the new one (empty: none).
     virtual QString keptUnreadableFile() const { return {}; }
@@ -47,6 +49,7 @@ public:
     // A settings file found unreadable when the store opened is moved aside, kept as it was,
     // and the store starts anew: the name it was kept under, or empty.
     QString keptUnreadableFile() const override { return m_kept; }
+    QString identity() const override { return fileName(); }
 
 private:
     void keepUnreadable(const std::function<std::unique_ptr<QSettings>()>& open);

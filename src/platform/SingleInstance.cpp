@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -50,6 +51,18 @@ bool peerIsSameUser(QLocalSocket* socket)
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
 
+QString SingleInstance::keyFor(const QString& settingsIdentity)
+{
+    if (settingsIdentity.isEmpty())
+        return QStringLiteral("KOV");
+    // The file may not exist yet: its folder's real path, then its name.
+    const QFileInfo file(settingsIdentity);
+    QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(file.absolutePath());
+    return QStringLiteral("KOV|") + folder + QLatin1Char('/') + file.fileName();
+}
+
 SingleInstance::~SingleInstance()
 {
     if (m_server)
@@ -77,9 +90,10 @@ bool SingleInstance::claim()
     m_lock->setStaleLockTime(0);
     // A lock left by a copy that died is taken over by tryLock itself (its process is gone);
     // the age of a live copy's lock never makes it stale.
+    m_reached = false;
     if (!m_lock->tryLock(100)) {
         if (m_lock->error() == QLockFile::LockFailedError) {
-            activateRunning();
+            m_reached = activateRunning();
             m_lock.reset();
             return false;
         }
@@ -95,7 +109,15 @@ bool SingleInstance::listen()
 {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(serverName()); // a socket file left by a copy that died
+    // A copy that answers keeps its line (one whose lock lies elsewhere); a socket file
+    // left by a copy that died is cleared.
+    QLocalSocket probe;
+    probe.connectToServer(serverName());
+    if (probe.waitForConnected(100)) {
+        probe.abort();
+        return true;
+    }
+    QLocalServer::removeServer(serverName());
     if (!m_server->listen(serverName()))
         return true; // still the only copy; it just cannot be activated
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -138,6 +140,21 @@ protected:
     {
         QPainter p(this);
         m_form->paintArea(p, kScreenScale);
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QString tip = m_form->toolTipAt(help->pos());
+            if (tip.isEmpty()) {
+                QToolTip::hideText();
+                e->ignore();
+            } else {
+                QToolTip::showText(help->globalPos(), tip, this);
+            }
+            return true;
+        }
+        return QWidget::event(e);
     }
 
 private:
@@ -411,6 +428,18 @@ void PrintPreviewForm::paintArea(QPainter& p, double s) const
         p.drawRect(scaled(whole, s).adjusted(w / 2, w / 2, -w / 2, -w / 2));
         p.restore();
     }
+}
+
+QString PrintPreviewForm::toolTipAt(const QPoint& areaPixel) const
+{
+    const double inset = m_def.areaBorder ? kPixelTwips : 0;
+    const QPointF twips(areaPixel.x() / kScreenScale - inset, areaPixel.y() / kScreenScale - inset);
+    // The last drawn lies on top.
+    for (auto i = m_items.crbegin(); i != m_items.crend(); ++i)
+        if (i->visible && i->kind == FaceItem::Kind::Text && !i->tip.isEmpty() &&
+            QRectF(i->rect).contains(twips))
+            return i->tip;
+    return m_def.areaTip;
 }
 
 void PrintPreviewForm::paintItem(QPainter& p, const FaceItem& i, double s) const

@@ -37,6 +37,7 @@ struct FaceItem
     QColor background;    // invalid: see-through
     bool fitText = false; // the width follows the text
     bool visible = true;
+    QString tip; // the tooltip over the text; none: the area's own
 };
 
 FaceItem FaceText(const QString& name, const QRect& rect, const QString& text = {},
@@ -93,6 +94,8 @@ public:
     void paintArea(QPainter& painter, double pixelsPerTwip) const;
     // The printed area as the preview shows it, pixel for pixel.
     QImage renderArea() const;
+    // The tooltip at a pixel of the printed area: a text's own, else the area's.
+    QString toolTipAt(const QPoint& areaPixel) const;
 
     // Card picture numbers and stepping.
     int BackgroundIndex = 0;

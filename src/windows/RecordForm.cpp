@@ -608,7 +608,7 @@ void RecordForm::cmdEdit_Click()
             return;
         }
         BeginEdit();
-        lblStatus->setText(QStringLiteral("Edit Record"));
+        lblStatus->setText(EditStatusText());
         m_state = State::Editing;
         SetButtons(false);
     });

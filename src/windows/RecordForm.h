@@ -143,6 +143,8 @@ protected:
     virtual void AddDefaults() {}
     // Guards and rights before Edit; a UserError refuses the edit.
     virtual void BeginEdit() {}
+    // The status line while editing.
+    virtual QString EditStatusText() const { return QStringLiteral("Edit Record"); }
     // Validation and joining of split boxes, the operator stamp; a UserError stops the save.
     virtual void BeforeSave() {}
     // Rights before Delete; a UserError refuses the delete.

@@ -4,6 +4,7 @@
 #include "app/ui/AppGlobals.h"
 #include "app/ui/ShellRoutines.h"
 #include "app/ui/StartupSequence.h"
+#include "app/ui/frmAbout.h"
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
@@ -764,6 +765,32 @@ private Q_SLOTS:
                 if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
                     accept << b->text();
         QCOMPARE(accept, QStringList{QStringLiteral("OK")});
+    }
+
+    // The about box names the program alone, and the Window menu lists the captions as they
+    // read, also while a child is maximised or when a caption holds an "&".
+    void aboutAndWindowListShowCaptionsAsTheyRead()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->show();
+        QMdiSubWindow* member = addChild(*m, new FakeMemberWindow);
+        auto* sessions = new QWidget;
+        sessions->setWindowTitle(QStringLiteral("Online & Offline List"));
+        addChild(*m, sessions);
+        member->showMaximized();
+        QCOMPARE(m->windowTitle(), QStringLiteral("Brellica - [Membership Details]"));
+        frmAbout about(m.get());
+        QCOMPARE(about.Label1[0]->text(), QStringLiteral("Brellica"));
+
+        auto* menu = m->findChild<QMenu*>(QStringLiteral("mnuWindow"));
+        QVERIFY(menu);
+        emit menu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : menu->actions())
+            if (a->isCheckable())
+                listed << a->iconText();
+        QCOMPARE(listed, (QStringList{QStringLiteral("1 Membership Details"),
+                                      QStringLiteral("2 Online & Offline List")}));
     }
 
     // A command whose window is not there is disabled, never enabled and silent.

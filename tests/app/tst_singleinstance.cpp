@@ -1,13 +1,18 @@
+#include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QtTest>
 
-// One copy per user: a second copy activates the first and ends; the channel takes nothing
-// but the activation message.
+// One copy per café and user: a second copy activates the first and ends, or knows that it
+// could not; the channel takes nothing but the activation message.
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
@@ -76,6 +81,80 @@ private Q_SLOTS:
         SingleInstance only(m_key);
         only.setLockFolder(notAFolder.fileName());
         QVERIFY(only.claim());
+    }
+
+    // A copy that holds the café's lock but does not listen cannot be brought forward: the
+    // start that finds it knows so, and no activation is claimed.
+    void unreachableRunningCopyIsTold()
+    {
+        SingleInstance first(m_key);
+        QVERIFY(first.claim());
+        QLocalServer::removeServer(first.serverName());
+
+        SingleInstance second(m_key);
+        QVERIFY(!second.claim());
+        QVERIFY(!second.reachedRunning());
+
+        SingleInstance third(m_key);
+        QLocalServer answering;
+        answering.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(answering.listen(first.serverName()));
+        QVERIFY(!third.claim());
+        QVERIFY(third.reachedRunning());
+    }
+
+    // Each café's settings give its own name; the same file spelt two ways is one café.
+    void oneNamePerCafe()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a/KOV")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("b/KOV")));
+        const QString a = dir.filePath(QStringLiteral("a/KOV/KOV.ini"));
+        const QString b = dir.filePath(QStringLiteral("b/KOV/KOV.ini"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("c"))));
+        IniSettingsStore cafeA(a), cafeB(b);
+        QCOMPARE(cafeA.identity(), a);
+        const QString keyA = SingleInstance::keyFor(cafeA.identity());
+        const QString keyB = SingleInstance::keyFor(cafeB.identity());
+        QVERIFY(keyA != keyB);
+        QCOMPARE(SingleInstance::keyFor(dir.filePath(QStringLiteral("b/../a/KOV/KOV.ini"))), keyA);
+        QCOMPARE(SingleInstance::keyFor(dir.filePath(QStringLiteral("c/KOV/KOV.ini"))), keyA);
+
+        // Café B started after café A runs on its own and leaves A's line alone.
+        SingleInstance runningA(keyA + m_key);
+        QVERIFY(runningA.claim());
+        QSignalSpy activatedA(&runningA, &SingleInstance::activationRequested);
+        {
+            SingleInstance runningB(keyB + m_key);
+            QVERIFY(runningB.claim());
+            QVERIFY(runningA.serverName() != runningB.serverName());
+        }
+        // After B has quit, starting A again still finds A and brings it forward.
+        SingleInstance againA(keyA + m_key);
+        QVERIFY(!againA.claim());
+        QVERIFY(againA.reachedRunning());
+        QTRY_COMPARE(activatedA.count(), 1);
+    }
+
+    // A copy that finds another listening on its name (its lock kept elsewhere) leaves that
+    // line alone instead of taking it over.
+    void aListeningCopyKeepsItsLine()
+    {
+        QTemporaryDir locksA, locksB;
+        SingleInstance a(m_key);
+        a.setLockFolder(locksA.path());
+        QVERIFY(a.claim());
+        QSignalSpy activated(&a, &SingleInstance::activationRequested);
+        {
+            SingleInstance b(m_key);
+            b.setLockFolder(locksB.path());
+            QVERIFY(b.claim());
+        }
+        SingleInstance again(m_key);
+        again.setLockFolder(locksA.path());
+        QVERIFY(!again.claim());
+        QVERIFY(again.reachedRunning());
+        QTRY_COMPARE(activated.count(), 1);
     }
 
     void twoKeysAreTwoPrograms()

@@ -7,17 +7,21 @@
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "windows/Twips.h"
 
 #include <QAction>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -324,6 +328,64 @@ private Q_SLOTS:
         QCOMPARE(action(&r, "mnuPText")->text(), QStringLiteral("&Data"));
         // The logo's white ground is see-through.
         QCOMPARE(r.boxPicture().pixelColor(0, 0).alpha(), 0);
+    }
+
+    // The two short captions explain themselves; elsewhere the area's own tooltip shows.
+    void receiptCaptionTips_data()
+    {
+        QTest::addColumn<QRect>("place"); // twips inside the receipt area
+        QTest::addColumn<QString>("tip");
+        const QString area =
+            QStringLiteral("This background file is called 'RcptBg.jpg' located in the <Skin> "
+                           "folder.");
+        QTest::newRow("Op. ID.") << QRect(345, 1425, 675, 255)
+                                 << QStringLiteral("Operator identification number.");
+        QTest::newRow("Ref. #") << QRect(3285, 1425, 690, 255)
+                                << QStringLiteral("Reference number.");
+        QTest::newRow("User ID") << QRect(345, 2130, 1005, 255) << area;
+        QTest::newRow("operator code") << QRect(1230, 1425, 300, 195) << area;
+    }
+    void receiptCaptionTips()
+    {
+        QFETCH(QRect, place);
+        QFETCH(QString, tip);
+        frmPrintBRcpt r(booking());
+        const QPoint at = TwipsRect(place.x(), place.y(), place.width(), place.height()).center();
+        QCOMPARE(r.toolTipAt(at), tip);
+        r.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r));
+        QHelpEvent help(QEvent::ToolTip, at, r.area()->mapToGlobal(at));
+        QApplication::sendEvent(r.area(), &help);
+        QTRY_COMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
+    }
+
+    // The program's own logo is flat colour stored without loss, so its cut-out ground leaves
+    // no speckles; the lossless file is taken before a lossy one of the same name.
+    void receiptLogoIsSharp()
+    {
+        QTemporaryDir drawn;
+        QProcess tool;
+        tool.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/kov-skin"));
+        tool.setArguments({drawn.path()});
+        tool.start();
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(!QFile::exists(drawn.filePath(QStringLiteral("RcptLogo.jpg"))));
+        QImage logo(drawn.filePath(QStringLiteral("RcptLogo.bmp")));
+        QCOMPARE(logo.size(), QSize(482, 75));
+        QVERIFY(QFile::copy(drawn.filePath(QStringLiteral("RcptLogo.bmp")), skin("RcptLogo.bmp")));
+
+        frmPrintBRcpt r(booking());
+        const QImage shown = r.boxPicture();
+        QSet<QRgb> inks;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qAlpha(shown.pixel(x, y)) != 0)
+                    inks.insert(shown.pixel(x, y));
+        // The lettering's one ink; the black picture of the lossy file is not taken.
+        QCOMPARE(inks.size(), 1);
+        QCOMPARE(QColor(*inks.begin()), QColor(20, 60, 140));
     }
 
     // The box takes only amounts, and the total always goes with the amount shown.

@@ -148,6 +148,8 @@ private Q_SLOTS:
         w.cmdNext_Click();
         w.cmdEdit_Click();
         QCOMPARE(w.state(), RecordForm::State::Editing);
+        // The log window's own wording, not the table windows' "Edit Record".
+        QCOMPARE(w.statusText(), QStringLiteral("Edit record"));
         QVERIFY(!w.cmdEmpty->isVisible());
         QVERIFY(typeInto(w, 4, "23:15"));
         w.cmdUpdate_Click();

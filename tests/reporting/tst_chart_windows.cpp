@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QValueAxis>
 #include <QtTest>
 
 namespace {
@@ -136,6 +137,41 @@ private Q_SLOTS:
         auto* bars = qobject_cast<QBarSeries*>(w->chart()->series().value(0));
         QCOMPARE(bars->barSets()[0]->label(), QStringLiteral("Payment"));
         QCOMPARE(bars->barSets()[1]->label(), QStringLiteral("Overdue Payment"));
+    }
+
+    // Every chart's amounts read in cents, the large sums of a year as well.
+    void amountAxisShowsCents_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("from");
+        const int t = day(kToday);
+        QTest::newRow("daily income, thousands") << 0 << 0 << t - 6;
+        QTest::newRow("yearly income, thousands") << 0 << 3 << t - 3652;
+        QTest::newRow("yearly spending, thousands") << 1 << 3 << t - 3652;
+        QTest::newRow("monthly spending, thousands") << 1 << 2 << t - 364;
+    }
+    void amountAxisShowsCents()
+    {
+        QFETCH(int, family);
+        QFETCH(int, period);
+        QFETCH(int, from);
+        ScriptedPrompter prompter;
+        const int t = day(kToday);
+        m_fx->db().execute("INSERT INTO Booking (ComNo,CustIC,BDate,Pay,OPay) VALUES "
+                           "(1,'x',?,2500.25,10)",
+                           {t - 2});
+        m_fx->db().execute("INSERT INTO Hardware (HName,HUnit,HUCost,HPDate) VALUES "
+                           "('Server',1,4200.5,?)",
+                           {t - 2});
+        auto w = load(ChartFamily(family), ChartPeriod(period), from, t);
+        QVERIFY(prompter.shown().isEmpty());
+        const auto axes = w->chart()->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        auto* amounts = qobject_cast<QValueAxis*>(axes[0]);
+        QVERIFY(amounts);
+        QVERIFY(amounts->max() >= 1000);
+        QCOMPARE(amounts->labelFormat(), QStringLiteral("%.2f"));
     }
 
     void emptyPeriodWarns()

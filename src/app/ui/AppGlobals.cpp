@@ -2,6 +2,7 @@
 
 #include "app/ui/frmMain.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "platform/ui/TitleFit.h"
 #include "server/ui/frmServer.h"
 
 #include "windows/ToolbarIcons.h"
@@ -37,6 +38,11 @@ void EndProgram()
     QCoreApplication::exit(0);
 }
 
+QString ApplicationTitle()
+{
+    return QStringLiteral("Brellica");
+}
+
 void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("KOV"));
@@ -45,4 +51,6 @@ void SetUpApplication()
     QApplication::setWindowIcon(ApplicationIcon());
     // The program ends by its own shut-down, not when the splash or the login closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every dialog as wide as its title bar needs.
+    InstallTitleFit();
 }

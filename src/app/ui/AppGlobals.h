@@ -18,6 +18,10 @@ extern QPointer<QWidget> BalloonForm;        // hidden host of the agent's quest
 extern int TipOfDayFlag;                     // 1 = show the tip of the day at start-up
 extern QString WindowsDir;                   // where the agent's character files are found
 
+// The program's title: the main window's own caption (without the maximised child's) and
+// the about box's title line.
+QString ApplicationTitle();
+
 // Ends the program at once (a refused login, nobody logged in, a second copy): sets
 // QuitFlag and stops every event loop. Start-up checks QuitFlag and returns. Tests put a
 // handler of their own in place.

@@ -1,5 +1,6 @@
 #include "app/ui/frmAbout.h"
 
+#include "app/ui/AppGlobals.h"
 #include "app/ui/frmSplash.h"
 #include "app/ui/frmSysInfo.h"
 #include "platform/HelpAgent.h"
@@ -19,7 +20,6 @@
 namespace {
 constexpr int kSnowWidth = 5820;
 constexpr int kSnowHeight = 2910;
-const QString kProgramTitle = QStringLiteral("Brellica");
 const QString kCopyright = QStringLiteral("Copyright (C) 2026 The KOV developers");
 
 double randomNumber()
@@ -96,12 +96,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     SnowEffect->setMouseTracking(true);
     SnowEffect->installEventFilter(this);
 
-    // The program's title is the main window's caption.
-    const QString credits[3] = {
-        parent && !parent->window()->windowTitle().isEmpty() ? parent->window()->windowTitle()
-                                                             : kProgramTitle,
-        QStringLiteral("Version ") + frmSplash::VersionText(QCoreApplication::applicationVersion()),
-        kCopyright};
+    // The program's name alone: the main window's caption also carries a maximised child's.
+    const QString credits[3] = {ApplicationTitle(),
+                                QStringLiteral("Version ") +
+                                    frmSplash::VersionText(QCoreApplication::applicationVersion()),
+                                kCopyright};
     for (int i = 0; i < 3; ++i) {
         Label1[i] = new QLabel(credits[i], SnowEffect);
         Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));

@@ -111,7 +111,7 @@ const ButtonDef kButtons[] = {
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Brellica"));
+    setWindowTitle(ApplicationTitle());
     setMinimumSize(toPixels(8100), toPixels(6500));
     buildMenus();
     buildToolbar();
@@ -1225,7 +1225,10 @@ void frmMain::refreshWindowMenu()
     m_windowListActions << menu->addSeparator();
     int n = 0;
     for (QMdiSubWindow* sub : subs) {
-        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+        // A caption's own "&" is a letter here, not a mnemonic.
+        QString caption = sub->windowTitle();
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(caption));
         a->setCheckable(true);
         a->setChecked(sub == m_mdi->currentSubWindow());
         connect(a, &QAction::triggered, this, [this, s = QPointer<QMdiSubWindow>(sub)] {

@@ -75,15 +75,24 @@ frmPrintBRcpt::frmPrintBRcpt(const BookingReceiptRequest& request, QWidget* pare
         int index;
         const char* text;
         int left, top, width;
-    } captions[] = {{10, "Op. ID.:", 345, 1425, 675},       {9, "Ref. #:", 3285, 1425, 690},
-                    {0, "User ID:", 345, 2130, 1005},       {1, "Date:", 3285, 2130, 1170},
-                    {2, "Duration:", 345, 2595, 1005},      {3, "Time Start:", 345, 3075, 1005},
-                    {4, "Time End:", 345, 3540, 1005},      {5, "Payment:", 3285, 2595, 1170},
-                    {6, "Overdue:", 3285, 3075, 1170},      {7, "Extra Charge:", 3285, 3540, 1170},
-                    {8, "Total Payment:", 3285, 4125, 1155}};
-    for (const auto& c : captions)
-        addItem(
-            FaceText(caption(c.index), QRect(c.left, c.top, c.width, 255), QLatin1String(c.text)));
+        const char* tip;
+    } captions[] = {{10, "Op. ID.:", 345, 1425, 675, "Operator identification number."},
+                    {9, "Ref. #:", 3285, 1425, 690, "Reference number."},
+                    {0, "User ID:", 345, 2130, 1005, nullptr},
+                    {1, "Date:", 3285, 2130, 1170, nullptr},
+                    {2, "Duration:", 345, 2595, 1005, nullptr},
+                    {3, "Time Start:", 345, 3075, 1005, nullptr},
+                    {4, "Time End:", 345, 3540, 1005, nullptr},
+                    {5, "Payment:", 3285, 2595, 1170, nullptr},
+                    {6, "Overdue:", 3285, 3075, 1170, nullptr},
+                    {7, "Extra Charge:", 3285, 3540, 1170, nullptr},
+                    {8, "Total Payment:", 3285, 4125, 1155, nullptr}};
+    for (const auto& c : captions) {
+        FaceItem text =
+            FaceText(caption(c.index), QRect(c.left, c.top, c.width, 255), QLatin1String(c.text));
+        text.tip = QLatin1String(c.tip);
+        addItem(text);
+    }
 
     FaceItem op = FaceText(value(0), QRect(1230, 1425, 0, 195));
     op.fitText = true;
@@ -122,7 +131,10 @@ void frmPrintBRcpt::Load()
 {
     LocalizeMenus();
     loadAreaPicture(SkinFolder() + QStringLiteral("RcptBg.jpg"));
-    loadBoxPicture(SkinFolder() + QStringLiteral("RcptLogo.jpg"));
+    // The logo is flat colour cut out by its ground, so it comes as a lossless picture; a
+    // café's own logo of the lossy kind still shows where there is no lossless one.
+    if (!loadBoxPicture(SkinFolder() + QStringLiteral("RcptLogo.bmp")))
+        loadBoxPicture(SkinFolder() + QStringLiteral("RcptLogo.jpg"));
     ReceiptValues v;
     v.BookNum = m_request.BookNum;
     v.UserID = m_request.UserID;

@@ -37,6 +37,7 @@ protected:
     void MoveComplete(bool hasRow) override;
     void AddDefaults() override;
     void BeginEdit() override;
+    QString EditStatusText() const override { return QStringLiteral("Edit record"); }
     void BeforeSave() override;
     void BeforeDelete() override;
     void AfterSave() override;

@@ -180,8 +180,6 @@ void ChartWindow::FillChart(const ChartData& data)
     m_valueAxis->setRange(0, top > 0 ? top * 1.1 : 1);
     if (top > 0)
         m_valueAxis->applyNiceNumbers();
-    // Large sums without cents keep the axis narrow.
-    m_valueAxis->setLabelFormat(QLatin1String(top >= 1000 ? "%.0f" : "%.2f"));
     placeFootnote();
     chtReport->setUpdatesEnabled(true);
 }
