@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPasswordDigestor>
+#include <algorithm>
 #include <map>
 
 #include <sqlcipher/sqlite3.h>
@@ -100,6 +101,34 @@ QString fileKey(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+Connection::HeldWritesRelease& heldWritesRelease()
+{
+    static Connection::HeldWritesRelease release;
+    return release;
+}
+
+// Waits up to five seconds for another connection's lock, as a busy timeout would; but
+// first asks writes held open by this program to be committed, since their owner may run
+// only after this wait, on the same thread.
+int waitForLock(void* db, int tries)
+{
+    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kCount = int(sizeof delays / sizeof delays[0]);
+    constexpr int kTimeoutMs = 5000;
+    if (tries == 0)
+        Connection::releaseHeldWrites(static_cast<sqlite3*>(db), true);
+    int waited = 0;
+    for (int k = 0; k < std::min(tries, kCount); ++k)
+        waited += delays[k];
+    if (tries >= kCount)
+        waited += (tries - kCount) * delays[kCount - 1];
+    if (waited >= kTimeoutMs)
+        return 0;
+    const int delay = std::min(delays[std::min(tries, kCount - 1)], kTimeoutMs - waited);
+    sqlite3_sleep(delay);
+    return 1;
+}
+
 // Opens the file and proves the key by reading the schema ("not a database" otherwise).
 // Throws with the reason; the handle is closed on failure.
 void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& key)
@@ -113,7 +142,7 @@ void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& k
         throw DbError(QStringLiteral("Cannot open the database file %1: %2").arg(path, why));
     }
     sqlite3_key(db, key.constData(), key.size());
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_handler(db, waitForLock, db);
     char* err = nullptr;
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err) !=
         SQLITE_OK) {
@@ -175,6 +204,24 @@ Connection::~Connection()
         if (--counts[key] <= 0)
             counts.remove(key);
     }
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void Connection::setHeldWritesRelease(HeldWritesRelease release)
+{
+    heldWritesRelease() = std::move(release);
+}
+
+void Connection::releaseHeldWrites(sqlite3* db, bool waiting)
+{
+    // A copy: the release may register another.
+    const HeldWritesRelease release = heldWritesRelease();
+    if (release)
+        release(db, waiting);
 }
 
 Statement& Connection::cached(const QString& sql)
@@ -359,14 +406,22 @@ QVariant Statement::value(int column) const
 
 Transaction::Transaction(Connection& connection) : m_connection(connection)
 {
-    m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Writes held open for a later commit are committed first where their owner can; when
+    // it cannot (this runs inside its work), this transaction becomes part of them.
+    if (m_connection.inTransaction())
+        Connection::releaseHeldWrites(m_connection.handle(), false);
+    m_nested = m_connection.inTransaction();
+    m_connection.exec(m_nested ? QStringLiteral("SAVEPOINT kov_nested")
+                               : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()
 {
     if (!m_done) {
         try {
-            m_connection.exec(QStringLiteral("ROLLBACK"));
+            m_connection.exec(m_nested
+                                  ? QStringLiteral("ROLLBACK TO kov_nested; RELEASE kov_nested")
+                                  : QStringLiteral("ROLLBACK"));
         } catch (const DbError&) {
         }
     }
@@ -374,6 +429,6 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_connection.exec(QStringLiteral("COMMIT"));
+    m_connection.exec(m_nested ? QStringLiteral("RELEASE kov_nested") : QStringLiteral("COMMIT"));
     m_done = true;
 }
