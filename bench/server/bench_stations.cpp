@@ -10,12 +10,13 @@
 // own load and lateness to show that it keeps up.
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
-//                  [--flood 0|1] [--threads 4] [--sync full|normal]
+//                  [--flood 0..N] [--threads 4] [--sync full|normal]
 //
-// --flood 1: station 0 sends a wrong supervisor password as fast as the server answers,
-// for the whole run. --sync normal: the database as it was before commits were synced
-// (to measure what FULL costs).
+// --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
+// fast as the server answers, for the whole run. --sync normal: the database as it was before
+// commits were synced (to measure what FULL costs).
 #include "BenchDatabase.h"
+#include "SyncCounter.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -58,7 +59,7 @@ struct Options
     int periodMs = 1000;
     int bookings = 1000000;
     int threads = 4;
-    bool flood = false;
+    int flood = 0; // flooding addresses
     bool syncNormal = false;
     // The station process.
     bool simulate = false;
@@ -88,7 +89,7 @@ Options parseArgs(const QStringList& args)
         else if (a == "--threads")
             o.threads = std::clamp(v.toInt(), 1, 16);
         else if (a == "--flood")
-            o.flood = v.toInt() != 0;
+            o.flood = std::clamp(v.toInt(), 0, 64);
         else if (a == "--sync")
             o.syncNormal = v == "normal";
         else if (a == "--port")
@@ -166,7 +167,7 @@ public:
           m_stopAt(stopAt), m_socket(this), m_timer(this)
     {
         m_ip = stationAddress(n);
-        m_flooder = o.flood && n == 0;
+        m_flooder = n < o.flood;
         // Each station stops as long after the others as it joined: a café's stations are
         // not all logged out in the same instant.
         m_stopAt += std::chrono::milliseconds(n * kJoinGapMs);
@@ -381,7 +382,7 @@ int simulate(QCoreApplication& app, const Options& o)
             finished += r->finished;
             inUsage += r->inUsage;
         }
-        if (inUsage >= o.stations - (o.flood ? 1 : 0) &&
+        if (inUsage >= o.stations - o.flood &&
             warmEnd.load() == std::numeric_limits<qint64>::max()) {
             const auto at = SteadyClock::now() + std::chrono::milliseconds(2 * o.periodMs);
             warmEnd = at.time_since_epoch().count();
@@ -508,6 +509,27 @@ double bareUsageMicros(int today)
     }
     return percentile(us, 0.5);
 }
+// A commit of one changed row on the same file, as the server's own commits are made: what
+// one fsync costs on this disk now, and how many syncs a commit takes.
+void bareCommit(double& medianMs, double& p99Ms, double& syncsPerCommit)
+{
+    Connection& db = SharedConnection();
+    std::vector<double> ms;
+    const long long before = SyncCounter::count();
+    const int n = 200;
+    for (int k = 0; k < n; ++k) {
+        QElapsedTimer t;
+        t.start();
+        Transaction tx(db);
+        db.execute("UPDATE Computer SET ComStatus=? WHERE ComNo=1",
+                   {k % 2 ? QStringLiteral("Free") : QStringLiteral("Disconnect")});
+        tx.commit();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    syncsPerCommit = double(SyncCounter::count() - before) / n;
+    medianMs = percentile(ms, 0.5);
+    p99Ms = percentile(ms, 0.99);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -517,6 +539,7 @@ int main(int argc, char** argv)
     if (o.simulate)
         return simulate(app, o);
 
+    SyncCounter::install();
     QTemporaryDir dir;
     MemorySettingsStore settings;
     LogPrompter prompter;
@@ -566,7 +589,7 @@ int main(int argc, char** argv)
     stations.start(QCoreApplication::applicationFilePath(),
                    {"--simulate", "--stations", QString::number(o.stations), "--seconds",
                     QString::number(o.seconds), "--period-ms", QString::number(o.periodMs),
-                    "--threads", QString::number(o.threads), "--flood", o.flood ? "1" : "0",
+                    "--threads", QString::number(o.threads), "--flood", QString::number(o.flood),
                     "--port", QString::number(o.port), "--out", out});
     if (!stations.waitForStarted()) {
         std::printf("cannot start the stations: %s\n", qPrintable(stations.errorString()));
@@ -574,6 +597,8 @@ int main(int argc, char** argv)
     }
     const auto begin = SteadyClock::now();
     const auto stopAt = begin + std::chrono::seconds(o.seconds);
+    const long long syncsAtBegin = SyncCounter::count();
+    long long syncsAtWarm = 0, syncsAtStop = 0;
     double cpuAtWarm = 0, cpuAtStop = 0;
     SteadyClock::time_point warmSeen, stopSeen;
     // The stations tell when everyone is in; the steady window starts then.
@@ -585,6 +610,7 @@ int main(int argc, char** argv)
             if (SteadyClock::now() >= stopAt)
                 return;
             steady = true;
+            syncsAtWarm = SyncCounter::count();
             cpuAtWarm = threadCpuSeconds();
             warmSeen = SteadyClock::now();
         });
@@ -594,6 +620,7 @@ int main(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (steady && SteadyClock::now() >= stopAt) {
             steady = false;
+            syncsAtStop = SyncCounter::count();
             cpuAtStop = threadCpuSeconds();
             stopSeen = SteadyClock::now();
         }
@@ -602,9 +629,12 @@ int main(int argc, char** argv)
     poll.start();
     app.exec();
     if (steady) {
+        syncsAtStop = SyncCounter::count();
         cpuAtStop = threadCpuSeconds();
         stopSeen = SteadyClock::now();
     }
+    const long long syncsAtEnd = SyncCounter::count();
+    const auto endSeen = SteadyClock::now();
 
     QFile f(out);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -623,13 +653,19 @@ int main(int argc, char** argv)
     const double serverCpu = cpuAtStop - cpuAtWarm;
     const double costMs = steadyFrames > 0 ? steadyNs / 1e6 / steadyFrames : 0;
     const double bareUs = bareUsageMicros(today);
-    const int regular = o.stations - (o.flood ? 1 : 0);
-    std::printf("stations: %d%s, one frame per %d ms each\n", o.stations,
-                o.flood ? " (station 0 floods wrong supervisor passwords)" : "", o.periodMs);
+    double commitMs = 0, commitP99Ms = 0, syncsPerCommit = 0;
+    bareCommit(commitMs, commitP99Ms, syncsPerCommit);
+    const auto secs = [](SteadyClock::time_point a, SteadyClock::time_point b) {
+        return std::max(1e-3, std::chrono::duration<double>(b - a).count());
+    };
+    const int regular = o.stations - o.flood;
+    std::printf("stations: %d, %d of them flooding wrong supervisor passwords; one frame per %d ms "
+                "each\n",
+                o.stations, o.flood, o.periodMs);
     std::printf("frames answered: %zu (refused logins %d); sessions logged out: %d of %d\n",
                 replyMs.size(), refused, loggedOut, regular);
     if (o.flood)
-        std::printf("flooder: %d supervisor tries answered (%.1f a second)\n", floodFrames,
+        std::printf("flooders: %d supervisor tries answered (%.1f a second)\n", floodFrames,
                     floodFrames / std::max(1.0, stationWall));
     std::printf("steady load: %.0f frames/s over %.1f s\n",
                 steadySecs > 0 ? steadyFrames / steadySecs : 0.0, steadySecs);
@@ -648,6 +684,23 @@ int main(int argc, char** argv)
     std::printf("bare time-left check on the same file: %.3f ms; server cost per frame is "
                 "%.1fx that\n",
                 bareUs / 1000.0, bareUs > 0 ? costMs * 1000.0 / bareUs : 0.0);
+    if (syncsAtWarm > 0) {
+        std::printf("file syncs (fsync): joining %.1f/s over %.1f s, steady %.1f/s, leaving "
+                    "%.1f/s over %.1f s; %lld in all\n",
+                    (syncsAtWarm - syncsAtBegin) / secs(begin, warmSeen), secs(begin, warmSeen),
+                    (syncsAtStop - syncsAtWarm) / secs(warmSeen, stopSeen),
+                    (syncsAtEnd - syncsAtStop) / secs(stopSeen, endSeen), secs(stopSeen, endSeen),
+                    syncsAtEnd - syncsAtBegin);
+    } else {
+        std::printf("file syncs (fsync): %.1f/s over the run; %lld in all\n",
+                    (syncsAtEnd - syncsAtBegin) / secs(begin, endSeen), syncsAtEnd - syncsAtBegin);
+    }
+    std::printf("bare commit of one row on the same file: median %.2f ms, p99 %.2f ms, %.1f "
+                "syncs each\n",
+                commitMs, commitP99Ms, syncsPerCommit);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("server process peak memory: %.0f MB\n", usage.ru_maxrss / 1024.0);
     std::printf("station process: %d threads, %.0f%% of one core on average; sends late by "
                 "median %.1f ms, p99 %.1f ms\n",
                 o.threads, stationWall > 0 ? 100.0 * stationCpu / stationWall : 0.0,

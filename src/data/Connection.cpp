@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPasswordDigestor>
+#include <algorithm>
 #include <map>
 
 #include <sqlcipher/sqlite3.h>
@@ -134,6 +135,34 @@ QString fileKey(const QString& path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+Connection::HeldWritesRelease& heldWritesRelease()
+{
+    static Connection::HeldWritesRelease release;
+    return release;
+}
+
+// Waits up to five seconds for another connection's lock, as a busy timeout would; but
+// first asks writes held open by this program to be committed, since their owner may run
+// only after this wait, on the same thread.
+int waitForLock(void* db, int tries)
+{
+    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kCount = int(sizeof delays / sizeof delays[0]);
+    constexpr int kTimeoutMs = 5000;
+    if (tries == 0)
+        Connection::releaseHeldWrites(static_cast<sqlite3*>(db), true);
+    int waited = 0;
+    for (int k = 0; k < std::min(tries, kCount); ++k)
+        waited += delays[k];
+    if (tries >= kCount)
+        waited += (tries - kCount) * delays[kCount - 1];
+    if (waited >= kTimeoutMs)
+        return 0;
+    const int delay = std::min(delays[std::min(tries, kCount - 1)], kTimeoutMs - waited);
+    sqlite3_sleep(delay);
+    return 1;
+}
+
 QString folderOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
@@ -207,7 +236,7 @@ void openFile(sqlite3*& db, const QString& path, int flags)
 int applyKey(sqlite3* db, const QByteArray& key, int* entries)
 {
     sqlite3_key(db, key.constData(), int(key.size()));
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_handler(db, waitForLock, db);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -320,6 +349,24 @@ Connection::~Connection()
         if (--open.counts[m_countKey] <= 0)
             open.counts.remove(m_countKey);
     }
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void Connection::setHeldWritesRelease(HeldWritesRelease release)
+{
+    heldWritesRelease() = std::move(release);
+}
+
+void Connection::releaseHeldWrites(sqlite3* db, bool waiting)
+{
+    // A copy: the release may register another.
+    const HeldWritesRelease release = heldWritesRelease();
+    if (release)
+        release(db, waiting);
 }
 
 Statement& Connection::cached(const QString& sql)
@@ -504,14 +551,22 @@ QVariant Statement::value(int column) const
 
 Transaction::Transaction(Connection& connection) : m_connection(connection)
 {
-    m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Writes held open for a later commit are committed first where their owner can; when
+    // it cannot (this runs inside its work), this transaction becomes part of them.
+    if (m_connection.inTransaction())
+        Connection::releaseHeldWrites(m_connection.handle(), false);
+    m_nested = m_connection.inTransaction();
+    m_connection.exec(m_nested ? QStringLiteral("SAVEPOINT kov_nested")
+                               : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()
 {
     if (!m_done) {
         try {
-            m_connection.exec(QStringLiteral("ROLLBACK"));
+            m_connection.exec(m_nested
+                                  ? QStringLiteral("ROLLBACK TO kov_nested; RELEASE kov_nested")
+                                  : QStringLiteral("ROLLBACK"));
         } catch (const DbError&) {
         }
     }
@@ -519,6 +574,6 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_connection.exec(QStringLiteral("COMMIT"));
+    m_connection.exec(m_nested ? QStringLiteral("RELEASE kov_nested") : QStringLiteral("COMMIT"));
     m_done = true;
 }

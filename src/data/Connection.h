@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -31,6 +32,18 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     sqlite3* handle() const { return m_db; }
+    // A transaction (or savepoint) is open on this connection.
+    bool inTransaction() const;
+
+    // Writes that one part of this program keeps open across events and commits later (the
+    // station server commits the frames of one tick together). Another writer of this
+    // program must not wait on the same thread for a lock that only a later event would
+    // free: whoever keeps such writes registers this, and it is called with the connection
+    // that is about to wait for the file's lock (waiting true) or to start a transaction of
+    // its own (waiting false); it commits its writes then if it can.
+    using HeldWritesRelease = std::function<void(sqlite3* db, bool waiting)>;
+    static void setHeldWritesRelease(HeldWritesRelease release);
+    static void releaseHeldWrites(sqlite3* db, bool waiting);
     QString path() const { return m_path; }
     // A second connection to the same file with the same key, for reads that keep a
     // snapshot of their own while this one goes on writing.

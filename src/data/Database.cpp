@@ -74,6 +74,10 @@ Connection& SharedConnection()
 {
     auto& c = shared();
     const QString file = DatabaseFile();
+    if (c && c->inTransaction())
+        // Writes held open for a later commit are committed before anybody else's work uses
+        // the connection (their owner keeps them only while its own work runs).
+        Connection::releaseHeldWrites(c->handle(), false);
     if (!c || c->path() != file) {
         c.reset();
         c = std::make_unique<Connection>(file, DatabaseKey());
@@ -83,7 +87,10 @@ Connection& SharedConnection()
 
 void CloseSharedConnection()
 {
-    shared().reset();
+    auto& c = shared();
+    if (c && c->inTransaction())
+        Connection::releaseHeldWrites(c->handle(), false);
+    c.reset();
 }
 
 bool DatabaseHeldByOthers()

@@ -2,7 +2,9 @@
 
 class Connection;
 
-// Commits only when asked to; rolls back when dropped before that.
+// Commits only when asked to; rolls back when dropped before that. Inside a transaction
+// that is already open on the connection it is a savepoint of its own: its commit keeps its
+// writes for the outer commit, and dropping it undoes only them.
 class Transaction
 {
 public:
@@ -15,4 +17,5 @@ public:
 private:
     Connection& m_connection;
     bool m_done = false;
+    bool m_nested = false;
 };

@@ -1,10 +1,14 @@
 #include "server/RunningBooking.h"
 
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "server/ServerErrors.h"
+#include "server/Sessions.h"
 #include "server/StationFrame.h"
+#include "server/StationStatus.h"
 
 std::optional<RunningBooking::Key> RunningBooking::parseKey(const QString& sessionKey)
 {
@@ -59,4 +63,35 @@ std::optional<RunningBooking> RunningBooking::find(int bookNo, const QString& us
     }
     st->reset();
     return row;
+}
+
+QString RunningSessionKey(const QString& ip)
+{
+    try {
+        const int comNo = GetComNoByIP(ip);
+        if (comNo < 0)
+            return QString();
+        Statement& st = SharedConnection().cached(QStringLiteral(
+            "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND BDone=0 AND "
+            "BStart<>0 AND BEnd=0 AND Pay=0 ORDER BY BookNo DESC LIMIT 1"));
+        st.bind(1, comNo);
+        QString key;
+        if (st.step()) {
+            const QString bookNo = st.value(0).toString();
+            const QVariant memNo = st.value(1);
+            const QString custIC = st.value(2).toString().trimmed();
+            const QString day = QString::number(st.value(3).toInt());
+            // Built as the counter builds the key of a session it ends for a station.
+            if (!memNo.isNull() && !memNo.toString().isEmpty())
+                key = bookNo + QStringLiteral("%Mem%") + memNo.toString().trimmed() +
+                      QLatin1Char('%') + day;
+            else if (!custIC.isEmpty() && custIC != kNoCustomerIC)
+                key = bookNo + QStringLiteral("%Cust%") + custIC + QLatin1Char('%') + day;
+        }
+        st.reset();
+        return key;
+    } catch (const DbError& e) {
+        ReportServerError(ip + QStringLiteral(": ") + e.text(), false);
+        return QString();
+    }
 }

@@ -63,6 +63,10 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by = L
 // that was timed, 0 when none.
 int CheckUsage(const QString& ip, QString& msg, int ownBookNo = 0, int* timedBookNo = nullptr);
 
+// The key of the session running on the station at this address (the latest started), as
+// the counter builds it for a station's session; empty when none runs there.
+QString RunningSessionKey(const QString& ip);
+
 // GETPASS, SETPASS and GETBONUS.
 QString GetMemberPass(const QString& msg);
 bool SetMemberPass(const QString& msg);

@@ -7,15 +7,19 @@
 #include "data/Options.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
+#include "platform/KeepAlive.h"
 #include "platform/OpenFiles.h"
+#include "server/RunningBooking.h"
 #include "server/ServerSettings.h"
 #include "server/StationFrame.h"
+#include "server/StationNotifier.h"
 #include "server/StationStatus.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
 
 namespace {
@@ -38,6 +42,9 @@ public:
     ReadSnapshot()
     {
         try {
+            // Within the tick's transaction the reads share its snapshot already.
+            if (SharedConnection().inTransaction())
+                return;
             SharedConnection().exec(QStringLiteral("BEGIN"));
             m_open = true;
         } catch (const DbError&) {
@@ -62,6 +69,41 @@ public:
 
 private:
     bool m_open = false;
+};
+
+// The answer a station gets when its frame's work failed and was undone; nothing for a
+// LOGOUT (as for a failed one) and for actions that are not answered.
+std::optional<std::pair<QString, QString>> refusalOf(const QString& action)
+{
+    if (action == QLatin1String("COMSTATE"))
+        return std::pair{QStringLiteral("DONE"), kDoneComState};
+    if (action == QLatin1String("NAMEPASS"))
+        return std::pair{QStringLiteral("DONE"), kDoneNamePassFailed};
+    if (action == QLatin1String("LOGIN"))
+        return std::pair{QStringLiteral("DONE"), kDoneLoginFailed};
+    if (action == QLatin1String("USAGE"))
+        return std::pair{QStringLiteral("DONE"), kDoneNoSession};
+    if (action == QLatin1String("SETPASS"))
+        return std::pair{QStringLiteral("DONE"), kDoneSetPass};
+    if (action == QLatin1String("GETPASS"))
+        return std::pair{QStringLiteral("GETPASS"), QStringLiteral("?%")};
+    if (action == QLatin1String("GETBONUS"))
+        return std::pair{QStringLiteral("GETBONUS"), QStringLiteral("0")};
+    return std::nullopt;
+}
+
+// Marks the server's own code as running: writes held for the tick are not committed under
+// it when it uses the shared connection.
+class OwnAccess
+{
+public:
+    explicit OwnAccess(int& depth) : m_depth(depth) { ++m_depth; }
+    ~OwnAccess() { --m_depth; }
+    OwnAccess(const OwnAccess&) = delete;
+    OwnAccess& operator=(const OwnAccess&) = delete;
+
+private:
+    int& m_depth;
 };
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
@@ -89,14 +131,26 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
         if (!isListening())
             listenNow();
     });
-    // Each check holds tens of megabytes while it runs.
-    m_checks.setMaxThreadCount(2);
+    // Each check holds tens of megabytes and a core while it runs: one at a time.
+    m_checks.setMaxThreadCount(1);
+    m_monotonic.start();
+    connect(&m_idleCheck, &QTimer::timeout, this, &StationServer::checkIdle);
+    setIdleLimit(kIdleLimitMs);
+    Connection::setHeldWritesRelease(
+        [this](sqlite3* db, bool waiting) { onHeldWritesWanted(db, waiting); });
 }
 
 StationServer::~StationServer()
 {
     stop();
+    Connection::setHeldWritesRelease({});
     m_checks.waitForDone();
+}
+
+void StationServer::setIdleLimit(int ms)
+{
+    m_idleLimitMs = std::max(1, ms);
+    m_idleCheck.setInterval(std::clamp(m_idleLimitMs / 4, 20, 30000));
 }
 
 bool StationServer::start(int port)
@@ -116,7 +170,18 @@ bool StationServer::start(int port)
     m_listenError.clear();
     const bool listening = listenNow();
     m_timer.start();
+    m_idleCheck.start();
     return listening;
+}
+
+void StationServer::releaseAll()
+{
+    stop();
+}
+
+bool StationServer::resume()
+{
+    return start(m_port);
 }
 
 bool StationServer::listenNow()
@@ -166,7 +231,10 @@ bool StationServer::listenNow()
 
 void StationServer::stop()
 {
+    commitBatch();
+    StationNotifier::instance().release();
     m_timer.stop();
+    m_idleCheck.stop();
     m_listenRetry.stop();
     for (int i = 1; i < m_slots.size(); ++i)
         releaseSocket(i);
@@ -266,20 +334,32 @@ void StationServer::refuse(QTcpSocket* socket, const QString& ip, const QString&
 void StationServer::onNewConnection()
 {
     NonBlockingMessages guard;
+    const OwnAccess access(m_ownWork);
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket* socket = m_listener->nextPendingConnection();
         if (!socket)
             break;
         const QString ip = dottedAddress(socket->peerAddress());
+        // At its address's limit a station that comes back is still served: its new
+        // connection takes the place of the one of that address that has been quiet longest
+        // (a dead or forgotten one), not of the station's own.
+        int replaced = -1;
+        if (m_perAddress.value(ip) >= maxConnectionsPerAddress()) {
+            for (int k = 1; k < m_slots.size(); ++k)
+                if (isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip &&
+                    (replaced < 0 || m_slots[k].lastHeard < m_slots[replaced].lastHeard))
+                    replaced = k;
+            if (replaced < 0) {
+                refuse(
+                    socket, ip,
+                    QStringLiteral("%1 connections from that address").arg(m_perAddress.value(ip)));
+                continue;
+            }
+        }
         // Limits keep the server below the open-files limit and one address from taking
         // every connection; a refused connection is closed at once.
-        if (m_activeCount >= maxConnections()) {
+        if (replaced < 0 && m_activeCount >= maxConnections()) {
             refuse(socket, ip, QStringLiteral("%1 connections in all").arg(m_activeCount));
-            continue;
-        }
-        if (m_perAddress.value(ip) >= maxConnectionsPerAddress()) {
-            refuse(socket, ip,
-                   QStringLiteral("%1 connections from that address").arg(m_perAddress.value(ip)));
             continue;
         }
         int i = -1;
@@ -301,8 +381,13 @@ void StationServer::onNewConnection()
         slot.serial = m_nextSerial++;
         slot.remoteIP = ip;
         slot.userName = kNoUserName;
+        slot.lastHeard = m_monotonic.elapsed();
         socket->setProperty(kSlotProperty, i);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A station switched off hard sends no close: keep-alive finds it.
+        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        SetShortKeepAlive(socket->socketDescriptor(), kKeepAliveIdleSecs, kKeepAliveIntervalSecs,
+                          kKeepAliveProbes);
 
         if (!IsAllowedIP(slot.remoteIP)) {
             SetComStatus(slot.remoteIP, kStatusDisconnect);
@@ -321,10 +406,23 @@ void StationServer::onNewConnection()
                 [this, socket] { onDisconnected(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
-        SetComStatus(ip, kStatusFree);
         ++m_activeCount;
         ++m_perAddress[ip];
+        runWork([&] {
+            // A station whose session still runs (it restarted, or the counter did) stays
+            // "Occupied", and this connection ends that session if it drops.
+            const QString running = RunningSessionKey(ip);
+            SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
+            adoptRunningSession(i, running);
+        });
         AddSessionLog(ip + QStringLiteral(" just joined in the server."));
+        if (replaced >= 0) {
+            AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [a new connection from that "
+                                      "address took its place]")
+                           .arg(replaced)
+                           .arg(ip));
+            endConnection(replaced, ip + QStringLiteral(" just left."));
+        }
         emit connectionsChanged();
         // Data that came with the connection is read at once.
         if (socket->bytesAvailable() > 0)
@@ -369,8 +467,10 @@ void StationServer::readFrom(int i)
         return;
     }
     m_slots[i].unread = false;
+    const OwnAccess access(m_ownWork);
     QElapsedTimer timer;
     timer.start();
+    m_slots[i].lastHeard = m_monotonic.elapsed();
     if (!IsAllowedIP(m_slots[i].remoteIP)) {
         kick(i);
         return;
@@ -389,6 +489,7 @@ void StationServer::readFrom(int i)
         kick(i);
         return;
     }
+    m_slots[i].spoke = true;
     const QString frame = QString::fromLatin1(data);
     AddSessionLog(m_slots[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
     HandleMessage(frame, i);
@@ -418,8 +519,9 @@ void StationServer::kick(int i)
 {
     if (!isConnected(i) || slotFree(i))
         return;
+    const OwnAccess access(m_ownWork);
     const QString ip = m_slots[i].remoteIP;
-    SetComStatus(ip, kStatusDisconnect);
+    runWork([&] { SetComStatus(ip, kStatusDisconnect); });
     AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
     freeSlot(i);
     --m_activeCount;
@@ -460,8 +562,10 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
                              QStringLiteral(" just left due to Error #%1.").arg(error));
         return;
     default:
-        if (!slotFree(i))
-            SetComStatus(m_slots[i].remoteIP, kStatusProblem);
+        if (!slotFree(i)) {
+            const QString ip = m_slots[i].remoteIP;
+            runWork([&] { SetComStatus(ip, kStatusProblem); });
+        }
         return;
     }
 }
@@ -470,14 +574,29 @@ void StationServer::endConnection(int i, const QString& line)
 {
     if (slotFree(i))
         return;
+    const OwnAccess access(m_ownWork);
     const QString ip = m_slots[i].remoteIP;
     const int own = m_slots[i].ownBookNo;
-    // A station that drops during its session is logged out and charged. A station without
-    // a Computer row has no status to tell; the session its own LOGIN started tells.
-    const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
-    if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
-        LogoutStation(ip, m_slots[i].sessionKey, LogoutBy::Station, own);
-    SetComStatus(ip, kStatusDisconnect);
+    if (hasNewerConnection(i)) {
+        // The station is still there, on a newer connection: its session and status stay,
+        // and that connection ends the session if it drops.
+        const int newest = newestConnectionOf(ip);
+        if (m_slots[newest].sessionKey.isEmpty() && m_slots[newest].ownBookNo == 0) {
+            m_slots[newest].sessionKey = m_slots[i].sessionKey;
+            m_slots[newest].ownBookNo = own;
+        }
+    } else {
+        const QString key = m_slots[i].sessionKey;
+        runWork([&] {
+            // A station that drops during its session is logged out and charged. A station
+            // without a Computer row has no status to tell; the session its own LOGIN
+            // started tells.
+            const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
+            if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
+                LogoutStation(ip, key, LogoutBy::Station, own);
+            SetComStatus(ip, kStatusDisconnect);
+        });
+    }
     AddSessionLog(line);
     freeSlot(i);
     --m_activeCount;
@@ -497,9 +616,11 @@ void StationServer::freeSlot(int i)
     slot.userName = kNoUserName;
     slot.checkedUser.clear();
     slot.member.reset();
+    slot.sessionMember.reset();
     slot.ownBookNo = 0;
     slot.waiting = false;
     slot.unread = false;
+    slot.spoke = false;
 }
 
 void StationServer::releaseSocket(int i)
@@ -513,7 +634,7 @@ void StationServer::releaseSocket(int i)
     s->deleteLater();
 }
 
-void StationServer::queueReply(int i, const QString& action, const QString& msg)
+void StationServer::queueReply(int i, const QString& action, const QString& msg, Needs needs)
 {
     QList<Outbound>& queue = m_slots[i].queue;
     if (queue.size() >= kMaxQueuedFrames) {
@@ -523,13 +644,29 @@ void StationServer::queueReply(int i, const QString& action, const QString& msg)
                        .arg(i)
                        .arg(m_slots[i].remoteIP, dropped.action));
     }
-    queue.append({action, msg});
+    const bool held = needs != Needs::Nothing && m_batchOpen;
+    queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batchNo : 0});
 }
 
 bool StationServer::memberMayAsk(int i, const QString& memNoText) const
 {
     const auto memNo = ParseWholeNumber(memNoText);
     return memNo && m_slots[i].member && *m_slots[i].member == *memNo;
+}
+
+bool StationServer::memberSessionRuns(int i, const QString& memNoText) const
+{
+    const auto memNo = ParseWholeNumber(memNoText);
+    const Slot& slot = m_slots[i];
+    if (!memNo || !slot.sessionMember || *slot.sessionMember != *memNo || slot.ownBookNo == 0)
+        return false;
+    // Ended meanwhile at the counter, it is over for this connection too.
+    try {
+        return RunningBooking::find(slot.ownBookNo, QStringLiteral("Mem"), QString::number(*memNo))
+            .has_value();
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 void StationServer::namePass(int i, const QString& msg)
@@ -573,6 +710,13 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
                               SupervisorPasswordMatches(login, password));
         return;
     }
+    // However many addresses try, the checks of all of them together stay within a fixed
+    // share of the machine; beyond it a try is refused unchecked.
+    if (!takeSupervisorCheck()) {
+        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
+        return;
+    }
+    m_checkRunning = true;
     tries.inFlight = true;
     m_slots[i].waiting = true;
     const SupervisorVerifier verifier = m_verifier;
@@ -582,10 +726,28 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
         QMetaObject::invokeMethod(
             this,
             [this, i, serial, ip, name, reply, matched] {
+                m_checkRunning = false;
                 finishSupervisorCheck(i, serial, ip, name, reply, matched);
             },
             Qt::QueuedConnection);
     });
+}
+
+bool StationServer::takeSupervisorCheck()
+{
+    if (m_checkRunning)
+        return false;
+    const QDateTime now = Clock::instance().now();
+    if (m_checkTokensAt.isValid()) {
+        const double secs = double(std::max<qint64>(0, m_checkTokensAt.msecsTo(now))) / 1000.0;
+        m_checkTokens = std::min(double(kSupervisorChecksBurst),
+                                 m_checkTokens + secs * kSupervisorChecksPerSecond);
+    }
+    m_checkTokensAt = now;
+    if (m_checkTokens < 1)
+        return false;
+    m_checkTokens -= 1;
+    return true;
 }
 
 void StationServer::finishSupervisorCheck(int i, quint64 serial, const QString& ip,
@@ -623,110 +785,349 @@ void StationServer::HandleMessage(const QString& frame, int i)
     if (i < 1 || i >= m_slots.size())
         return;
     NonBlockingMessages guard;
+    const OwnAccess access(m_ownWork);
     QString action, stationIP, msg;
     ParseMessage(frame, action, stationIP, msg);
     if (!action.isEmpty() && !stationIP.isEmpty()) {
-        // Every action works on the connection's own address, never the one in the frame.
-        const QString ip = m_slots[i].remoteIP;
-        if (action == QLatin1String("COMSTATE")) {
-            SetComStatus(ip, msg);
-            queueReply(i, QStringLiteral("DONE"), kDoneComState);
-        } else if (action == QLatin1String("NAMEPASS")) {
-            namePass(i, msg);
-        } else if (action == QLatin1String("LOGIN")) {
-            m_busy = true;
-            QString f1, f2, f3, f4;
-            SplitFields(msg, f1, f2, f3, f4);
-            // The supervisor and members log in only after their password was checked on
-            // this connection; the supervisor only under the settings row's name.
-            const QString user = f1 + QLatin1Char('_') + f2;
-            bool allowed = true;
-            if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
-                allowed = !f2.isEmpty() && m_slots[i].checkedUser == user;
-            if (allowed && f1 == QLatin1String("Admin"))
-                allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
-            m_slots[i].checkedUser.clear();
-            m_slots[i].member.reset();
-            m_slots[i].ownBookNo = 0;
-            bool ok = false;
-            QString reply = msg;
-            if (allowed) {
-                CloseOpenSessions(ip);
-                QString key = m_slots[i].sessionKey;
-                ok = LoginStation(ip, i, reply, key, this);
-                m_slots[i].sessionKey = key;
-            }
-            if (ok) {
-                SetComStatus(ip, kStatusOccupied);
-                AddSessionLog(m_slots[i].userName +
-                              QStringLiteral(" just logged into the server using computer %1.")
-                                  .arg(GetComNoByIP(ip)));
-                if (f1 == QLatin1String("Mem"))
-                    m_slots[i].member = ParseWholeNumber(f2);
-                if (f1 != QLatin1String("Admin"))
-                    m_slots[i].ownBookNo = reply.toInt();
-                queueReply(i, QStringLiteral("LOGIN"), reply);
-            } else {
-                queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
-            }
-        } else if (action == QLatin1String("LOGOUT")) {
-            m_busy = true;
-            m_slots[i].checkedUser.clear();
-            if (LogoutStation(ip, msg, LogoutBy::Station, m_slots[i].ownBookNo)) {
-                SetComStatus(ip, kStatusFree);
-                AddSessionLog(m_slots[i].userName +
-                              QStringLiteral(" just logged out from the server using computer %1.")
-                                  .arg(GetComNoByIP(ip)));
-                m_slots[i].userName = kNoUserName;
-                if (msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt() == m_slots[i].ownBookNo)
-                    m_slots[i].ownBookNo = 0;
-                queueReply(i, QStringLiteral("DONE"), kDoneLogout);
-            }
-        } else if (action == QLatin1String("DATETIME")) {
-            SetComStatus(ip, kStatusFree);
-            const QDateTime now = Clock::instance().now();
-            queueReply(i, QStringLiteral("DATETIME"),
-                       QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
-                           now.time().toString(QStringLiteral("HH:mm")));
-        } else if (action == QLatin1String("USAGE")) {
-            SetComStatus(ip, kStatusOccupied);
-            QString reply = msg;
-            int timed = 0;
-            int r = 0;
-            {
-                // Every running station asks each second: the check's reads share one
-                // snapshot instead of taking the file's locks once per query.
-                const ReadSnapshot snapshot;
-                r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
-            }
-            // A station resuming its own running session on a new connection (after either
-            // side restarted) takes its key, so that a drop ends the session as usual.
-            if (timed != 0 && m_slots[i].sessionKey.isEmpty())
-                m_slots[i].sessionKey = msg;
-            if (r == 1)
-                queueReply(i, QStringLiteral("USAGE"), reply);
-            else if (r == -1)
-                queueReply(i, QStringLiteral("LOCK"), QString());
-            else
-                queueReply(i, QStringLiteral("DONE"), kDoneNoSession);
-        } else if (action == QLatin1String("SETPASS")) {
-            QString f1, f2, f3, f4;
-            SplitFields(msg, f1, f2, f3, f4);
-            if (memberMayAsk(i, f1))
-                SetMemberPass(msg);
-            queueReply(i, QStringLiteral("DONE"), kDoneSetPass);
-        } else if (action == QLatin1String("GETPASS")) {
-            QString f1, f2, f3, f4;
-            SplitFields(msg, f1, f2, f3, f4);
-            queueReply(i, QStringLiteral("GETPASS"),
-                       memberMayAsk(i, f1) ? GetMemberPass(msg) : QStringLiteral("?%"));
-        } else if (action == QLatin1String("GETBONUS")) {
-            queueReply(i, QStringLiteral("GETBONUS"),
-                       QString::number(memberMayAsk(i, msg) ? GetBonusPoint(msg) : 0));
+        const SessionState before = sessionState(i);
+        const quint64 serial = m_slots[i].serial;
+        const qsizetype queued = m_slots[i].queue.size();
+        if (!runWork([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
+            m_slots[i].serial == serial && m_slots[i].socket) {
+            // The frame's work was undone: so is what it changed of the connection and what
+            // it answered; the station gets its action's refusal.
+            setSessionState(i, before);
+            QList<Outbound>& queue = m_slots[i].queue;
+            while (queue.size() > queued)
+                queue.removeLast();
+            if (const auto refusal = refusalOf(action))
+                queueReply(i, refusal->first, refusal->second);
         }
     }
     m_busy = false;
     scheduleDrain();
+}
+
+void StationServer::dispatch(int i, const QString& action, const QString& msg)
+{
+    // Every action works on the connection's own address, never the one in the frame.
+    const QString ip = m_slots[i].remoteIP;
+    if (action == QLatin1String("COMSTATE")) {
+        SetComStatus(ip, msg);
+        queueReply(i, QStringLiteral("DONE"), kDoneComState);
+    } else if (action == QLatin1String("NAMEPASS")) {
+        namePass(i, msg);
+    } else if (action == QLatin1String("LOGIN")) {
+        m_busy = true;
+        if (m_batchOpen)
+            m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        // The supervisor and members log in only after their password was checked on
+        // this connection; the supervisor only under the settings row's name.
+        const QString user = f1 + QLatin1Char('_') + f2;
+        bool allowed = true;
+        if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
+            allowed = !f2.isEmpty() && m_slots[i].checkedUser == user;
+        if (allowed && f1 == QLatin1String("Admin"))
+            allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
+        m_slots[i].checkedUser.clear();
+        m_slots[i].member.reset();
+        m_slots[i].sessionMember.reset();
+        m_slots[i].ownBookNo = 0;
+        bool ok = false;
+        QString reply = msg;
+        if (allowed) {
+            CloseOpenSessions(ip);
+            QString key = m_slots[i].sessionKey;
+            ok = LoginStation(ip, i, reply, key, this);
+            m_slots[i].sessionKey = key;
+        }
+        if (ok) {
+            SetComStatus(ip, kStatusOccupied);
+            AddSessionLog(m_slots[i].userName +
+                          QStringLiteral(" just logged into the server using computer %1.")
+                              .arg(GetComNoByIP(ip)));
+            if (f1 == QLatin1String("Mem")) {
+                m_slots[i].member = ParseWholeNumber(f2);
+                m_slots[i].sessionMember = m_slots[i].member;
+            }
+            if (f1 != QLatin1String("Admin"))
+                m_slots[i].ownBookNo = reply.toInt();
+            queueReply(i, QStringLiteral("LOGIN"), reply, Needs::LoginCommitted);
+        } else {
+            queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
+        }
+    } else if (action == QLatin1String("LOGOUT")) {
+        m_busy = true;
+        if (m_batchOpen)
+            m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
+        m_slots[i].checkedUser.clear();
+        if (LogoutStation(ip, msg, LogoutBy::Station, m_slots[i].ownBookNo)) {
+            SetComStatus(ip, kStatusFree);
+            AddSessionLog(m_slots[i].userName +
+                          QStringLiteral(" just logged out from the server using computer %1.")
+                              .arg(GetComNoByIP(ip)));
+            m_slots[i].userName = kNoUserName;
+            // The member's password is no longer this station's to read or change.
+            m_slots[i].sessionMember.reset();
+            if (msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt() == m_slots[i].ownBookNo)
+                m_slots[i].ownBookNo = 0;
+            queueReply(i, QStringLiteral("DONE"), kDoneLogout, Needs::LogoutCommitted);
+        }
+    } else if (action == QLatin1String("DATETIME")) {
+        // A station whose session runs (it came back after a restart or a drop and asks the
+        // time first) stays "Occupied", so that its drop still ends and charges the session.
+        const QString running = RunningSessionKey(ip);
+        SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
+        adoptRunningSession(i, running);
+        const QDateTime now = Clock::instance().now();
+        queueReply(i, QStringLiteral("DATETIME"),
+                   QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
+                       now.time().toString(QStringLiteral("HH:mm")));
+    } else if (action == QLatin1String("USAGE")) {
+        SetComStatus(ip, kStatusOccupied);
+        QString reply = msg;
+        int timed = 0;
+        int r = 0;
+        {
+            // Every running station asks each second: the check's reads share one
+            // snapshot instead of taking the file's locks once per query.
+            const ReadSnapshot snapshot;
+            r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
+        }
+        // A station resuming its own running session on a new connection (after either
+        // side restarted) takes its key, so that a drop ends the session as usual.
+        if (timed != 0 && m_slots[i].sessionKey.isEmpty())
+            m_slots[i].sessionKey = msg;
+        if (r == 1)
+            queueReply(i, QStringLiteral("USAGE"), reply);
+        else if (r == -1)
+            queueReply(i, QStringLiteral("LOCK"), QString());
+        else
+            queueReply(i, QStringLiteral("DONE"), kDoneNoSession);
+    } else if (action == QLatin1String("SETPASS")) {
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        if (memberSessionRuns(i, f1))
+            SetMemberPass(msg);
+        queueReply(i, QStringLiteral("DONE"), kDoneSetPass);
+    } else if (action == QLatin1String("GETPASS")) {
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        queueReply(i, QStringLiteral("GETPASS"),
+                   memberSessionRuns(i, f1) ? GetMemberPass(msg) : QStringLiteral("?%"));
+    } else if (action == QLatin1String("GETBONUS")) {
+        queueReply(i, QStringLiteral("GETBONUS"),
+                   QString::number(memberMayAsk(i, msg) ? GetBonusPoint(msg) : 0));
+    }
+}
+
+void StationServer::adoptRunningSession(int i, const QString& runningKey)
+{
+    // A connection keeps the session its own LOGIN started; one without takes the running
+    // session's key.
+    Slot& slot = m_slots[i];
+    if (runningKey.isEmpty() || slot.ownBookNo != 0)
+        return;
+    if (slot.sessionKey.section(QLatin1Char('%'), 0, 0) !=
+        runningKey.section(QLatin1Char('%'), 0, 0))
+        slot.sessionKey = runningKey;
+}
+
+StationServer::SessionState StationServer::sessionState(int i) const
+{
+    const Slot& s = m_slots[i];
+    return {s.sessionKey, s.userName, s.checkedUser, s.member, s.sessionMember, s.ownBookNo};
+}
+
+void StationServer::setSessionState(int i, const SessionState& state)
+{
+    Slot& s = m_slots[i];
+    s.sessionKey = state.sessionKey;
+    s.userName = state.userName;
+    s.checkedUser = state.checkedUser;
+    s.member = state.member;
+    s.sessionMember = state.sessionMember;
+    s.ownBookNo = state.ownBookNo;
+}
+
+bool StationServer::runWork(const std::function<void()>& work)
+{
+    const bool outer = m_workDepth == 0;
+    const OwnAccess access(m_ownWork);
+    ++m_workDepth;
+    if (outer)
+        openBatch();
+    bool savepoint = false;
+    if (outer && m_batchOpen) {
+        try {
+            SharedConnection().exec(QStringLiteral("SAVEPOINT kov_frame"));
+            savepoint = true;
+        } catch (const DbError&) {
+        }
+    }
+    bool ok = true;
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ok = false;
+        if (savepoint) {
+            try {
+                SharedConnection().exec(QStringLiteral("ROLLBACK TO kov_frame"));
+            } catch (const DbError&) {
+            }
+        }
+        AddInfoLog(QStringLiteral("Database error [%1]; that frame's work was undone")
+                       .arg(QString::fromUtf8(e.what())));
+    }
+    if (savepoint) {
+        try {
+            SharedConnection().exec(QStringLiteral("RELEASE kov_frame"));
+        } catch (const DbError&) {
+        }
+    }
+    --m_workDepth;
+    return ok;
+}
+
+void StationServer::openBatch()
+{
+    try {
+        Connection& db = SharedConnection();
+        if (m_batchOpen) {
+            if (db.handle() == m_batchDb && db.inTransaction())
+                return;
+            // Gone without its commit (the connection was closed under it).
+            commitBatch();
+        }
+        // Someone else's transaction: the work is part of it.
+        if (db.inTransaction())
+            return;
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_batchOpen = true;
+        m_batchDb = db.handle();
+        ++m_batchNo;
+        StationNotifier::instance().hold();
+    } catch (const DbError&) {
+        // Each write then commits on its own.
+    }
+}
+
+bool StationServer::commitBatch()
+{
+    if (!m_batchOpen)
+        return true;
+    ++m_ownWork;
+    m_batchOpen = false;
+    bool ok = false;
+    QString why = QStringLiteral("the transaction was gone");
+    try {
+        Connection& db = SharedConnection();
+        if (db.handle() == m_batchDb && db.inTransaction()) {
+            db.exec(QStringLiteral("COMMIT"));
+            ok = true;
+        }
+    } catch (const DbError& e) {
+        why = e.text();
+        try {
+            SharedConnection().exec(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+        }
+    }
+    m_batchDb = nullptr;
+    if (!ok) {
+        AddInfoLog(QStringLiteral("Database error [%1]; the logins and logouts of that tick "
+                                  "were undone")
+                       .arg(why));
+        undoBatch(m_batchNo);
+    }
+    m_batchFrames.clear();
+    --m_ownWork;
+    return ok;
+}
+
+void StationServer::undoBatch(quint64 batch)
+{
+    for (auto it = m_batchFrames.crbegin(); it != m_batchFrames.crend(); ++it)
+        if (it->index < m_slots.size() && m_slots[it->index].serial == it->serial &&
+            m_slots[it->index].socket)
+            setSessionState(it->index, it->before);
+    // A LOGIN not on the disk is refused after all; a LOGOUT not on the disk failed.
+    for (Slot& slot : m_slots)
+        for (qsizetype k = slot.queue.size() - 1; k >= 0; --k) {
+            Outbound& out = slot.queue[k];
+            if (out.batch != batch)
+                continue;
+            if (out.needs == Needs::LogoutCommitted) {
+                slot.queue.removeAt(k);
+            } else if (out.needs == Needs::LoginCommitted) {
+                out = {QStringLiteral("DONE"), kDoneLoginFailed};
+            }
+        }
+}
+
+void StationServer::onHeldWritesWanted(sqlite3* db, bool waiting)
+{
+    // Inside the server's own work the frame is not whole yet: a transaction there becomes
+    // part of it.
+    if (!m_batchOpen || m_ownWork > 0 || QThread::currentThread() != thread())
+        return;
+    if (waiting ? db == m_batchDb : db != m_batchDb)
+        return;
+    commitBatch();
+    // The views read through connections of their own, possibly the one waiting now.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_batchOpen)
+                StationNotifier::instance().release();
+        },
+        Qt::QueuedConnection);
+}
+
+void StationServer::checkIdle()
+{
+    const qint64 now = m_monotonic.elapsed();
+    QList<int> quiet;
+    for (int i = 1; i < m_slots.size(); ++i) {
+        const Slot& slot = m_slots[i];
+        if (!isConnected(i) || slotFree(i) || slot.waiting || now - slot.lastHeard < m_idleLimitMs)
+            continue;
+        // A station that spoke on its newest connection is left to the keep-alive: it may
+        // sit at its login screen for hours.
+        if (!slot.spoke || hasNewerConnection(i))
+            quiet << i;
+    }
+    for (int i : quiet) {
+        if (!isConnected(i) || slotFree(i))
+            continue;
+        const QString ip = m_slots[i].remoteIP;
+        AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [nothing sent for %3 s]")
+                       .arg(i)
+                       .arg(ip)
+                       .arg((now - m_slots[i].lastHeard) / 1000));
+        endConnection(i, ip + QStringLiteral(" just left."));
+    }
+}
+
+int StationServer::newestConnectionOf(const QString& ip) const
+{
+    int newest = -1;
+    for (int i = 1; i < m_slots.size(); ++i)
+        if (isConnected(i) && !slotFree(i) && m_slots[i].remoteIP == ip &&
+            (newest < 0 || m_slots[i].serial > m_slots[newest].serial))
+            newest = i;
+    return newest;
+}
+
+bool StationServer::hasNewerConnection(int i) const
+{
+    for (int k = 1; k < m_slots.size(); ++k)
+        if (k != i && isConnected(k) && !slotFree(k) &&
+            m_slots[k].remoteIP == m_slots[i].remoteIP && m_slots[k].serial > m_slots[i].serial)
+            return true;
+    return false;
 }
 
 void StationServer::onTick()
@@ -738,6 +1139,11 @@ void StationServer::onTick()
 
 void StationServer::SendPending()
 {
+    // Nothing is answered before its work is on the disk: the frames of this tick are
+    // committed together first.
+    commitBatch();
+    if (!m_batchOpen)
+        StationNotifier::instance().release();
     QElapsedTimer timer;
     timer.start();
     int sent = 0;
@@ -769,14 +1175,16 @@ void StationServer::SendPending()
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)
 {
-    const bool all = ip.toUpper() == QLatin1String("ALL");
-    for (int i = 1; i < m_slots.size(); ++i) {
-        if (!isConnected(i) || (!all && m_slots[i].remoteIP != ip))
-            continue;
-        queueReply(i, action, msg);
-        if (!all)
-            return;
+    if (ip.toUpper() == QLatin1String("ALL")) {
+        for (int i = 1; i < m_slots.size(); ++i)
+            if (isConnected(i))
+                queueReply(i, action, msg);
+        return;
     }
+    // The station's newest connection: an older one of its address may be dead.
+    const int newest = newestConnectionOf(ip);
+    if (newest >= 0)
+        queueReply(newest, action, msg);
 }
 
 bool StationServer::ChkExistIP(const QString& ip) const

@@ -16,6 +16,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+struct sqlite3;
 
 // The station server: the listener, the table of station connections, a small first-in
 // first-out queue of outbound frames per connection sent one frame per connection by a
@@ -23,6 +24,12 @@ class QTcpSocket;
 // thread that owns it, inside socket and timer events, and nothing in it waits for the
 // user; only the supervisor's slow password check runs on a worker thread, while that
 // connection's later frames wait for its answer.
+//
+// The database work of every frame between two ticks is one transaction, each frame in a
+// savepoint of its own (a frame that fails is undone alone); it is committed once, just
+// before the tick's frames leave, so that nothing is answered before it is on the disk and
+// many stations joining or leaving together cost one disk sync a tick. Another writer of
+// this program gets the file at once: the frames so far are committed first.
 class StationServer : public QObject, public StationUsers
 {
     Q_OBJECT
@@ -35,7 +42,13 @@ public:
     // station is "Disconnect" until it connects.
     bool start(int port);
     // Stops the timer and closes every connection; no session is ended, no status changed.
+    // The database work already done for frames is committed first.
     void stop();
+    // Lets every station go and stops listening (the database work of the frames so far
+    // committed first), for a restore of the database; resume() listens again on the same
+    // port. No session is ended.
+    void releaseAll();
+    bool resume();
     bool isListening() const;
     int port() const;
     // The port asked for at start.
@@ -50,7 +63,8 @@ public:
 
     // Handles one frame read from connection `index`.
     void HandleMessage(const QString& frame, int index);
-    // Sends every queued frame of a connected station (the timer's work).
+    // Commits the frames handled so far, then sends every queued frame of a connected
+    // station (the timer's work).
     void SendPending();
     // The debug send: queues a hand-typed frame ("ALL" accepted as the address).
     void DebugSend(const QString& text);
@@ -85,15 +99,31 @@ public:
     void setListenRetryInterval(int ms) { m_listenRetry.setInterval(ms); }
     // Connections allowed from one address and in all; 0 keeps the default (the total
     // stays below the open-files limit).
+    // At an address's limit, a new connection takes the place of that address's connection
+    // that has been quiet longest.
     void setConnectionLimits(int perAddress, int total);
     int maxConnectionsPerAddress() const;
     int maxConnections() const;
+    // A connection that has sent nothing for this long goes, when it never sent a frame or
+    // when its address has a newer connection (the station came back on that one).
+    void setIdleLimit(int ms);
+    int idleLimit() const { return m_idleLimitMs; }
     // Tests put a verification of their own in place of the password hash's.
     using SupervisorVerifier = std::function<bool(const SupervisorLogin&, const QString&)>;
     void setSupervisorVerifier(SupervisorVerifier verifier) { m_verifier = std::move(verifier); }
 
     static constexpr int kMaxQueuedFrames = 64;
     static constexpr int kMaxPerAddress = 8;
+    // Far longer than a station's USAGE period (a second).
+    static constexpr int kIdleLimitMs = 5 * 60 * 1000;
+    // A station switched off hard is found within 20 + 5 * 3 seconds.
+    static constexpr int kKeepAliveIdleSecs = 20;
+    static constexpr int kKeepAliveIntervalSecs = 5;
+    static constexpr int kKeepAliveProbes = 3;
+    // Supervisor checks of all addresses together: one at a time, and at most this many in
+    // a burst, earned back at this many a second.
+    static constexpr int kSupervisorChecksBurst = 3;
+    static constexpr int kSupervisorChecksPerSecond = 2;
 
     // Lines the logs keep; older lines go.
     static constexpr int kSessionLogLines = 500;
@@ -113,10 +143,37 @@ signals:
     void framesSent(int count, qint64 nanoseconds);
 
 private:
+    // What a reply depends on: a LOGIN or LOGOUT answered before its work was committed
+    // is taken back if the commit fails.
+    enum class Needs
+    {
+        Nothing,
+        LoginCommitted,
+        LogoutCommitted
+    };
     struct Outbound
     {
         QString action;
         QString msg;
+        Needs needs = Needs::Nothing;
+        quint64 batch = 0;
+    };
+    // The part of a slot a frame's work changes.
+    struct SessionState
+    {
+        QString sessionKey;
+        QString userName;
+        QString checkedUser;
+        std::optional<int> member;
+        std::optional<int> sessionMember;
+        int ownBookNo = 0;
+    };
+    // A LOGIN or LOGOUT of the open batch, to be undone when its commit fails.
+    struct BatchFrame
+    {
+        int index = 0;
+        quint64 serial = 0;
+        SessionState before;
     };
     struct Slot
     {
@@ -128,9 +185,16 @@ private:
         QString userName;
         // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
         QString checkedUser;
-        // The member verified by the last successful NAMEPASS or LOGIN, whose password and
-        // bonus this connection may ask for.
+        // The member verified by the last successful NAMEPASS or LOGIN, whose bonus this
+        // connection may ask for.
         std::optional<int> member;
+        // The member whose session this connection's LOGIN started and no LOGOUT ended:
+        // whose password it may read and change.
+        std::optional<int> sessionMember;
+        // When the connection last sent something (or connected), on the monotonic clock.
+        qint64 lastHeard = 0;
+        // It has sent at least one frame.
+        bool spoke = false;
         // The booking this connection's own LOGIN started: its own, whatever its station.
         int ownBookNo = 0;
         // A supervisor check is being verified; later frames wait for its answer.
@@ -161,7 +225,23 @@ private:
     void checkSupervisor(int index, const QString& name, const QString& password);
     void finishSupervisorCheck(int index, quint64 serial, const QString& ip, const QString& name,
                                const QString& reply, bool matched);
-    void queueReply(int index, const QString& action, const QString& msg);
+    void queueReply(int index, const QString& action, const QString& msg,
+                    Needs needs = Needs::Nothing);
+    void dispatch(int index, const QString& action, const QString& msg);
+    SessionState sessionState(int index) const;
+    void setSessionState(int index, const SessionState& state);
+    // Runs the server's own database work; the outermost in a savepoint of the batch.
+    bool runWork(const std::function<void()>& work);
+    void openBatch();
+    bool commitBatch();
+    void undoBatch(quint64 batch);
+    void onHeldWritesWanted(sqlite3* db, bool waiting);
+    void checkIdle();
+    int newestConnectionOf(const QString& ip) const;
+    bool hasNewerConnection(int index) const;
+    void letGo(int index, const QString& line);
+    void adoptRunningSession(int index, const QString& runningKey);
+    bool takeSupervisorCheck();
     void endConnection(int index, const QString& line);
     void kick(int index);
     void freeSlot(int index);
@@ -169,6 +249,7 @@ private:
     int indexOf(QTcpSocket* socket) const;
     bool slotFree(int index) const;
     bool memberMayAsk(int index, const QString& memNoText) const;
+    bool memberSessionRuns(int index, const QString& memNoText) const;
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
@@ -186,6 +267,21 @@ private:
     int m_capTotal = 0;
     int m_filesLimit = 0;
     QHash<QString, SupervisorTries> m_supervisorTries;
+    bool m_checkRunning = false;
+    double m_checkTokens = kSupervisorChecksBurst;
+    QDateTime m_checkTokensAt;
+    // The transaction of the frames of this tick.
+    bool m_batchOpen = false;
+    sqlite3* m_batchDb = nullptr;
+    quint64 m_batchNo = 0;
+    QList<BatchFrame> m_batchFrames;
+    // The server's own code is running (the batch is not to be committed under it).
+    int m_ownWork = 0;
+    // Nesting of runWork: the outermost holds the frame's savepoint.
+    int m_workDepth = 0;
+    QElapsedTimer m_monotonic;
+    QTimer m_idleCheck;
+    int m_idleLimitMs = kIdleLimitMs;
     SupervisorVerifier m_verifier;
     ServerLog m_sessionLog{kSessionLogLines};
     ServerLog m_infoLog{kInfoLogLines};

@@ -56,7 +56,7 @@ bool SetComStatus(const QString& ip, const QString& status)
         ReportServerError(ip + QStringLiteral(": ") + e.text(), false);
         return false;
     }
-    emit StationNotifier::instance().statusChanged(ip, status);
+    StationNotifier::instance().notify(ip, status);
     return written;
 }
 

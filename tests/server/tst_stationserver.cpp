@@ -59,7 +59,12 @@ private slots:
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
     void connectionLimits();
+    void quietConnectionsLetGo();
+    void supervisorChecksBoundedForAllAddresses();
     void acceptsAgainAfterOpenFilesRanOut();
+    void tickFramesCommitTogether();
+    void failingFrameUndoneAlone();
+    void datetimeDuringSessionKeepsOccupied();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -119,7 +124,7 @@ void TestStationServer::allowedAndRefused()
     auto a = station(kA);
     QVERIFY(a);
     QTRY_COMPARE(m_server->activeCount(), 1);
-    QCOMPARE(status(kA), "Free");
+    QTRY_COMPARE(status(kA), "Free");
     QCOMPARE(m_server->remoteIP(1), kA); // plain dotted form
     QVERIFY(m_server->ChkExistIP(kA));
     QVERIFY(m_server->sessionLog().startsWith(kA + " just joined in the server."));
@@ -140,7 +145,7 @@ void TestStationServer::allowedAndRefused()
     QCOMPARE(m_server->connectionCount(), 2);
     a->close();
     QTRY_COMPARE(m_server->activeCount(), 1);
-    QCOMPARE(status(kA), "Disconnect");
+    QTRY_COMPARE(status(kA), "Disconnect");
     QVERIFY(m_server->sessionLog().startsWith(kA + " just left."));
     a = station(kA);
     QTRY_COMPARE(m_server->activeCount(), 2);
@@ -289,13 +294,18 @@ void TestStationServer::memberQueriesOnlyForTheLoggedInMember()
     m_clock.advanceSecs(60 * 60); // 1.5 charged, one point at 1.5 a point
     QCOMPARE(a->ask("LOGOUT?127.0.0.2?" + key), "DONE?127.0.0.2?4");
     QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?13");
-    QCOMPARE(a->ask("GETPASS?127.0.0.2?15"), "GETPASS?127.0.0.2?newpw");
+    // The next person at the station can neither read nor change the password.
+    QCOMPARE(a->ask("GETPASS?127.0.0.2?15"), "GETPASS?127.0.0.2??%");
+    QCOMPARE(a->ask("SETPASS?127.0.0.2?15%taken"), "DONE?127.0.0.2?2");
+    QCOMPARE(db().scalar("SELECT MPass FROM Member WHERE MemNo=15").toString(), "newpw");
     QCOMPARE(a->ask("GETBONUS?127.0.0.2?16"), "GETBONUS?127.0.0.2?0");
     // A failed NAMEPASS ends it; a successful one alone names the member.
     QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Mem%15%wrong%" + d), "DONE?127.0.0.2?1");
     QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?0");
     QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Mem%16%other%" + d).left(9), "NAMEPASS?");
     QCOMPARE(a->ask("GETBONUS?127.0.0.2?16"), "GETBONUS?127.0.0.2?5");
+    // A password check alone starts no session: the password stays out of reach.
+    QCOMPARE(a->ask("GETPASS?127.0.0.2?16"), "GETPASS?127.0.0.2??%");
     QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?0");
     // A new connection starts with nobody.
     a->close();
@@ -353,7 +363,7 @@ void TestStationServer::kickedWhenNoLongerAllowed()
     db().execute("DELETE FROM IP WHERE IPAddr=?", {kA});
     a->send("USAGE?127.0.0.2?x");
     QVERIFY(a->waitForClose());
-    QCOMPARE(status(kA), "Disconnect");
+    QTRY_COMPARE(status(kA), "Disconnect");
     QVERIFY(m_server->sessionLog().startsWith(kA + " just kicked out by the server."));
     // The session stays open.
     QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE BDone=0 AND BStart<>0").toInt(), 1);
@@ -530,20 +540,23 @@ void TestStationServer::connectionLimits()
 {
     m_server->setConnectionLimits(2, 0);
     auto a1 = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 1);
     auto a2 = station(kA);
     QTRY_COMPARE(m_server->activeCount(), 2);
+    QCOMPARE(a2->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    // At the limit the station that comes back is served: its connection takes the place of
+    // the one quiet longest, and commands for the address follow it.
     auto a3 = station(kA);
     QVERIFY(a3);
-    QVERIFY(a3->waitForClose());
-    QVERIFY(m_server->infoLog().startsWith(
-        "Connection from 127.0.0.2 refused [2 connections from that address]"));
+    QVERIFY(a1->waitForClose());
+    QVERIFY(m_server->infoLog().contains(
+        "on 127.0.0.2 closed [a new connection from that address took its place]"));
     QCOMPARE(m_server->activeCount(), 2);
-    // A place freed is a place taken again.
-    a1->close();
-    QTRY_COMPARE(m_server->activeCount(), 1);
-    a3 = station(kA);
-    QTRY_COMPARE(m_server->activeCount(), 2);
     QCOMPARE(a3->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    m_server->AskRemote(kA, "LOCK", "");
+    QCOMPARE(a3->next(), "LOCK?127.0.0.2?");
+    QVERIFY(a2->drain(300).isEmpty());
+    QCOMPARE(a2->socket().state(), QAbstractSocket::ConnectedState);
 
     m_server->setConnectionLimits(0, 3);
     auto b1 = station(kB);
@@ -553,6 +566,145 @@ void TestStationServer::connectionLimits()
     QVERIFY(
         m_server->infoLog().startsWith("Connection from 127.0.0.3 refused [3 connections in all]"));
     QCOMPARE(m_server->activeCount(), 3);
+}
+
+void TestStationServer::quietConnectionsLetGo()
+{
+    m_server->setIdleLimit(300);
+    // One that never says anything goes; a station that spoke on its newest connection
+    // stays, however quiet (keep-alive watches it).
+    auto silent = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 1);
+    auto a = station(kA);
+    QCOMPARE(a->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    QVERIFY(silent->waitForClose());
+    QVERIFY(a->drain(700).isEmpty());
+    QCOMPARE(m_server->activeCount(), 1);
+    QCOMPARE(a->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    // Once the station is back on a newer connection, the old quiet one goes.
+    auto again = station(kA);
+    QCOMPARE(again->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    QVERIFY(a->waitForClose());
+    QCOMPARE(m_server->activeCount(), 1);
+    QCOMPARE(status(kA), "Free");
+}
+
+void TestStationServer::supervisorChecksBoundedForAllAddresses()
+{
+    const QString d = QString::number(D);
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    std::atomic<int> checks{0};
+    m_server->setSupervisorVerifier([&checks](const SupervisorLogin&, const QString& password) {
+        ++checks;
+        return password == "boss";
+    });
+    // Each flooding address waits after its own failure; together they still get only a
+    // few checks, however many they are.
+    const int addresses = 8;
+    for (int n = 0; n < addresses; ++n)
+        db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {QString("127.0.1.%1").arg(n + 1)});
+    for (int n = 0; n < addresses; ++n) {
+        const QString ip = QString("127.0.1.%1").arg(n + 1);
+        auto s = station(ip);
+        QVERIFY(s);
+        QCOMPARE(s->ask("NAMEPASS?" + ip + "?Admin%Admin%guess%" + d), "DONE?" + ip + "?1");
+    }
+    QCOMPARE(checks.load(), StationServer::kSupervisorChecksBurst);
+    // Checks are earned back with time.
+    m_clock.advanceSecs(1);
+    auto b = station(kB);
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%boss%" + d),
+             "NAMEPASS?127.0.0.3?Admin%Admin%boss%10:00:00");
+}
+
+void TestStationServer::tickFramesCommitTogether()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    auto b = station(kB);
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Mem%16%other%" + d).left(9), "NAMEPASS?");
+    m_server->setTickInterval(3600 * 1000); // the test sends the ticks itself
+    a->send("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d);
+    b->send("LOGIN?127.0.0.3?Mem%16%" + d);
+    QTRY_VERIFY(m_server->queuedFrames(1) == 1 && m_server->queuedFrames(2) == 1);
+    // Handled, not yet committed nor answered.
+    const QString running = "SELECT count(*) FROM Booking WHERE BStart<>0 AND BDone=0";
+    QCOMPARE(db().scalar(running).toInt(), 0);
+    QCOMPARE(status(kA), "Free");
+    QVERIFY(a->drain(150).isEmpty());
+    // The tick commits both, then answers.
+    m_server->SendPending();
+    QCOMPARE(db().scalar(running).toInt(), 2);
+    QCOMPARE(status(kA), "Occupied");
+    QCOMPARE(status(kB), "Occupied");
+    QVERIFY(a->next().startsWith("LOGIN?127.0.0.2?"));
+    QVERIFY(b->next().startsWith("LOGIN?127.0.0.3?"));
+    // Another writer of the program does not wait for the tick: the frames so far are
+    // committed first.
+    a->send("COMSTATE?127.0.0.2?Busy");
+    QTRY_COMPARE(m_server->queuedFrames(1), 1);
+    db().execute("UPDATE Computer SET Pay=1.5 WHERE ComNo=2");
+    QCOMPARE(status(kA), "Busy");
+    m_server->SendPending();
+    QCOMPARE(a->next(), "DONE?127.0.0.2?0");
+}
+
+void TestStationServer::failingFrameUndoneAlone()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    auto b = station(kB);
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Mem%16%other%" + d).left(9), "NAMEPASS?");
+    const int custBook = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    const int memBook = b->ask("LOGIN?127.0.0.3?Mem%16%" + d).section('?', 2).toInt();
+    QVERIFY(custBook > 0 && memBook > 0);
+    // Member 16's booking cannot be ended: its LOGOUT fails after its charge was written.
+    db().exec("CREATE TRIGGER NoEnd BEFORE UPDATE OF BEnd ON Booking WHEN OLD.MemNo=16 "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_clock.advanceSecs(30 * 60);
+    m_server->setTickInterval(3600 * 1000);
+    a->send("LOGOUT?127.0.0.2?" + QString::number(custBook) + "%Cust%" + kCust + "%" + d);
+    b->send("LOGOUT?127.0.0.3?" + QString::number(memBook) + "%Mem%16%" + d);
+    QTRY_VERIFY(m_server->sessionLog().contains("127.0.0.3::LOGOUT?"));
+    QTRY_COMPARE(m_server->queuedFrames(1), 1);
+    m_server->SendPending();
+    // In one tick: the customer's end is kept, the member's failed end is undone alone,
+    // its charge with it, and it gets no answer.
+    QCOMPARE(a->next(), "DONE?127.0.0.2?4");
+    QVERIFY(b->drain(200).isEmpty());
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {custBook}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {custBook}).toDouble(), 0.75);
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {memBook}).toInt(), 0);
+    QCOMPARE(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=16").toDouble(), 0.0);
+    QCOMPARE(status(kA), "Free");
+    QCOMPARE(status(kB), "Occupied");
+}
+
+void TestStationServer::datetimeDuringSessionKeepsOccupied()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    const int bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    // The counter restarts; the station comes back and asks the time first.
+    m_server.reset();
+    a.reset();
+    m_server = std::make_unique<StationServer>();
+    m_port = FreePort();
+    QVERIFY(m_server->start(m_port));
+    a = station(kA);
+    QCOMPARE(a->ask("DATETIME?127.0.0.2?"), "DATETIME?127.0.0.2?" + d + "%12:00");
+    QCOMPARE(status(kA), "Occupied");
+    // Its drop then ends and charges the session, as any drop does.
+    m_clock.advanceSecs(30 * 60);
+    a->close();
+    QTRY_COMPARE(status(kA), "Disconnect");
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {bookNo}).toDouble(), 0.75);
+    // Without a running session DATETIME still frees the station.
+    auto again = station(kA);
+    QCOMPARE(again->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    QCOMPARE(status(kA), "Free");
 }
 
 void TestStationServer::acceptsAgainAfterOpenFilesRanOut()
