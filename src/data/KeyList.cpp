@@ -21,11 +21,17 @@ constexpr qint64 kTellMilliseconds = 100;
 // about as much as reading this many keys on a large table, far less than reading them all).
 constexpr int kForwardReach = 20000;
 int g_keysPerRead = 0;
+int g_forwardReach = 0;
 } // namespace
 
 void KeyList::setKeysPerRead(int keys)
 {
     g_keysPerRead = std::max(keys, 0);
+}
+
+void KeyList::setForwardReach(int keys)
+{
+    g_forwardReach = std::max(keys, 0);
 }
 
 KeyList::KeyList(QObject* parent) : QObject(parent)
@@ -143,7 +149,8 @@ void KeyList::readTo(int count)
 {
     if (count <= m_keys.size() || complete())
         return;
-    if (m_total < 0 && count - int(m_keys.size()) > kForwardReach)
+    if (m_total < 0 &&
+        count - int(m_keys.size()) > (g_forwardReach > 0 ? g_forwardReach : kForwardReach))
         this->count();
     if (m_total < 0) {
         read(count, false);

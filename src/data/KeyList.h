@@ -67,6 +67,9 @@ public:
     // Keys read at start() and by each idle slice; 0 (the default) reads by time. For tests
     // that need more rows than one read takes.
     static void setKeysPerRead(int keys);
+    // How far past the keys read a position is still read forward rather than from the end;
+    // 0 (the default) is the program's own. For tests with small tables.
+    static void setForwardReach(int keys);
 
 Q_SIGNALS:
     // Keys joined the end (not those of start() or append()).
