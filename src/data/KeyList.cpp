@@ -147,16 +147,22 @@ void KeyList::tell()
 
 void KeyList::readTo(int count)
 {
-    if (count <= m_keys.size() || complete())
-        return;
-    if (m_total < 0 &&
-        count - int(m_keys.size()) > (g_forwardReach > 0 ? g_forwardReach : kForwardReach))
-        this->count();
-    if (m_total < 0) {
-        read(count, false);
+    if (m_total >= 0) {
+        if (count <= m_total)
+            reach(count - 1);
         return;
     }
-    if (count <= m_total)
+    if (count <= m_keys.size()) {
+        tell();
+        return;
+    }
+    if (complete())
+        return;
+    if (count - int(m_keys.size()) > (g_forwardReach > 0 ? g_forwardReach : kForwardReach))
+        this->count();
+    if (m_total < 0)
+        read(count, false);
+    else if (count <= m_total)
         reach(count - 1);
 }
 
