@@ -1,9 +1,13 @@
-// The yearly income chart over a café with a million bookings, against the bare GROUP BY
-// by year on the same file in the same run.
+// The yearly income chart over a café with a million bookings (or as many as the first
+// argument says; a second names a folder whose database is kept), against the bare GROUP BY
+// by year on the same file in the same run; then every chart window beside the bare sums of
+// its range, and with a third argument "logout" what the chart's index costs a station's
+// LOGOUT.
 #include "BenchDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Prompter.h"
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 double ms(const QElapsedTimer& t)
@@ -127,6 +132,73 @@ int main(int argc, char** argv)
     std::printf("yearly income chart window (open, read, draw): best of 3 %.0f ms; ratio to the "
                 "bare query %.2f\n",
                 window, window / bare);
+
+    // Every chart window, each beside the bare sums of its own range (by day, as the engine
+    // reads them) on the same file.
+    const char* const periodNames[] = {"daily", "weekly", "monthly", "yearly"};
+    for (ChartFamily family : {ChartFamily::Income, ChartFamily::Spending})
+        for (int p = 0; p < 4; ++p) {
+            const auto period = ChartPeriod(p);
+            const int from = std::max(0, last - ChartSpan(period));
+            const double shown = best(3, [&] {
+                ChartWindow w(family, period);
+                w.FromDate = from;
+                w.ToDate = last;
+                w.show();
+                w.Load();
+                w.grab();
+            });
+            const double bareRange = best(3, [&] {
+                const char* sql = family == ChartFamily::Income
+                                      ? "SELECT BDate,SUM(Pay),SUM(OPay) FROM Booking WHERE "
+                                        "BDate>=?1 AND BDate<=?2 GROUP BY BDate"
+                                      : "SELECT HPDate,SUM(HUnit*HUCost) FROM Hardware WHERE "
+                                        "HPDate>=?1 AND HPDate<=?2 GROUP BY HPDate";
+                Statement st(*db, QString::fromLatin1(sql));
+                st.bind(1, from).bind(2, last);
+                while (st.step())
+                    st.value(1);
+            });
+            std::printf("%-8s %-7s chart window: best of 3 %6.0f ms; bare sums by day %6.0f ms\n",
+                        family == ChartFamily::Income ? "income" : "spending", periodNames[p],
+                        shown, bareRange);
+        }
+
+    // What the chart's index costs a station's LOGOUT: the same update of a waiting booking,
+    // each in its own transaction as the server writes it, with the index and without it.
+    if (argc > 3 && QByteArray(argv[3]) == "logout") {
+        const auto logouts = [&](int n) {
+            std::vector<qint64> keys;
+            db->exec("BEGIN");
+            for (int i = 0; i < n; ++i) {
+                db->execute("INSERT INTO Booking (ComNo,CustIC,BDate,BDur,BStart) VALUES "
+                            "(?,'800101-01-1234',?,60,36000)",
+                            {1 + i % 40, last});
+                keys.push_back(db->lastInsertRowId());
+            }
+            db->exec("COMMIT");
+            QElapsedTimer lt;
+            lt.start();
+            for (qint64 k : keys) {
+                db->exec("BEGIN");
+                db->execute("UPDATE Booking SET ComNo=?, BEnd=?, BDur=?, Pay=?, OPay=?, BDone=1 "
+                            "WHERE BookNo=? AND BEnd=0 AND Pay=0 AND BDone=0",
+                            {1, 39600, 60, 1.5, 0.0, k});
+                db->exec("COMMIT");
+            }
+            return ms(lt) / n;
+        };
+        const int n = 300;
+        const double with = logouts(n);
+        db->exec("DROP INDEX BookingChartOrder");
+        const double without = logouts(n);
+        QElapsedTimer it;
+        it.start();
+        AddSearchIndexes(*db);
+        std::printf("LOGOUT update: %.3f ms with the chart's index, %.3f ms without (%+.3f ms); "
+                    "the index made again in %.1f s\n",
+                    with, without, with - without, ms(it) / 1000);
+    }
     db.reset();
     Prompter::setInstance(nullptr);
     CloseSharedConnection();

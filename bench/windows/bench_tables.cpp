@@ -1,6 +1,7 @@
 // Figures of every table window over a large café: opening (until the window shows its
-// first row), the background read of the remaining keys, moving row by row, Refresh and
-// the process's growth, each beside the bare query on the same file in the same run.
+// first row), the background read of the remaining keys, moving row by row, Refresh, Last
+// and Refresh at the end of a window just opened, and the process's growth, each beside the
+// bare query on the same file in the same run.
 // The first argument is a folder whose database holds the café (bench_reports makes one
 // with a million bookings); members and log rows are added to it once when it has few.
 // A second argument names the one window to measure ("booking", "member", "results", ...).
@@ -244,6 +245,48 @@ int main(int argc, char** argv)
         const QString select = rs->fieldNames().isEmpty() ? QString() : f->definition().select;
         Bare bare = bareReads(*db, select, rs->keyColumn());
         bare.moves = bareMoves(*db, select, rs->keyColumn(), w.related, visited);
+        // The end of a window just opened, before its keys are read: Last, then Refresh on
+        // the last row and on a row near the end, then Last again; each until drawn. Beside
+        // them the bare reads of the end: the rows counted and the last page in reverse.
+        const double beforeEnd = residentMb();
+        double last = 0, refreshLast = 0, refreshNear = 0, lastAgain = 0;
+        {
+            RecordForm* e = w.make();
+            e->show();
+            app.processEvents();
+            const auto timed = [&](const std::function<void()>& step) {
+                t.restart();
+                step();
+                e->repaint();
+                return ms(t);
+            };
+            last = timed([&] { e->cmdLast_Click(); });
+            refreshLast = timed([&] { e->cmdRefresh_Click(); });
+            e->RecMoveTo(std::max(1, e->primaryRecordset()->recordCount() - 500));
+            refreshNear = timed([&] { e->cmdRefresh_Click(); });
+            lastAgain = timed([&] { e->cmdLast_Click(); });
+            std::printf("%-13s end: last %.1f ms (%s), refresh on the last row %.1f ms, refresh "
+                        "near the end %.1f ms, last after it %.1f ms, growth %.1f MB\n",
+                        w.name, last, e->statusText().toLatin1().constData(), refreshLast,
+                        refreshNear, lastAgain, residentMb() - beforeEnd);
+            delete e;
+        }
+        double bareEnd = 1e18;
+        for (int i = 0; i < 3; ++i) {
+            t.restart();
+            Statement count(*db,
+                            QStringLiteral("SELECT count(*) FROM %1").arg(f->definition().table));
+            count.step();
+            Statement rows(*db, QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC LIMIT 100")
+                                    .arg(f->definition().table, rs->keyColumn()));
+            while (rows.step())
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    rows.value(c);
+            bareEnd = std::min(bareEnd, ms(t));
+        }
+        std::printf("%-13s end: bare count and last page %.1f ms; last/bare %.1f, refresh near "
+                    "the end/bare %.1f\n",
+                    w.name, bareEnd, last / bareEnd, refreshNear / bareEnd);
         double moveMean = 0;
         for (double m : moves)
             moveMean += m;

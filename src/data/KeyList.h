@@ -16,6 +16,12 @@ class Statement;
 // the program is idle, from a read snapshot of their own (a second connection to the
 // file), so the keys are those of the moment start() ran. A wish for keys not read yet
 // (readTo, readAll, positionOf) reads on until there.
+//
+// Given the same keys in the reverse order and a count of them, the list also reads from
+// the end: a wish for the last keys (readLast, or a key far past those read) counts the
+// rows and reads backwards from the last one, in the same snapshot, so the end of a long
+// list is reached without reading every key before it. The keys in between are read when
+// wished for, from the nearer end; the idle reading goes on until both ends meet.
 class KeyList : public QObject
 {
     Q_OBJECT
@@ -23,20 +29,31 @@ public:
     explicit KeyList(QObject* parent = nullptr);
     ~KeyList() override;
 
-    // keySql selects the key alone; params are bound to it. Throws when it cannot start.
-    void start(Connection& connection, const QString& keySql, const QVariantList& params);
+    // keySql selects the key alone; params are bound to it (and to the other two). The
+    // optional reverseKeySql gives the same keys last first, countSql their number. Throws
+    // when it cannot start.
+    void start(Connection& connection, const QString& keySql, const QVariantList& params,
+               const QString& reverseKeySql = {}, const QString& countSql = {});
     // Forgets every key and stops reading.
     void clear();
 
     // The keys told so far (appended): those read while idle are told now and then, so that
-    // grids over the list are not redrawn for every slice.
-    int size() const { return m_shown; }
-    bool isEmpty() const { return m_shown == 0; }
-    qint64 at(int i) const { return m_keys[i]; }
-    QVector<qint64> mid(int first, int count) const { return m_keys.mid(first, count); }
-    bool complete() const { return !m_statement && m_shown == m_keys.size(); }
-    // Reads until there are at least count keys or none are left.
+    // grids over the list are not redrawn for every slice. Once the rows were counted, all.
+    int size() const { return m_total >= 0 ? m_total : m_shown; }
+    bool isEmpty() const { return size() == 0; }
+    // A key in between the two ends is read when asked for (0 when that read failed).
+    qint64 at(int i) const;
+    QVector<qint64> mid(int first, int count) const;
+    bool complete() const
+    {
+        return m_total >= 0 ? m_keys.size() == m_total : !m_statement && m_shown == m_keys.size();
+    }
+    // Reads until the key at position count (from 1) is known or none are left; a position
+    // far past the keys read is reached from the end when the list can read from there.
     void readTo(int count);
+    // Knows the last key: from the end when the list can read from there, else by reading
+    // every key.
+    void readLast();
     // Reads every key left; throws the reason when reading failed.
     void readAll();
     // 1-based position of the key, 0 when it is not among the keys (reading on as needed).
@@ -50,6 +67,9 @@ public:
     // Keys read at start() and by each idle slice; 0 (the default) reads by time. For tests
     // that need more rows than one read takes.
     static void setKeysPerRead(int keys);
+    // How far past the keys read a position is still read forward rather than from the end;
+    // 0 (the default) is the program's own. For tests with small tables.
+    static void setForwardReach(int keys);
 
 Q_SIGNALS:
     // Keys joined the end (not those of start() or append()).
@@ -57,6 +77,14 @@ Q_SIGNALS:
 
 private:
     void read(int count, bool slice);
+    // Counts the rows once (false when the list cannot read from the end).
+    bool count();
+    // Reads backwards until the last count keys are known.
+    void readBack(int count);
+    // Makes the key at i (from 0) known, from the nearer end.
+    void reach(int i);
+    // Both ends have met: the keys read backwards join the others.
+    void join();
     // Tells the keys read but not told yet.
     void tell();
     void stop();
@@ -70,6 +98,13 @@ private:
     // through the same second connection.
     std::unique_ptr<Connection> m_reader;
     std::unique_ptr<Statement> m_statement;
+    // Reading from the end: the statements, the keys read backwards (the last one first)
+    // and the number of rows, -1 until counted.
+    QString m_reverseSql, m_countSql;
+    QVariantList m_params;
+    std::unique_ptr<Statement> m_reverse;
+    QVector<qint64> m_tail;
+    int m_total = -1;
     QString m_error;
     QTimer* m_timer = nullptr;
 };

@@ -7,9 +7,42 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+
 namespace {
 // Rows read by one page query.
 constexpr int kPageRows = 100;
+
+// The select without its closing ORDER BY, and that order reversed, when the order ends with
+// the key itself: the order is then total and its reverse gives exactly the same rows last
+// first. False for any other select.
+bool reversedOrder(const QString& sql, const QString& key, QString& base, QString& reversed)
+{
+    static const QRegularExpression orderBy(QStringLiteral("^(.*)\\border\\s+by\\s+([\\w\\s,]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression term(QStringLiteral("^(\\w+)(?:\\s+(asc|desc))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = orderBy.match(sql.trimmed());
+    if (!m.hasMatch())
+        return false;
+    QStringList terms;
+    QString last;
+    for (const QString& t : m.captured(2).split(QLatin1Char(','))) {
+        const QRegularExpressionMatch tm = term.match(t.trimmed());
+        if (!tm.hasMatch())
+            return false;
+        last = tm.captured(1);
+        const bool descending =
+            tm.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        terms << last + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    if (last.compare(key, Qt::CaseInsensitive) != 0)
+        return false;
+    base = m.captured(1);
+    reversed = terms.join(QLatin1Char(','));
+    return true;
+}
 } // namespace
 
 Recordset::Recordset(Connection& connection, const QString& sql, const QVariantList& params,
@@ -72,7 +105,15 @@ void Recordset::open()
         const QString key = m_names[m_keyColumn];
         m_pageSql = QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
                         .arg(m_sql, key, KeySlots(kPageRows));
-        m_keys.start(m_connection, QStringLiteral("SELECT %1 FROM (%2)").arg(key, m_sql), m_params);
+        // Where the order allows, the keys can also be read from the end and counted, so
+        // that the last rows are reached without reading every key.
+        QString base, reversed, reverseSql, countSql;
+        if (reversedOrder(m_sql, key, base, reversed)) {
+            reverseSql = QStringLiteral("SELECT %1 FROM (%2 ORDER BY %3)").arg(key, base, reversed);
+            countSql = QStringLiteral("SELECT count(*) FROM (%1)").arg(base);
+        }
+        m_keys.start(m_connection, QStringLiteral("SELECT %1 FROM (%2)").arg(key, m_sql), m_params,
+                     reverseSql, countSql);
     }
     m_open = true;
     m_pos = recordCount() == 0 ? -1 : 0;
@@ -162,7 +203,8 @@ void Recordset::moveFirst()
 }
 void Recordset::moveLast()
 {
-    readAllKeys();
+    if (m_paged)
+        m_keys.readLast();
     setPos(recordCount() - 1);
 }
 

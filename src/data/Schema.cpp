@@ -26,6 +26,11 @@ const char* const kSearchIndexes[] = {
     // The booking report's order with the amounts it adds up: its groups are counted and
     // summed, and its pages read, from this index alone.
     "CREATE INDEX IF NOT EXISTS BookingReportOrder ON Booking(BDone, BDate, BookNo, Pay, OPay)",
+    // A member's bookings in booking order (the member window's grid) without sorting them.
+    "CREATE INDEX IF NOT EXISTS BookingByMember ON Booking(MemNo)",
+    // The income charts read their days' sums from this index alone; the booking number
+    // keeps each day's amounts added in the order they were before.
+    "CREATE INDEX IF NOT EXISTS BookingChartOrder ON Booking(BDate, BookNo, Pay, OPay)",
     "CREATE INDEX IF NOT EXISTS MemberByMNameNoCase ON Member(MName COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS MemberByMemICNoCase ON Member(MemIC COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS MemberByBonusPoint ON Member(BonusPoint)",

@@ -41,6 +41,7 @@ struct RecordForm::ChildGrid
     QString select;
     QString parentColumn;
     QStringList captions;
+    QString keyColumn;
     std::unique_ptr<Recordset> rs;
     std::unique_ptr<RecordsetModel> model;
 };
@@ -176,7 +177,7 @@ void RecordForm::addCurrencyLabel(QLabel* label)
 }
 
 void RecordForm::addChildGrid(QTableView* view, const QString& select, const QString& parentColumn,
-                              const QStringList& captions)
+                              const QStringList& captions, const QString& keyColumn)
 {
     if (!view)
         return;
@@ -185,6 +186,7 @@ void RecordForm::addChildGrid(QTableView* view, const QString& select, const QSt
     g->select = select;
     g->parentColumn = parentColumn;
     g->captions = captions;
+    g->keyColumn = keyColumn;
     g->model = std::make_unique<RecordsetModel>();
     view->setModel(g->model.get());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -459,8 +461,11 @@ void RecordForm::BindGrids()
     }
     for (auto& g : m_grids) {
         try {
-            if (!g->rs)
-                g->rs = std::make_unique<Recordset>(*m_conn, g->select);
+            if (!g->rs) {
+                g->rs = std::make_unique<Recordset>(*m_conn, g->select, QVariantList(), QString(),
+                                                    g->keyColumn);
+                g->rs->setRowsOnDemand(!g->keyColumn.isEmpty());
+            }
             g->rs->setQuery(g->select, {m_rs->value(g->parentColumn)});
             g->rs->open();
             g->model->setRecordset(g->rs.get());

@@ -128,9 +128,11 @@ protected:
     // Labels that show the currency symbol.
     void addCurrencyLabel(QLabel* label);
     // A grid of the rows related to the current row: select has one parameter, the current
-    // row's parentColumn. Captions in column order.
+    // row's parentColumn. Captions in column order. With keyColumn (an integer key among the
+    // selected columns) only the keys are held and rows are read a page at a time as shown,
+    // so a row with thousands of related rows moves as fast as one with a few.
     void addChildGrid(QTableView* view, const QString& select, const QString& parentColumn,
-                      const QStringList& captions);
+                      const QStringList& captions, const QString& keyColumn = {});
     // A pick-only list over a lookup table (names from the window's code, never typed).
     void addLookupList(QComboBox* box, const QString& table, const QString& column);
     // The grid-only window: a grid over the primary rows themselves, marking the current row;

@@ -1,11 +1,14 @@
+#include "QueryPlans.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "bookings/ui/frmAddMaxUsage.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
+#include "data/KeyList.h"
 #include "data/Options.h"
 #include "data/Recordset.h"
+#include "data/Transaction.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 
@@ -399,6 +402,50 @@ private Q_SLOTS:
         m_prompts->answer(Prompter::Yes);
         f.cmdDelete_Click();
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 3);
+    }
+    // A member's history is read in booking order straight from an index, a page at a time:
+    // every booking of the member, none of another's, in order, however many reads it takes.
+    void bookingsGridReadsTheHistoryInOrderByPages()
+    {
+        addMember(QStringLiteral("A"), QStringLiteral("111111-11-1111"), {});
+        addMember(QStringLiteral("B"), QStringLiteral("222222-22-2222"), {});
+        QVector<qlonglong> expected;
+        {
+            Transaction t(db());
+            for (int i = 0; i < 650; ++i) {
+                // Bookings of the two members interleaved, with the done flag mixed, so that
+                // an index on member and done flag alone would give them out of order.
+                const int member = i % 3 == 0 ? 2 : 1;
+                db().execute(QStringLiteral("INSERT INTO Booking (ComNo, MemNo, BDate, BDur, "
+                                            "BDone) VALUES (1, ?, ?, 60, ?)"),
+                             {member, 38000 + i, (i * 7) % 2});
+                if (member == 1)
+                    expected << db().lastInsertRowId();
+            }
+            t.commit();
+        }
+        const QString keys = QStringLiteral("SELECT BookNo FROM (SELECT BookNo,ComNo,MemNo,BDate,"
+                                            "BDur,BStart,BEnd,Pay,OPay,OLog FROM Booking WHERE "
+                                            "MemNo=? ORDER BY BookNo)");
+        const QString plan = QueryPlan(db(), keys);
+        QVERIFY2(plan.contains(QStringLiteral("BookingByMember")), qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
+
+        KeyList::setKeysPerRead(40);
+        frmMember f;
+        auto* grid = f.findChild<QTableView*>("grdDataGrid");
+        QAbstractItemModel* model = grid->model();
+        // The first keys at once, the rest while idle.
+        QVERIFY(model->rowCount() < expected.size());
+        QTRY_COMPARE(model->rowCount(), int(expected.size()));
+        KeyList::setKeysPerRead(0);
+        for (int r = 0; r < model->rowCount(); ++r)
+            QCOMPARE(model->index(r, 0).data().toLongLong(), expected[r]);
+        QCOMPARE(model->index(model->rowCount() - 1, 2).data().toInt(), 1);
+        f.cmdNext_Click();
+        QTRY_COMPARE(model->rowCount(), 217);
+        QCOMPARE(model->index(0, 0).data().toLongLong(), 1);
+        QCOMPARE(model->index(216, 0).data().toLongLong(), 649);
     }
 };
 

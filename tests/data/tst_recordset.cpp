@@ -29,6 +29,7 @@ private Q_SLOTS:
     void cleanup()
     {
         KeyList::setKeysPerRead(0);
+        KeyList::setForwardReach(0);
         m_fx.reset();
     }
 
@@ -321,6 +322,96 @@ private Q_SLOTS:
         }
         for (int r = 0; r < whole.recordCount(); r += 97)
             QCOMPARE(rs.positionOfKey(whole.keyAt(r)), r + 1);
+    }
+
+    void endIsReadFromTheEnd_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        const QString cols = QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor ");
+        QTest::newRow("by key") << cols + QStringLiteral("ORDER BY VenNo") << QVariantList{};
+        QTest::newRow("keys out of order")
+            << cols + QStringLiteral("ORDER BY VPhone1 DESC, VenNo") << QVariantList{};
+        QTest::newRow("with a parameter")
+            << cols + QStringLiteral("WHERE VenNo > ? Order by VenNo ASC") << QVariantList{17};
+    }
+    // The last row, and rows far past the keys read, are reached from the end without
+    // reading every key first; positions, keys and rows are those of the one snapshot the
+    // list opened with, whatever others change meanwhile.
+    void endIsReadFromTheEnd()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        addVendors(1250);
+        Recordset whole(db(), sql, params, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        whole.open();
+        const int n = whole.recordCount();
+        KeyList::setKeysPerRead(7);
+        KeyList::setForwardReach(50);
+        Recordset rs(db(), sql, params, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.setRowsOnDemand(true);
+        RecordsetModel model(&rs);
+        rs.open();
+        auto other = OpenDatabase();
+        other->execute(QStringLiteral("DELETE FROM Vendor WHERE VenNo IN (300, 1249)"));
+        other->execute(QStringLiteral("INSERT INTO Vendor (VName, VPhone1) VALUES ('Late', '99')"));
+
+        rs.moveLast();
+        QVERIFY(!rs.allKeysRead());
+        QCOMPARE(rs.recordCount(), n);
+        QCOMPARE(model.rowCount(), n);
+        QCOMPARE(rs.absolutePosition(), n);
+        QCOMPARE(rs.bookmark(), whole.keyAt(n - 1));
+        rs.movePrevious();
+        QCOMPARE(rs.absolutePosition(), n - 1);
+        QCOMPARE(rs.bookmark(), whole.keyAt(n - 2));
+        // Far from both ends: read from the nearer one.
+        QVERIFY(rs.setAbsolutePosition(n - 200));
+        QCOMPARE(rs.bookmark(), whole.keyAt(n - 201));
+        QCOMPARE(rs.value("VName"), whole.valueAt(n - 201, 1));
+        QVERIFY(rs.setAbsolutePosition(30));
+        QCOMPARE(rs.bookmark(), whole.keyAt(29));
+        QCOMPARE(rs.positionOfKey(whole.keyAt(n - 3)), n - 2);
+        QVERIFY(!rs.allKeysRead());
+        // Every row, in the middle as well, is the snapshot's; the rest arrives while idle.
+        for (int r = 0; r < n; r += 13) {
+            QCOMPARE(rs.keyAt(r), whole.keyAt(r));
+            QCOMPARE(rs.valueAt(r, 0), whole.keyAt(r));
+        }
+        QTRY_VERIFY(rs.allKeysRead());
+        QCOMPARE(rs.recordCount(), n);
+        QCOMPARE(model.rowCount(), n);
+        for (int r = 0; r < n; ++r)
+            QCOMPARE(rs.keyAt(r), whole.keyAt(r));
+        for (int r = 0; r < n; r += 97)
+            QCOMPARE(rs.positionOfKey(whole.keyAt(r)), r + 1);
+    }
+
+    void endRowsCanBeDeletedBeforeTheMiddleIsRead()
+    {
+        addVendors(300);
+        KeyList::setKeysPerRead(5);
+        KeyList::setForwardReach(20);
+        Recordset rs(db(), vendorSql(), {}, QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs.setRowsOnDemand(true);
+        rs.open();
+        rs.moveLast();
+        QVERIFY(!rs.allKeysRead());
+        rs.movePrevious();
+        rs.deleteCurrent();
+        QCOMPARE(rs.recordCount(), 299);
+        QCOMPARE(rs.absolutePosition(), 299);
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V300"));
+        rs.movePrevious();
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V298"));
+        QVERIFY(rs.setAbsolutePosition(3));
+        rs.deleteCurrent();
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V4"));
+        QTRY_VERIFY(rs.allKeysRead());
+        QCOMPARE(rs.recordCount(), 298);
+        QCOMPARE(rs.positionOfKey(300), 298);
+        QCOMPARE(rs.positionOfKey(297), 296);
+        QCOMPARE(rs.positionOfKey(299), 0);
     }
 
     void onDemandWrites()

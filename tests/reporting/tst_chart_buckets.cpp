@@ -1,3 +1,4 @@
+#include "QueryPlans.h"
 #include "TestDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
@@ -165,6 +166,70 @@ private Q_SLOTS:
         QCOMPARE(spending.cells[1][0], std::optional<double>(1.01));
     }
 
+    // The income sums come from an index alone, and each day's amounts (in whole cents) are
+    // still added in booking order, so the sums are exactly those added up booking by booking.
+    void incomeSumsFromTheIndexInBookingOrder_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("days");
+        QTest::newRow("daily") << int(ChartPeriod::Daily) << 6;
+        QTest::newRow("weekly") << int(ChartPeriod::Weekly) << 29;
+        QTest::newRow("monthly") << int(ChartPeriod::Monthly) << 364;
+        QTest::newRow("yearly") << int(ChartPeriod::Yearly) << 3653;
+    }
+    void incomeSumsFromTheIndexInBookingOrder()
+    {
+        QFETCH(int, period);
+        QFETCH(int, days);
+        const auto p = ChartPeriod(period);
+        const int to = day(2024, 3, 20), from = to - days;
+        // Amounts whose binary sums depend on the order they are added in, booked in an
+        // order other than by amount.
+        const double amounts[] = {0.7, 0.1, 0.2, 0.3, 1.13, 0.01, 2.675, 0.1, 0.35, 0.2};
+        QVector<QVector<double>> added(2,
+                                       QVector<double>(ChartRowLabels(p, from, kEnglish).size()));
+        QVector<QVector<bool>> any(2, QVector<bool>(added[0].size()));
+        for (int i = 0; i < 400; ++i) {
+            const int d = from + (i * 37) % (days + 1);
+            addBooking(d, amounts[i % 10], amounts[(i * 3) % 10]);
+        }
+        // Booking by booking per day, then the days in order into their rows.
+        QMap<int, QPair<double, double>> perDay;
+        for (int i = 0; i < 400; ++i) {
+            const int d = from + (i * 37) % (days + 1);
+            auto& s = perDay[d];
+            s.first += RoundToCent(amounts[i % 10]);
+            s.second += RoundToCent(amounts[(i * 3) % 10]);
+        }
+        for (auto it = perDay.cbegin(); it != perDay.cend(); ++it) {
+            const int row = ChartRowOf(p, from, it.key());
+            if (row < 0)
+                continue;
+            added[0][row] = RoundToCent(added[0][row] + it.value().first);
+            added[1][row] = RoundToCent(added[1][row] + it.value().second);
+            any[0][row] = any[1][row] = true;
+        }
+        const ChartData c = LoadChartData(m_fx->db(), ChartFamily::Income, p, from, to, kEnglish);
+        for (int s = 0; s < 2; ++s)
+            for (int r = 0; r < added[s].size(); ++r) {
+                QCOMPARE(c.cells[s][r].has_value(), bool(any[s][r]));
+                // Exactly, not merely close.
+                QVERIFY2(c.cells[s][r].value_or(0) == added[s][r],
+                         qPrintable(QStringLiteral("series %1 row %2: %3 against %4")
+                                        .arg(s)
+                                        .arg(r)
+                                        .arg(c.cells[s][r].value_or(0), 0, 'g', 17)
+                                        .arg(added[s][r], 0, 'g', 17)));
+            }
+        const QString plan = QueryPlan(
+            m_fx->db(),
+            QStringLiteral("SELECT BDate,SUM(RoundToCent(Pay)),SUM(RoundToCent(OPay)) FROM Booking "
+                           "WHERE BDate>=1 AND BDate<=2 GROUP BY BDate "
+                           "ORDER BY BDate"));
+        QVERIFY2(plan.contains(QStringLiteral("COVERING INDEX BookingChartOrder")),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan));
+    }
     void spendingSeriesAndNullAmounts()
     {
         // A yearly spending chart; every year without a purchase keeps an empty cell.

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void cleanup()
     {
         KeyList::setKeysPerRead(0);
+        KeyList::setForwardReach(0);
         PrintPreviewTargets() = {};
         RegisterMainWindow({});
         m_main.reset();
@@ -670,6 +671,54 @@ private Q_SLOTS:
         QTRY_VERIFY(f.primaryRecordset()->allKeysRead());
         QCOMPARE(f.grid->model()->rowCount(), 29);
         QVERIFY(m_prompts->textsTitled(QStringLiteral("Error Result")).isEmpty());
+    }
+
+    // Near the end of a long table Last and Refresh answer without reading every key; the
+    // record numbers, rows and bookmarks are as if every key had been read.
+    void lastAndRefreshNearTheEnd()
+    {
+        addRows(300);
+        KeyList::setKeysPerRead(8);
+        KeyList::setForwardReach(20);
+        ScratchForm f;
+        f.cmdLast_Click();
+        QVERIFY(!f.primaryRecordset()->allKeysRead());
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 300"));
+        QCOMPARE(f.shownName(), QStringLiteral("R300"));
+        f.cmdPrevious_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 299"));
+        QVERIFY(f.RecMoveTo(290));
+        QCOMPARE(f.shownName(), QStringLiteral("R290"));
+        // Others delete three rows before it and add one.
+        db().execute(QStringLiteral("DELETE FROM Scratch WHERE SNo <= 3"));
+        db().execute(QStringLiteral("INSERT INTO Scratch (SName) VALUES ('Late')"));
+        f.cmdRefresh_Click();
+        QVERIFY(!f.primaryRecordset()->allKeysRead());
+        // The same position, now another row.
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 290"));
+        QCOMPARE(f.shownName(), QStringLiteral("R293"));
+        f.cmdLast_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 298"));
+        QCOMPARE(f.shownName(), QStringLiteral("Late"));
+        QVERIFY(f.RecMoveToKey(295));
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 292"));
+        const QVariant mark = f.primaryRecordset()->bookmark();
+        f.cmdFirst_Click();
+        QCOMPARE(f.shownName(), QStringLiteral("R4"));
+        QVERIFY(f.primaryRecordset()->moveToBookmark(mark));
+        QCOMPARE(f.primaryRecordset()->absolutePosition(), 292);
+        // Refresh on the last row stays the last.
+        f.cmdLast_Click();
+        f.cmdRefresh_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 298"));
+        QCOMPARE(f.shownName(), QStringLiteral("Late"));
+        f.cmdNext_Click();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 298"));
+        QTRY_VERIFY(f.primaryRecordset()->allKeysRead());
+        QCOMPARE(f.primaryRecordset()->recordCount(), 298);
+        QVERIFY(f.RecMoveToKey(150));
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 147"));
+        QVERIFY(errors().isEmpty());
     }
 
     void gridOnlyWindow()

@@ -229,7 +229,8 @@ void frmMember::buildControls()
                   QStringLiteral("Membership ID"), QStringLiteral("Booking Date"),
                   QStringLiteral("Booking Duration"), QStringLiteral("Time Start"),
                   QStringLiteral("Time End"), QStringLiteral("Payment"),
-                  QStringLiteral("Overdue Payment"), QStringLiteral("Last Operator")});
+                  QStringLiteral("Overdue Payment"), QStringLiteral("Last Operator")},
+                 QStringLiteral("BookNo"));
 
     connect(cmdAddUsage, &QPushButton::clicked, this, &frmMember::cmdAddUsage_Click);
     connect(cmdRenew, &QPushButton::clicked, this, &frmMember::cmdRenew_Click);
