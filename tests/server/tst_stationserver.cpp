@@ -182,8 +182,9 @@ void TestStationServer::exchange()
     // A second LOGOUT of the same session gets no answer.
     a->send("LOGOUT?127.0.0.2?" + key);
     QVERIFY(a->drain(400).isEmpty());
+    // 15 minutes at 1.5, to the cent.
     QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {bookNo.toInt()}).toDouble(),
-             0.375);
+             0.38);
     // Unknown actions and refused frames get nothing.
     a->send("HELLO?127.0.0.2?");
     QVERIFY(a->drain(300).isEmpty());
