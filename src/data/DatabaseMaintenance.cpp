@@ -351,13 +351,6 @@ QString pendingTargetFile()
     return PendingRestoreFile() + QStringLiteral(".target");
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo x(a), y(b);
-    const QString cx = x.canonicalFilePath(), cy = y.canonicalFilePath();
-    return cx.isEmpty() || cy.isEmpty() ? x.absoluteFilePath() == y.absoluteFilePath() : cx == cy;
-}
-
 // Puts the checked copy `source` in place of the database file, keeping the replaced file.
 // No connection of ours has the database file open. The kept file's path.
 QString replaceDatabase(const QString& source)
