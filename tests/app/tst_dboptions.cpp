@@ -264,7 +264,7 @@ private Q_SLOTS:
         const QString backup = GetBackupFolder(1) + kBackupFileName;
         BackupDatabaseTo(backup);
         addMember(QStringLiteral("Badrul"));
-        m_fx->db(); // a window holds the database
+        auto window = OpenDatabase(); // a window holds the database
         QVERIFY(DatabaseHeldByOthers());
 
         QCOMPARE(RestoreDatabaseFrom(backup, DatabaseHeldByOthers()), RestoreOutcome::AtNextStart);
@@ -273,7 +273,8 @@ private Q_SLOTS:
         // Changing the backup meanwhile does not change what is restored.
         QFile::remove(backup);
 
-        QVERIFY(ApplyPendingRestore()); // the next start
+        window.reset(); // the next start: nothing holds the file any more
+        QVERIFY(ApplyPendingRestore());
         QCOMPARE(memberCount(m_fx->file()), 1);
         QVERIFY(!QFileInfo::exists(PendingRestoreFile()));
         QVERIFY(!ApplyPendingRestore());
