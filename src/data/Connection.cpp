@@ -324,8 +324,15 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
     }
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
-    if (!readOnly)
-        exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+    if (!readOnly) {
+        try {
+            exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+        } catch (const DbError&) {
+            const QString why = openFailure(m_db, path, sqlite3_extended_errcode(m_db), false);
+            closeHandle(m_db);
+            throw DbError(why);
+        }
+    }
     sqlite3_create_function(m_db, "RoundToCent", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             &roundToCentSql, nullptr, nullptr);
     m_countKey = fileKey(m_path);
