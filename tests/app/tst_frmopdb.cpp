@@ -13,6 +13,7 @@
 #include "reporting/ui/modReport.h"
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
+#include "server/ui/frmComList.h"
 #include "windows/MainServices.h"
 #include "windows/RecordForm.h"
 
@@ -279,6 +280,10 @@ private Q_SLOTS:
         }
         QPointer<MemberWindow> window = new MemberWindow;
         ShowChildWindow(window);
+        // The station tree stays loaded for the whole run.
+        frmComList tree;
+        tree.Load();
+        QVERIFY(tree.isLoaded());
         window->cmdEdit_Click();
         window->name->setText(QStringLiteral("Changed"));
         QCOMPARE(window->state(), RecordForm::State::Editing);
@@ -309,6 +314,7 @@ private Q_SLOTS:
             QVERIFY(!window || (window->isHidden() && !window->connection()));
             QVERIFY(!preview);
             QVERIFY(ChildWindows().isEmpty());
+            QVERIFY(tree.isLoaded()); // let go of the replaced file, took up the restored one
             QCOMPARE(memberCount(m_fx->file()), 1);
             // The replaced file holds what was there when the question was answered.
             QCOMPARE(kept.size(), 1);

@@ -1,7 +1,9 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
+#include "app/OperatorLog.h"
 #include "app/ui/AppGlobals.h"
+#include "app/ui/DatabaseRestore.h"
 #include "app/ui/ShellRoutines.h"
 #include "app/ui/StartupSequence.h"
 #include "app/ui/frmAbout.h"
@@ -9,6 +11,8 @@
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
 #include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/PasswordHash.h"
 #include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
@@ -642,6 +646,35 @@ private Q_SLOTS:
         QCOMPARE(openLogRows(), 0);
         QVERIFY(GetRegValue(kRegScreen, QStringLiteral("Left1"), QVariant()).isValid());
         QCOMPARE(m->mdiArea()->subWindowList().size(), 0);
+    }
+
+    // A restore in the running program: the main window's table windows close, and the
+    // operator's session goes on in the restored file, where log-off closes it.
+    void restoreInTheRunningProgram()
+    {
+        const QString backup = m_fx->folder() + QStringLiteral("Backup.mdb");
+        BackupDatabaseTo(backup); // before anyone logged in
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->menuItem(QStringLiteral("mnuFileMem"))->trigger();
+        m->menuItem(QStringLiteral("mnuFileOptr"))->trigger();
+        QCOMPARE(m->mdiArea()->subWindowList().size(), 2);
+        QCOMPARE(openLogRows(), 1);
+        m_fx->closeDb();
+
+        QVERIFY(RestoreDatabaseNow(backup));
+        QCOMPARE(m_prompter->titles().last(), QStringLiteral("Database Result"));
+        QVERIFY(m->mdiArea()->subWindowList().isEmpty());
+        // The member added after the backup is gone; the session's row is there.
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt(), 0);
+        QCOMPARE(openLogRows(), 1);
+        m_fx->closeDb();
+        QVERIFY(LogOperator(1));
+        QCOMPARE(openLogRows(), 0);
+        m_fx->closeDb();
+        // The windows open again on the restored file.
+        m->menuItem(QStringLiteral("mnuFileMem"))->trigger();
+        QCOMPARE(m->mdiArea()->subWindowList().size(), 1);
     }
 
     void stationListFollowsTheNetworkButton()

@@ -56,6 +56,11 @@ QString TestDatabase::file() const
     return folder() + QStringLiteral("KOV.mdb");
 }
 
+void TestDatabase::closeDb()
+{
+    m_db.reset();
+}
+
 Connection& TestDatabase::db()
 {
     if (!m_db)

@@ -20,6 +20,8 @@ public:
     MemorySettingsStore& settings() { return m_settings; }
     // A connection of the test's own, to set up and check rows.
     Connection& db();
+    // Closes that connection (a test of something that needs the file to itself).
+    void closeDb();
 
 private:
     QTemporaryDir m_dir;
