@@ -150,6 +150,8 @@ struct ThreadResults
 {
     std::vector<double> replyMs;       // every answered frame but the flooder's
     std::vector<double> steadyReplyMs; // USAGE after everyone joined, before anyone left
+    std::vector<double> joinReplyMs;   // NAMEPASS and LOGIN
+    std::vector<double> leaveReplyMs;  // LOGOUT
     std::vector<double> lateMs;        // how late each planned send left
     int floodFrames = 0;
     int refused = 0;
@@ -267,6 +269,10 @@ private:
         }
         const double ms = std::chrono::duration<double, std::milli>(now - m_sentAt).count();
         m_results.replyMs.push_back(ms);
+        if (m_step == Step::NamePass || m_step == Step::Login)
+            m_results.joinReplyMs.push_back(ms);
+        else if (m_step == Step::Logout)
+            m_results.leaveReplyMs.push_back(ms);
         if (m_sentAt.time_since_epoch().count() >= m_warmEnd.load() && m_sentAt < m_steadyEnd &&
             m_step == Step::Usage)
             m_results.steadyReplyMs.push_back(ms);
@@ -413,6 +419,9 @@ int simulate(QCoreApplication& app, const Options& o)
         all.steadyReplyMs.insert(all.steadyReplyMs.end(), r->steadyReplyMs.begin(),
                                  r->steadyReplyMs.end());
         all.lateMs.insert(all.lateMs.end(), r->lateMs.begin(), r->lateMs.end());
+        all.joinReplyMs.insert(all.joinReplyMs.end(), r->joinReplyMs.begin(), r->joinReplyMs.end());
+        all.leaveReplyMs.insert(all.leaveReplyMs.end(), r->leaveReplyMs.begin(),
+                                r->leaveReplyMs.end());
         all.floodFrames += r->floodFrames;
         all.refused += r->refused;
         all.loggedOut += r->loggedOut;
@@ -423,6 +432,8 @@ int simulate(QCoreApplication& app, const Options& o)
     writeVector(f, all.replyMs);
     writeVector(f, all.steadyReplyMs);
     writeVector(f, all.lateMs);
+    writeVector(f, all.joinReplyMs);
+    writeVector(f, all.leaveReplyMs);
     const double figures[] = {double(all.floodFrames), double(all.refused), double(all.loggedOut),
                               cpu, wall};
     f.write(reinterpret_cast<const char*>(figures), sizeof figures);
@@ -644,6 +655,8 @@ int main(int argc, char** argv)
     const std::vector<double> replyMs = readVector(f);
     const std::vector<double> steadyReplyMs = readVector(f);
     const std::vector<double> lateMs = readVector(f);
+    const std::vector<double> joinReplyMs = readVector(f);
+    const std::vector<double> leaveReplyMs = readVector(f);
     double figures[5] = {};
     f.read(reinterpret_cast<char*>(figures), sizeof figures);
     const int floodFrames = int(figures[0]), refused = int(figures[1]), loggedOut = int(figures[2]);
@@ -671,6 +684,10 @@ int main(int argc, char** argv)
                 steadySecs > 0 ? steadyFrames / steadySecs : 0.0, steadySecs);
     std::printf("reply time, all frames: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
                 percentile(replyMs, 0.5), percentile(replyMs, 0.99), percentile(replyMs, 1.0));
+    std::printf("reply time, NAMEPASS and LOGIN: median %.1f ms, p99 %.1f ms; LOGOUT: median "
+                "%.1f ms, p99 %.1f ms\n",
+                percentile(joinReplyMs, 0.5), percentile(joinReplyMs, 0.99),
+                percentile(leaveReplyMs, 0.5), percentile(leaveReplyMs, 0.99));
     std::printf("reply time, steady USAGE: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
                 percentile(steadyReplyMs, 0.5), percentile(steadyReplyMs, 0.99),
                 percentile(steadyReplyMs, 1.0));

@@ -123,7 +123,7 @@ public:
     // Supervisor checks of all addresses together: one at a time, and at most this many in
     // a burst, earned back at this many a second.
     static constexpr int kSupervisorChecksBurst = 3;
-    static constexpr int kSupervisorChecksPerSecond = 2;
+    static constexpr int kSupervisorChecksPerSecond = 1;
 
     // Lines the logs keep; older lines go.
     static constexpr int kSessionLogLines = 500;

@@ -237,7 +237,8 @@ void TestStationTree::windowShowsConnectedStations()
     QVERIFY(tree);
     QCOMPARE(tree->topLevelItemCount(), 2);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("Bar 1"));
-    QCOMPARE(list.state().node(1)->icon, int(kIconFree)); // joined: "Free"
+    // joined: "Free", shown once the tick has committed it
+    QTRY_COMPARE(list.state().node(1)->icon, int(kIconFree));
     QCOMPARE(list.state().node(2)->icon, int(kIconDisconnect));
 
     // The server's status changes reach the tree.
