@@ -1,9 +1,11 @@
 // Figures of the table-window framework on the member window: opening over many members,
-// moving row by row (each move re-reads the member's bookings for the grid), Refresh, and
-// saving one changed field.
+// moving row by row (each move reads the member's first bookings for the grid; the last run
+// has members with 10,000 bookings each), Refresh, and saving one changed field, with the
+// bare reads of a move beside them.
 #include "TestDatabase.h"
 #include "bookings/ui/frmMember.h"
 #include "data/Connection.h"
+#include "data/Statement.h"
 #include "data/Transaction.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Prompter.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,7 +46,9 @@ int main(int argc, char** argv)
     LogPrompter prompter;
     Prompter::setInstance(&prompter);
     CurrentOpCode = 0;
-    for (const auto& [members, perMember] : {std::pair{1000, 5}, std::pair{10000, 5}}) {
+    // The last: members with a long history, read a page at a time as the grid shows it.
+    for (const auto& [members, perMember] :
+         {std::pair{1000, 5}, std::pair{10000, 5}, std::pair{12, 10000}}) {
         TestDatabase fx;
         fill(fx.db(), members, perMember);
 
@@ -56,11 +61,37 @@ int main(int argc, char** argv)
         delete new frmMember;
         const double second = ms(t);
 
-        const int moves = 1000;
+        const int moves = std::min(1000, members - 1);
+        double worst = 0;
         t.restart();
-        for (int i = 0; i < moves; ++i)
+        for (int i = 0; i < moves; ++i) {
+            QElapsedTimer one;
+            one.start();
             f->cmdNext_Click();
+            worst = std::max(worst, ms(one));
+        }
         const double perMove = ms(t) / moves;
+        // The bare reads of a move on the same file: the member's row, its bookings' keys in
+        // order and the first page of them.
+        t.restart();
+        for (int m = 1; m <= moves; ++m) {
+            Statement row(fx.db(), QStringLiteral("SELECT * FROM Member WHERE MemNo=?"));
+            row.bind(1, m);
+            while (row.step())
+                row.value(0);
+            Statement keys(fx.db(), QStringLiteral("SELECT BookNo FROM Booking WHERE MemNo=? "
+                                                   "ORDER BY BookNo"));
+            keys.bind(1, m);
+            while (keys.step())
+                keys.value(0);
+            Statement page(fx.db(), QStringLiteral("SELECT * FROM Booking WHERE MemNo=? ORDER BY "
+                                                   "BookNo LIMIT 100"));
+            page.bind(1, m);
+            while (page.step())
+                for (int c = 0; c < page.columnCount(); ++c)
+                    page.value(c);
+        }
+        const double bareMove = ms(t) / moves;
 
         t.restart();
         f->cmdRefresh_Click();
@@ -77,9 +108,10 @@ int main(int argc, char** argv)
         const double perSave = ms(t) / saves;
 
         std::printf("%6d members, %6d bookings: open %.1f ms (second window %.1f ms), move %.3f "
-                    "ms, refresh %.1f ms, "
-                    "edit+update %.3f ms\n",
-                    members, members * perMember, load, second, perMove, refresh, perSave);
+                    "ms (worst %.1f ms; bare row, history keys and first page %.3f ms), refresh "
+                    "%.1f ms, edit+update %.3f ms\n",
+                    members, members * perMember, load, second, perMove, worst, bareMove, refresh,
+                    perSave);
         delete f;
     }
     Prompter::setInstance(nullptr);

@@ -265,10 +265,10 @@ private Q_SLOTS:
                                 << "BookingByStation" << true;
         QTest::newRow("member") << "Booking"
                                 << "MemNo = 7"
-                                << "BookingByMemNo" << true;
+                                << "BookingByMember" << true;
         QTest::newRow("date") << "Booking"
                               << "BDate = #01-02-2024#"
-                              << "BookingByBDate" << true;
+                              << "BookingByBDate|BookingChartOrder" << true;
         QTest::newRow("time to the minute") << "Booking"
                                             << "BStart = #10:30#"
                                             << "BookingByBStart" << true;
@@ -342,7 +342,9 @@ private Q_SLOTS:
         for (const QString& sql : nextToo ? QStringList{engineFound.last(), nextRan.first()}
                                           : QStringList{engineFound.last()}) {
             const QString plan = planOf(sql);
-            QVERIFY2(plan.contains(index), qPrintable(sql + QStringLiteral(" => ") + plan));
+            // Either of a column's indexes may serve (the date has two).
+            QVERIFY2(plan.contains(QRegularExpression(QStringLiteral("\\b(%1)\\b").arg(index))),
+                     qPrintable(sql + QStringLiteral(" => ") + plan));
         }
     }
 };
