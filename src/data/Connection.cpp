@@ -88,11 +88,18 @@ void forgetRawKey(const QByteArray& passphrase, const QByteArray& salt)
     cache.keys.erase(cacheKey(passphrase, salt));
 }
 
-// Open connections per file, so that a file is replaced only while nobody holds it.
+// Open connections per file, so that a file is replaced only while nobody holds it. The
+// start-up's maintenance opens its connection on a thread of its own.
 QHash<QString, int>& openCounts()
 {
     static QHash<QString, int> counts;
     return counts;
+}
+
+QMutex& openCountsMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
 
 QString fileKey(const QString& path)
@@ -131,6 +138,7 @@ void openKeyed(sqlite3*& db, const QString& path, int flags, const QByteArray& k
 
 int OpenConnectionCount(const QString& path)
 {
+    QMutexLocker lock(&openCountsMutex());
     return openCounts().value(fileKey(path));
 }
 
@@ -157,6 +165,7 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
     exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+    QMutexLocker lock(&openCountsMutex());
     ++openCounts()[fileKey(m_path)];
 }
 
@@ -170,6 +179,7 @@ Connection::~Connection()
     m_cache.clear();
     if (m_db) {
         sqlite3_close(m_db);
+        QMutexLocker lock(&openCountsMutex());
         auto& counts = openCounts();
         const QString key = fileKey(m_path);
         if (--counts[key] <= 0)

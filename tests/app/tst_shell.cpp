@@ -230,7 +230,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Initialize important variables ..."),
                               QStringLiteral("Loading server port ..."),
                               QStringLiteral("Cleaning up previous temporary file(s) ..."),
-                              QStringLiteral("Compacting and repairing database ..."),
+                              QStringLiteral("Checking database ..."),
                               QStringLiteral("Initialize working environment ..."),
                               QStringLiteral("Loading completed ...")}));
         QCOMPARE(Agent().agentCharacter, QStringLiteral("Peedy"));
