@@ -89,17 +89,18 @@ void forgetRawKey(const QByteArray& passphrase, const QByteArray& salt)
 }
 
 // Open connections per file, so that a file is replaced only while nobody holds it. The
-// start-up's maintenance opens its connection on a thread of its own.
+// start-up's maintenance opens its connection on a thread of its own. Both live until the
+// process ends: the shared connection is closed at exit, after other statics have gone.
 QHash<QString, int>& openCounts()
 {
-    static QHash<QString, int> counts;
-    return counts;
+    static auto* counts = new QHash<QString, int>;
+    return *counts;
 }
 
 QMutex& openCountsMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto* mutex = new QMutex;
+    return *mutex;
 }
 
 QString fileKey(const QString& path)

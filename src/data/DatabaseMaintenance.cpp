@@ -89,10 +89,12 @@ void useFilesForTemporaryWork(Connection& db)
 }
 
 // A damaged file is not rewritten: the copy would carry the damage on and hide it. This is
-// the one place where a file is checked whole before it is compacted.
+// the one place where a file is checked whole before it is compacted. The quick check reads
+// every page and record once; the full check's matching of every index entry to its row
+// takes longer than the compaction itself.
 void refuseDamagedFile(Connection& db)
 {
-    const QString result = db.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+    const QString result = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
     if (result != QLatin1String("ok"))
         throw DbError(QStringLiteral("The database file %1 is damaged and was not compacted: %2")
                           .arg(QFileInfo(db.path()).fileName(), result));
