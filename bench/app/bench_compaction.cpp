@@ -58,7 +58,8 @@ int runStart(int argc, char** argv, const QString& folder, bool compact)
 {
     QElapsedTimer launch;
     launch.start();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MemorySettingsStore settings;
     useFolder(settings, folder);

@@ -52,7 +52,8 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent)
     lblWarning->setGeometry(px(3900), px(2850), px(4710), px(270));
     prgStatus = new QProgressBar(this);
     prgStatus->setObjectName(QStringLiteral("prgStatus"));
-    prgStatus->setGeometry(px(3900), px(2850) + px(270) + 2, px(4710), 8);
+    // Short of the caption in the picture's lower corner.
+    prgStatus->setGeometry(px(3900), px(2850) + px(270) + 2, px(4710) - 90, 8);
     prgStatus->setTextVisible(false);
     prgStatus->hide();
     for (QLabel* l : {versionCaption, lblVersion, statusCaption, lblWarning})
