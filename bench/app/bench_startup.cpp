@@ -120,9 +120,11 @@ int main(int argc, char** argv)
     fx.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const qlonglong freePages =
         fx.db().scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    const qlonglong pages = fx.db().scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
     t.restart();
     CompactDatabaseFile(1, 1);
-    std::printf("compaction with %lld free pages: %.0f ms\n", freePages, ms(t));
+    std::printf("compaction with %lld free pages of %lld (%s): %.0f ms\n", freePages, pages,
+                CompactionWorthIt(pages, freePages) ? "rewritten" : "not worth rewriting", ms(t));
     t.restart();
     CompactDatabaseFile(1, 1);
     std::printf("compaction with nothing to reclaim: %.1f ms\n", ms(t));

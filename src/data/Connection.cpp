@@ -114,7 +114,9 @@ void forgetRawKey(const QByteArray& passphrase, const QByteArray& salt)
     cache.keys.erase(cacheKey(passphrase, salt));
 }
 
-// Open connections per file, so that a file is replaced only while nobody holds it.
+// Open connections per file, so that a file is replaced only while nobody holds it. The
+// start-up's maintenance opens its connection on a thread of its own. They live until the
+// process ends: the shared connection is closed at exit, after other statics have gone.
 struct OpenCounts
 {
     QMutex mutex;
@@ -123,8 +125,8 @@ struct OpenCounts
 
 OpenCounts& openCounts()
 {
-    static OpenCounts counts;
-    return counts;
+    static auto* counts = new OpenCounts;
+    return *counts;
 }
 
 // One name per file however it is reached (a relative path, a link).

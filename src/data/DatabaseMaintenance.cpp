@@ -9,11 +9,15 @@
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
+#include "platform/ProcessResources.h"
 #include "platform/Registry.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <functional>
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +25,8 @@
 #include <sys/stat.h>
 
 namespace {
+void reportUnusableDatabase(const QString& database, const QString& why);
+
 void reportCompact(const QString& text)
 {
     AgentSay(text, QStringLiteral("Compact Result"), QStringLiteral("Alert"), false, true, false,
@@ -81,27 +87,87 @@ void settleWorkFile()
     replaceFile(work, database);
 }
 
-void compactWith(Connection& db)
+// What the compaction reads and writes, per byte of the file in use: the check reads every
+// page; VACUUM reads the file and writes its copy, then reads the copy and the pages it
+// replaces and writes them to the log, which the checkpoint reads back into the file.
+constexpr qint64 kCompactionIoPerByte = 8;
+
+// The engine's temporary files (the copy a VACUUM builds, sorts that outgrow the cache) go
+// to the data folder: it is writable and beside the data, where a memory-backed /tmp is not.
+// The engine reads this setting whenever it makes such a file, so it is changed only while
+// no other thread uses the engine.
+void pointTemporaryFilesTo(const QString& folder)
 {
-    RoundStoredMoney(db);
-    // Nothing to give back: the file is left as it is.
-    if (db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() <= 0)
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    if (path.isEmpty() || (sqlite3_temp_directory && path == sqlite3_temp_directory))
         return;
+    char* before = sqlite3_temp_directory;
+    sqlite3_temp_directory = sqlite3_mprintf("%s", path.constData());
+    sqlite3_free(before);
+}
+
+// The work's temporary data in files rather than in memory: a VACUUM otherwise builds the
+// whole copy of the file in memory.
+void useFilesForTemporaryWork(Connection& db)
+{
+    db.exec(QStringLiteral("PRAGMA temp_store=FILE"));
+}
+
+// A file the engine's check finds damaged.
+class DamagedFile : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// A damaged file is not rewritten: the copy would carry the damage on and hide it. This is
+// the one place where a file is checked whole before it is compacted, with the full check
+// (every index against its table too), since only a file that is worth rewriting gets here.
+void refuseDamagedFile(Connection& db)
+{
+    QString found;
+    try {
+        found = db.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+    } catch (const DbError& e) {
+        found = e.text();
+    }
+    if (found != QLatin1String("ok"))
+        throw DamagedFile(QStringLiteral("The database file %1 is damaged: the database engine's "
+                                         "check found \"%2\".")
+                              .arg(db.path(), found));
+}
+
+// Compacts the file of `db` when that is worth it (with `always`: whenever a page is free);
+// `starting` hears first how many bytes the work will read and write. True when the file
+// was rewritten.
+bool compactWith(Connection& db, bool always, const std::function<void(qint64)>& starting = {})
+{
+    const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    // Nothing to give back: the file is left as it is.
+    if (freePages <= 0 || (!always && !CompactionWorthIt(pages, freePages)))
+        return false;
+    if (starting) {
+        const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        starting((pages - freePages) * pageSize * kCompactionIoPerByte);
+    }
+    useFilesForTemporaryWork(db);
+    refuseDamagedFile(db);
     // VACUUM rewrites the file inside one transaction: an interruption keeps the old file.
     db.exec(QStringLiteral("VACUUM"));
     db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return true;
 }
 
 void compactFile(const QString& file)
 {
-    // The database file goes through the long-lived connection (no second key derivation
-    // at start-up); any other file gets a connection of its own.
-    if (file == DatabaseFile()) {
-        compactWith(SharedConnection());
-        return;
+    pointTemporaryFilesTo(GetDataPath());
+    {
+        // A connection of its own, whose caches and temporary files end with it.
+        Connection db(file, DatabaseKey());
+        compactWith(db, false);
     }
-    Connection db(file, DatabaseKey());
-    compactWith(db);
+    ReturnFreeMemoryToSystem();
 }
 } // namespace
 
@@ -134,6 +200,11 @@ void RoundStoredMoney(Connection& db)
     t.commit();
 }
 
+bool CompactionWorthIt(qint64 pages, qint64 freePages)
+{
+    return pages > 0 && freePages > 0 && freePages * 4 >= pages;
+}
+
 QString CompactionWorkFile()
 {
     return GetDataPath() + QStringLiteral("Temp.mdb");
@@ -155,6 +226,110 @@ bool CompactDatabaseFile(int which, int index)
         reportCompact(QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+StartupMaintenance::StartupMaintenance(Policy policy) : m_policy(policy)
+{
+    try {
+        settleWorkFile();
+    } catch (const DbError& e) {
+        m_settleError = e.text();
+    } catch (const std::exception& e) {
+        m_settleError = QString::fromLocal8Bit(e.what());
+    }
+    m_file = DatabaseFile();
+    m_key = DatabaseKey();
+    pointTemporaryFilesTo(GetDataPath());
+    // The shared-memory index of a file is kept while any connection of the process holds
+    // it, so the work's is given back only if its connection is the last one.
+    CloseSharedConnection();
+}
+
+void StartupMaintenance::setStage(Stage stage, qint64 total)
+{
+    m_done = 0;
+    m_total = total;
+    m_stage = int(stage);
+    if (m_stageChanged)
+        m_stageChanged(stage);
+}
+
+StartupMaintenance::Progress StartupMaintenance::progress() const
+{
+    Progress p;
+    p.stage = Stage(m_stage.load());
+    p.total = m_total;
+    p.done = m_done;
+    if (p.stage == Stage::Compacting) {
+        const qint64 io = ThreadIoBytes(m_ioThread);
+        if (io < 0)
+            p.total = 0;
+        else
+            p.done = std::clamp<qint64>(io - m_ioStart, 0, p.total);
+    }
+    return p;
+}
+
+void StartupMaintenance::run(const std::function<void(Stage)>& stageChanged)
+{
+    m_stageChanged = stageChanged;
+    if (!m_settleError.isEmpty()) {
+        m_compactError = m_settleError;
+        setStage(Stage::Finished, 0);
+        return;
+    }
+    try {
+        if (!QFileInfo::exists(m_file))
+            throw DbError(QStringLiteral("The file %1 was not found.").arg(m_file));
+        Connection db(m_file, m_key);
+        try {
+            m_compacted = compactWith(db, m_policy == Policy::Always, [this](qint64 expectedBytes) {
+                m_ioThread = CurrentThreadIoId();
+                m_ioStart = ThreadIoBytes(m_ioThread);
+                setStage(Stage::Compacting, expectedBytes);
+            });
+        } catch (const DamagedFile& e) {
+            m_damage = e.text();
+            m_compactError = e.text();
+        } catch (const DbError& e) {
+            m_compactError = e.text();
+        }
+        // Files made before the search's indexes existed get them once, here; nothing is
+        // written into a file the compaction refused.
+        try {
+            useFilesForTemporaryWork(db);
+            if (m_compactError.isEmpty())
+                RoundStoredMoney(db);
+            if (const int missing = m_compactError.isEmpty() ? MissingSearchIndexes(db) : 0;
+                missing > 0) {
+                setStage(Stage::Indexing, missing);
+                AddSearchIndexes(db, [this](int built, int) { m_done = built; });
+            }
+        } catch (const DbError& e) {
+            m_indexError = e.text();
+        }
+    } catch (const DbError& e) {
+        m_compactError = e.text();
+    } catch (const std::exception& e) {
+        m_compactError = QString::fromLocal8Bit(e.what());
+    }
+    setStage(Stage::Finished, 0);
+}
+
+bool StartupMaintenance::finish()
+{
+    ReturnFreeMemoryToSystem();
+    if (!m_indexError.isEmpty())
+        qWarning("start-up: the search indexes were not added: %s", qPrintable(m_indexError));
+    if (!m_damage.isEmpty()) {
+        reportUnusableDatabase(m_file, m_damage);
+        return false;
+    }
+    if (!m_compactError.isEmpty()) {
+        reportCompact(m_compactError);
+        return false;
+    }
+    return m_indexError.isEmpty();
 }
 
 void BackupDatabaseTo(const QString& target)
@@ -248,9 +423,6 @@ void CheckBackupFile(const QString& file)
 void CheckDatabaseFile(const QString& file, IntegrityCheck depth)
 {
     Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
-    if (depth == IntegrityCheck::BeforeCompaction &&
-        db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong() <= 0)
-        return;
     const QString pragma = depth == IntegrityCheck::Quick
                                ? QStringLiteral("PRAGMA quick_check(1)")
                                : QStringLiteral("PRAGMA integrity_check(1)");
@@ -288,6 +460,19 @@ QString restoreAdvice(const QString& database)
                           "start the program again.")
         .arg(backup, made, kDatabaseFileName, folder);
 }
+
+// Tells the user that the database file cannot be used, why, and how to restore the last
+// backup by hand.
+void reportUnusableDatabase(const QString& database, const QString& why)
+{
+    const QString stops =
+        QFileInfo::exists(database)
+            ? QStringLiteral("The program stops; nothing has been written into the file.")
+            : QStringLiteral("The program stops.");
+    AgentSay(why + QStringLiteral("\n\n") + stops + QStringLiteral("\n\n") +
+                 restoreAdvice(database),
+             QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false, true);
+}
 } // namespace
 
 bool CheckDatabaseIntegrity(IntegrityCheck depth)
@@ -297,14 +482,7 @@ bool CheckDatabaseIntegrity(IntegrityCheck depth)
         CheckDatabaseFile(database, depth);
         return true;
     } catch (const DbError& e) {
-        const QString stops = QFileInfo::exists(database)
-                                  ? QStringLiteral("The program stops; nothing has been written "
-                                                   "into the file.")
-                                  : QStringLiteral("The program stops.");
-        AgentSay(e.text() + QStringLiteral("\n\n") + stops + QStringLiteral("\n\n") +
-                     restoreAdvice(database),
-                 QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false,
-                 true);
+        reportUnusableDatabase(database, e.text());
     }
     return false;
 }

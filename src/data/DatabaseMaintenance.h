@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <functional>
 
 // Keeps the database file small and safe: the compaction at start-up and the scheduled
 // backup.
@@ -14,13 +17,89 @@ class Connection;
 // start-up. Throws DbError; the file is then as it was.
 void RoundStoredMoney(Connection& db);
 
+// Whether a file of `pages` pages, `freePages` of them free, is worth rewriting: when at
+// least a quarter of it is free. Below that the engine fills the free pages again before the
+// file grows, so the file never holds much more than a third beyond its rows.
+bool CompactionWorthIt(qint64 pages, qint64 freePages);
+
 // Compacts the database file (which = 1) or the backup file (any other value) of folder
-// index `index`, in place: the file is rewritten only when it has free pages to give back,
-// and an interrupted compaction leaves the old file as it was. A Temp.mdb left in the data
-// folder by an older run is put back as the database file when that file is missing, and
-// removed only while the database file exists. False after an error, reported as
-// "Compact Result".
+// index `index`, in place: the file is rewritten only when compacting is worth it, after the
+// engine's check has found it whole, and an interrupted compaction leaves the old file as it
+// was. The engine's temporary work goes to files in the data folder, not to memory. A
+// Temp.mdb left in the data folder by an older run is put back as the database file when
+// that file is missing, and removed only while the database file exists. False after an
+// error, reported as "Compact Result".
 bool CompactDatabaseFile(int which, int index);
+
+// The start-up's care of the database file, away from the window's thread so that the
+// splash keeps drawing and says how far it is: the compaction of the database file when it
+// is worth it (a damaged file is refused before it is rewritten), then the search indexes
+// of a file made before they existed. Its own connection does the work with temporary files
+// in the data folder; when it closes, the caches and files of the work go with it.
+class StartupMaintenance
+{
+public:
+    enum class Stage
+    {
+        Checking,   // deciding what the file needs
+        Compacting, // rewriting the file (done/total: bytes read and written of the work's)
+        Indexing,   // building search indexes (done/total: indexes)
+        Finished
+    };
+    struct Progress
+    {
+        Stage stage = Stage::Checking;
+        qint64 done = 0;
+        qint64 total = 0; // 0: not known
+    };
+    enum class Policy
+    {
+        WhenWorthIt, // compacts when CompactionWorthIt says so
+        Always       // compacts whenever a page is free
+    };
+
+    // On the window's thread: settles a work file an older compaction left, notes the file
+    // and its key, points the engine's temporary files to the data folder, and lets go of the
+    // shared connection so that the work's connection is the file's only one.
+    explicit StartupMaintenance(Policy policy = Policy::WhenWorthIt);
+    StartupMaintenance(const StartupMaintenance&) = delete;
+    StartupMaintenance& operator=(const StartupMaintenance&) = delete;
+
+    // The work, on a thread of its own. Never throws and never speaks: failures wait for
+    // finish(). `stageChanged` is called on the work's thread as each stage begins.
+    void run(const std::function<void(Stage)>& stageChanged = {});
+    // From any thread while run() goes on.
+    Progress progress() const;
+    // On the window's thread after run(): reports a damaged file ("Database Error", with how
+    // to restore the last backup) or a failed compaction ("Compact Result") and hands the
+    // memory the work used back to the system. False after a failure.
+    bool finish();
+    // Whether the full check before the compaction found the file damaged: nothing was
+    // written into it, and the program must stop.
+    bool databaseUnusable() const { return !m_damage.isEmpty(); }
+    // Whether run() rewrote the file.
+    bool compacted() const { return m_compacted; }
+
+private:
+    void setStage(Stage stage, qint64 total);
+
+    std::function<void(Stage)> m_stageChanged;
+    Policy m_policy;
+    QString m_file;
+    QByteArray m_key;
+    QString m_settleError;
+    QString m_compactError;
+    QString m_damage;
+    QString m_indexError;
+    bool m_compacted = false;
+    std::atomic<int> m_stage{int(Stage::Checking)};
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_done{0};
+    // The compaction is measured by what the worker's thread reads and writes, as the engine
+    // gives no word while it copies the file back.
+    std::atomic<qint64> m_ioThread{0};
+    std::atomic<qint64> m_ioStart{0};
+};
 
 // The automatic backup: when AutoBackup is 1 and BackupPeriod days have passed since
 // LastBackup (or LastBackup lies in the future), writes a consistent copy of the live
@@ -38,10 +117,7 @@ void BackupDatabaseTo(const QString& target);
 enum class IntegrityCheck
 {
     Quick, // every page read and its structure checked
-    Full,  // also every index against its table
-    // Full when the compaction is going to rewrite the file (it has free pages to give
-    // back), none otherwise: on a large file the full check takes as long as the rewrite.
-    BeforeCompaction
+    Full   // also every index against its table
 };
 
 // Checks `file` with the engine's own check through a connection that never writes it.

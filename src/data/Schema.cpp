@@ -48,12 +48,45 @@ void createSearchIndexes(Connection& db)
     for (const char* sql : kSearchIndexes)
         db.exec(QString::fromLatin1(sql));
 }
+
+// The index's name in its statement: "... IF NOT EXISTS <name> ON ...".
+QString indexName(const char* sql)
+{
+    const QString text = QString::fromLatin1(sql);
+    const QString marker = QStringLiteral("IF NOT EXISTS ");
+    const qsizetype from = text.indexOf(marker) + marker.size();
+    return text.mid(from, text.indexOf(QLatin1Char(' '), from) - from);
+}
+
+QList<const char*> missingIndexes(Connection& db)
+{
+    QList<const char*> missing;
+    for (const char* sql : kSearchIndexes)
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                                      "name = ? COLLATE NOCASE"),
+                       {indexName(sql)})
+                 .isValid())
+            missing << sql;
+    return missing;
+}
 } // namespace
 
-void AddSearchIndexes(Connection& db)
+int MissingSearchIndexes(Connection& db)
 {
+    return int(missingIndexes(db).size());
+}
+
+void AddSearchIndexes(Connection& db, const std::function<void(int, int)>& built)
+{
+    const QList<const char*> missing = missingIndexes(db);
+    if (missing.isEmpty())
+        return;
     Transaction t(db);
-    createSearchIndexes(db);
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        db.exec(QString::fromLatin1(missing[i]));
+        if (built)
+            built(int(i + 1), int(missing.size()));
+    }
     t.commit();
 }
 

@@ -1,3 +1,4 @@
+#include "ProcessMemory.h"
 #include "QueryPlans.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -7,14 +8,18 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <thread>
 
 // Compaction at start-up and the scheduled backup: nothing is ever lost, and a backup is a
 // whole copy of the live file.
@@ -41,6 +46,46 @@ class TestMaintenance : public QObject
                        {i % 20, QStringLiteral("800101-14-%1").arg(i, 4, 10, QLatin1Char('0')),
                         46000 + i % 300});
         tx.commit();
+    }
+
+    // Many bookings at once, written by the engine itself.
+    static void addManyBookings(Connection& db, int n)
+    {
+        db.execute(
+            QStringLiteral(
+                "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                "INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BDur, BStart, BEnd, Pay, "
+                "BDone) SELECT i % 40 + 1, CASE WHEN i % 3 = 0 THEN i % 500 + 1 END, "
+                "printf('%06d-14-%04d', 800101 + i % 900, i % 9973), 46000 + i / 50, 60, "
+                "36000 + i % 3600, 39600 + i % 3600, 1.5 + i % 4, 1 FROM k"),
+            {n - 1});
+    }
+
+    // What a file holds, to compare before and after its compaction.
+    static QStringList contents(Connection& db)
+    {
+        QStringList out;
+        for (const QString& table : DatabaseTables())
+            out << table + QLatin1Char('=') +
+                       db.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toString();
+        out << db.scalar(QStringLiteral("SELECT printf('%d %d %d %d %.2f %s %s', total(BookNo), "
+                                        "total(ComNo * BookNo), total(BDate * BookNo), "
+                                        "total(length(CustIC) * BookNo), total(Pay), min(CustIC), "
+                                        "max(CustIC)) FROM Booking"))
+                   .toString();
+        out << db.scalar(QStringLiteral("SELECT group_concat(name || seq) FROM sqlite_sequence"))
+                   .toString();
+        return out;
+    }
+
+    // The start-up's work on a thread of its own, as the program runs it; the stages it began.
+    static QList<StartupMaintenance::Stage> runStartupWork(StartupMaintenance& work)
+    {
+        QList<StartupMaintenance::Stage> stages;
+        std::thread worker(
+            [&] { work.run([&](StartupMaintenance::Stage stage) { stages << stage; }); });
+        worker.join();
+        return stages;
     }
 
     int today() const { return ToDayNumber(m_clock.now().date()); }
@@ -132,7 +177,11 @@ private Q_SLOTS:
         QCOMPARE(values(), before);
         db.exec(QStringLiteral("DROP TRIGGER NoSoftware"));
 
-        QVERIFY(CompactDatabaseFile(1, 1));
+        {
+            StartupMaintenance work;
+            runStartupWork(work);
+            QVERIFY(work.finish());
+        }
         QVERIFY(m_prompter->shown().isEmpty());
         QCOMPARE(before, QStringList({"0.125~/0.0666666666666667~", "1.5/0", "1.0999999~/2.675~",
                                       "9.995~/9.995~", "1.005~/0", "0.175~/0", "1.125~/2.0049~",
@@ -142,10 +191,168 @@ private Q_SLOTS:
         // Once per file: the next start neither reads nor writes the money again.
         QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt() & 1, 1);
         db.execute(QStringLiteral("UPDATE Hardware SET HUCost=1.005"));
-        StatementTrace trace(SharedConnection());
-        QVERIFY(CompactDatabaseFile(1, 1));
-        QCOMPARE(trace.statements().filter(QStringLiteral("RoundToCent")), QStringList());
+        {
+            StartupMaintenance work;
+            runStartupWork(work);
+            QVERIFY(work.finish());
+        }
         QCOMPARE(db.scalar(QStringLiteral("SELECT HUCost FROM Hardware")).toDouble(), 1.005);
+    void compactionOnlyWhenWorthIt_data()
+    {
+        QTest::addColumn<qint64>("pages");
+        QTest::addColumn<qint64>("freePages");
+        QTest::addColumn<bool>("worthIt");
+        QTest::newRow("nothing free") << qint64(1000) << qint64(0) << false;
+        QTest::newRow("a few pages of a small file") << qint64(40) << qint64(3) << false;
+        QTest::newRow("2 % deleted of a large file") << qint64(233636) << qint64(3002) << false;
+        QTest::newRow("just under a quarter") << qint64(1000) << qint64(249) << false;
+        QTest::newRow("a quarter") << qint64(1000) << qint64(250) << true;
+        QTest::newRow("most of it") << qint64(1000) << qint64(900) << true;
+        QTest::newRow("empty file") << qint64(0) << qint64(0) << false;
+    }
+    void compactionOnlyWhenWorthIt()
+    {
+        QFETCH(qint64, pages);
+        QFETCH(qint64, freePages);
+        QFETCH(bool, worthIt);
+        QCOMPARE(CompactionWorthIt(pages, freePages), worthIt);
+    }
+
+    void startupWorkKeepsTheFileWhole_data()
+    {
+        QTest::addColumn<int>("kept"); // bookings of 3000 left
+        QTest::addColumn<bool>("compacted");
+        QTest::newRow("most deleted: compacted") << 300 << true;
+        QTest::newRow("a few deleted: left as it is") << 2950 << false;
+    }
+    void startupWorkKeepsTheFileWhole()
+    {
+        QFETCH(int, kept);
+        QFETCH(bool, compacted);
+        Connection& db = m_fx->db();
+        addManyBookings(db, 3000);
+        db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo > ?"), {kept});
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        QVERIFY(freePages > 0);
+        QCOMPARE(CompactionWorthIt(pages, freePages), compacted);
+        const QStringList before = contents(db);
+
+        StartupMaintenance work;
+        const QList<StartupMaintenance::Stage> stages = runStartupWork(work);
+        QVERIFY(work.finish());
+
+        QCOMPARE(work.compacted(), compacted);
+        QCOMPARE(stages.contains(StartupMaintenance::Stage::Compacting), compacted);
+        QCOMPARE(stages.last(), StartupMaintenance::Stage::Finished);
+        QCOMPARE(work.progress().stage, StartupMaintenance::Stage::Finished);
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(contents(check), before);
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong(),
+                 compacted ? 0 : freePages);
+        if (compacted)
+            QVERIFY(check.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() <
+                    pages - freePages / 2);
+        else
+            QCOMPARE(check.scalar(QStringLiteral("PRAGMA page_count")).toLongLong(), pages);
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void startupCompactionWorksInFilesNotInMemory()
+    {
+        // A file whose rows take tens of megabytes: copied in memory, the compaction would
+        // hold all of it at once and keep much of it afterwards.
+        Connection& db = m_fx->db();
+        db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        addManyBookings(db, 80000);
+        db.exec(QStringLiteral("PRAGMA cache_size=-2000"));
+        db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 50 = 0"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 inUse = (db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() -
+                              db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong()) *
+                             db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        QVERIFY2(inUse > 16 * 1048576, qPrintable(QString::number(inUse)));
+        const QStringList before = contents(db);
+        CloseSharedConnection();
+
+        const qint64 resident = ProcessMemory::resident();
+        if (resident < 0 || !ProcessMemory::resetPeak())
+            QSKIP("the system does not tell this process's memory");
+        StartupMaintenance work(StartupMaintenance::Policy::Always);
+        runStartupWork(work);
+        QVERIFY(work.finish());
+        const qint64 peak = ProcessMemory::peak() - resident;
+        const qint64 kept = ProcessMemory::resident() - resident;
+
+        QVERIFY(work.compacted());
+        QVERIFY2(peak < inUse / 2,
+                 qPrintable(QStringLiteral("%1 MB at most while %2 MB were compacted")
+                                .arg(ProcessMemory::megabytes(peak))
+                                .arg(ProcessMemory::megabytes(inUse))));
+        QVERIFY2(
+            kept < 4 * 1048576,
+            qPrintable(
+                QStringLiteral("%1 MB kept after the work").arg(ProcessMemory::megabytes(kept))));
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(contents(check), before);
+        // The engine's temporary files are gone with the work; none is left in the folder.
+        QCOMPARE(QDir(GetDataPath()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("KOV.mdb"), QStringLiteral("KOV.mdb-shm"),
+                              QStringLiteral("KOV.mdb-wal")}));
+    }
+
+    void startupWorkBuildsTheIndexesAnOlderFileLacks()
+    {
+        Connection& db = m_fx->db();
+        addManyBookings(db, 500);
+        db.exec(QStringLiteral("DROP INDEX BookingByBStart; DROP INDEX MemberByMEDate"));
+        QCOMPARE(MissingSearchIndexes(db), 2);
+        StartupMaintenance work;
+        const QList<StartupMaintenance::Stage> stages = runStartupWork(work);
+        QVERIFY(work.finish());
+        QCOMPARE(stages, (QList<StartupMaintenance::Stage>{StartupMaintenance::Stage::Indexing,
+                                                           StartupMaintenance::Stage::Finished}));
+        QCOMPARE(MissingSearchIndexes(db), 0);
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void damagedFileIsNotCompacted()
+    {
+        // A file of its own, which no connection holds while its bytes are spoiled.
+        QTemporaryDir other;
+        const QString file = other.path() + QStringLiteral("/KOV.mdb");
+        {
+            Connection db(file, DatabaseKey(), Connection::Mode::Create);
+            db.exec(
+                QStringLiteral("CREATE TABLE Booking (BookNo INTEGER PRIMARY KEY, CustIC TEXT)"));
+            db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM k WHERE i < 20000) INSERT INTO Booking SELECT i, "
+                                      "printf('%0100d', i) FROM k"));
+            db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo > 5000"));
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QFile spoil(file);
+        QVERIFY(spoil.open(QIODevice::ReadWrite));
+        for (const qint64 at : {qint64(20 * 1024 + 100), spoil.size() / 8, spoil.size() / 6}) {
+            spoil.seek(at);
+            spoil.write(QByteArray(16, '\xA5'));
+        }
+        spoil.close();
+        const QByteArray before = fileHash(file);
+        SetRegValue(kRegDatabase, QStringLiteral("DBPath1"),
+                    QString(other.path() + QLatin1Char('/')), REG_SZ);
+
+        StartupMaintenance work;
+        runStartupWork(work);
+        QVERIFY(!work.finish());
+        QVERIFY(!work.compacted());
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Compact Result")});
+        QCOMPARE(fileHash(file), before);
     }
 
     void leftoverWorkFile_data()

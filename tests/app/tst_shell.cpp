@@ -237,7 +237,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Initialize important variables ..."),
                               QStringLiteral("Loading server port ..."),
                               QStringLiteral("Cleaning up previous temporary file(s) ..."),
-                              QStringLiteral("Compacting and repairing database ..."),
+                              QStringLiteral("Checking database ..."),
                               QStringLiteral("Initialize working environment ..."),
                               QStringLiteral("Loading completed ...")}));
         QCOMPARE(Agent().agentCharacter, QStringLiteral("Peedy"));
@@ -247,6 +247,51 @@ private Q_SLOTS:
         QVERIFY(ServerForm && IdleTimerForm && BalloonForm);
         QVERIFY(!ServerForm->isVisible() && !IdleTimerForm->isVisible());
         QVERIFY(IsFormLoaded(QStringLiteral(" FRMIDLETIMER ")));
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    void splashSaysWhatTheDatabaseCareDoes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("said");
+        const QString checking = QStringLiteral("Checking database ...");
+        QTest::newRow("nothing to do") << "fresh" << QStringList{checking};
+        QTest::newRow("most of the file free")
+            << "free"
+            << QStringList{checking, QStringLiteral("Compacting and repairing database ...")};
+        QTest::newRow("made before an index existed")
+            << "older" << QStringList{checking, QStringLiteral("Building search indexes ...")};
+    }
+    void splashSaysWhatTheDatabaseCareDoes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, said);
+        Connection& db = m_fx->db();
+        if (file == QLatin1String("free")) {
+            db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM k WHERE i < 3000) INSERT INTO Booking (ComNo, CustIC) "
+                                      "SELECT i % 40, printf('%0200d', i) FROM k"));
+            db.execute(QStringLiteral("DELETE FROM Booking"));
+        } else if (file == QLatin1String("older")) {
+            db.exec(QStringLiteral("DROP INDEX BookingByBEnd"));
+        }
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+
+        frmSplash splash;
+        splash.Load();
+        splash.setSteps({StartupSequence::standardSteps().at(3)});
+        splash.show();
+        splash.RunStartup();
+        QCOMPARE(splash.announced(), said);
+        QVERIFY(splash.prgStatus->isHidden());
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                          "'BookingByBEnd'"))
+                     .toInt(),
+                 1);
+        // The file is served again through the shared connection.
+        QCOMPARE(SharedConnection().scalar(QStringLiteral("SELECT count(*) FROM Options")).toInt(),
+                 1);
         QVERIFY(m_prompter->shown().isEmpty());
     }
 

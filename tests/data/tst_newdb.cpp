@@ -159,10 +159,19 @@ private Q_SLOTS:
                 "DROP INDEX MemberByMNameNoCase; DROP INDEX OpLogByLoginDate; "
                 "INSERT INTO Booking (CustIC) VALUES ('x')");
         QCOMPARE(db.scalar(count).toInt(), 0);
-        AddSearchIndexes(db);
+        QCOMPARE(MissingSearchIndexes(db), 4);
+        QStringList told;
+        const auto tell = [&](int built, int missing) {
+            told << QString("%1/%2").arg(built).arg(missing);
+        };
+        AddSearchIndexes(db, tell);
         QCOMPARE(db.scalar(count).toInt(), 4);
-        AddSearchIndexes(db);
+        QCOMPARE(told, (QStringList{"1/4", "2/4", "3/4", "4/4"}));
+        QCOMPARE(MissingSearchIndexes(db), 0);
+        told.clear();
+        AddSearchIndexes(db, tell);
         QCOMPARE(db.scalar(count).toInt(), 4);
+        QVERIFY(told.isEmpty());
         QCOMPARE(db.scalar("SELECT CustIC FROM Booking").toString(), QString("x"));
         QCOMPARE(db.scalar("PRAGMA quick_check").toString(), QString("ok"));
     }

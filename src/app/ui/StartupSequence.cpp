@@ -10,7 +10,38 @@
 #include "platform/Registry.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+namespace {
+struct StatusSinks
+{
+    std::function<void(const QString&)> announce;
+    std::function<void(qint64, qint64)> progress;
+};
+
+StatusSinks& sinks()
+{
+    static StatusSinks current;
+    return current;
+}
+
+QString stageText(StartupMaintenance::Stage stage)
+{
+    switch (stage) {
+    case StartupMaintenance::Stage::Compacting:
+        return QStringLiteral("Compacting and repairing database ...");
+    case StartupMaintenance::Stage::Indexing:
+        return QStringLiteral("Building search indexes ...");
+    default:
+        return {};
+    }
+}
+} // namespace
 
 void StartupSequence::ReportUnreadableSettings()
 {
@@ -43,8 +74,11 @@ void StartupSequence::ignoreFailure(const std::function<void()>& statement)
 }
 
 void StartupSequence::run(const QList<StartupStep>& steps,
-                          const std::function<void(const QString&)>& announce)
+                          const std::function<void(const QString&)>& announce,
+                          const std::function<void(qint64, qint64)>& progress)
 {
+    const StatusSinks before = sinks();
+    sinks() = {announce, progress};
     for (const StartupStep& step : steps) {
         // A database file that must not be used ends the start-up (and the program).
         if (QuitFlag)
@@ -54,6 +88,56 @@ void StartupSequence::run(const QList<StartupStep>& steps,
         if (step.work)
             ignoreFailure(step.work);
     }
+    sinks() = before;
+}
+
+void StartupSequence::announce(const QString& status)
+{
+    if (sinks().announce)
+        ignoreFailure([&] { sinks().announce(status); });
+}
+
+void StartupSequence::showProgress(qint64 done, qint64 total)
+{
+    if (sinks().progress)
+        ignoreFailure([&] { sinks().progress(done, total); });
+}
+
+void RunDatabaseCare(StartupMaintenance::Policy policy)
+{
+    StartupMaintenance care(policy);
+    QEventLoop loop;
+    // Each stage is told here in the order the work began them, also when one was over
+    // before the next look at the measures.
+    std::unique_ptr<QThread> worker(QThread::create([&care, &loop] {
+        care.run([&loop](StartupMaintenance::Stage stage) {
+            const QString text = stageText(stage);
+            if (!text.isEmpty())
+                QMetaObject::invokeMethod(
+                    &loop, [text] { StartupSequence::announce(text); }, Qt::QueuedConnection);
+        });
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&care] {
+        const StartupMaintenance::Progress p = care.progress();
+        if (p.stage != StartupMaintenance::Stage::Finished)
+            StartupSequence::showProgress(p.done, p.total);
+    });
+    worker->start();
+    tick.start();
+    // Until the work ends the windows go on drawing; nothing else of the program is loaded
+    // yet that could use the file meanwhile.
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    tick.stop();
+    QCoreApplication::sendPostedEvents(&loop, QEvent::MetaCall);
+    StartupSequence::showProgress(0, 0);
+    care.finish();
+    if (care.databaseUnusable())
+        QuitFlag = true;
 }
 
 QList<StartupStep> StartupSequence::standardSteps()
@@ -84,15 +168,9 @@ QList<StartupStep> StartupSequence::standardSteps()
          }},
         {QStringLiteral("Loading server port ..."), [] { LoadServerPort(); }},
         {QStringLiteral("Cleaning up previous temporary file(s) ..."), [] { DeleteTempFiles(); }},
-        {QStringLiteral("Compacting and repairing database ..."),
-         [] {
-             // The full check, before the compaction rewrites the file.
-             if (!CheckDatabaseAtStart(IntegrityCheck::BeforeCompaction))
-                 return;
-             ignoreFailure([] { CompactDatabaseFile(1, 1); });
-             // Files made before the search's indexes existed get them once, here.
-             ignoreFailure([] { AddSearchIndexes(SharedConnection()); });
-         }},
+        // The file is compacted only when that is worth it, and only then does the status
+        // line say so.
+        {QStringLiteral("Checking database ..."), [] { RunDatabaseCare(); }},
         {QStringLiteral("Initialize working environment ..."),
          [] {
              ignoreFailure(LoadServerForm);

@@ -21,10 +21,17 @@ public:
     // the service windows, completion.
     static QList<StartupStep> standardSteps();
 
-    // Runs the steps in order; announce() gets each status text before its work runs.
+    // Runs the steps in order; announce() gets each status text before its work runs, and
+    // what a step's work says meanwhile (announce, showProgress) goes to the two callbacks.
     // A step that sets QuitFlag (a database file that must not be used) ends the run.
     static void run(const QList<StartupStep>& steps,
-                    const std::function<void(const QString&)>& announce);
+                    const std::function<void(const QString&)>& announce,
+                    const std::function<void(qint64 done, qint64 total)>& progress = {});
+
+    // For a step's work that takes long: a new status text, and how far it has come
+    // (total 0: nothing to measure). Outside run() they do nothing.
+    static void announce(const QString& status);
+    static void showProgress(qint64 done, qint64 total);
 
     // Tells the user when the settings file could not be read and was kept aside.
     static void ReportUnreadableSettings();
@@ -36,3 +43,8 @@ public:
     // Runs one statement, swallowing whatever it throws.
     static void ignoreFailure(const std::function<void()>& statement);
 };
+
+// The start-up's care of the database file (compaction when worth it, search indexes a file
+// lacks) on a thread of its own, while this thread keeps the windows drawn and tells the
+// splash what is being done and how far it is. Returns once the work has ended.
+void RunDatabaseCare(StartupMaintenance::Policy policy = StartupMaintenance::Policy::WhenWorthIt);

@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <algorithm>
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -48,6 +50,12 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent)
     lblWarning = new QLabel(this);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->setGeometry(px(3900), px(2850), px(4710), px(270));
+    prgStatus = new QProgressBar(this);
+    prgStatus->setObjectName(QStringLiteral("prgStatus"));
+    // Short of the caption in the picture's lower corner.
+    prgStatus->setGeometry(px(3900), px(2850) + px(270) + 2, px(4710) - 90, 8);
+    prgStatus->setTextVisible(false);
+    prgStatus->hide();
     for (QLabel* l : {versionCaption, lblVersion, statusCaption, lblWarning})
         l->setAttribute(Qt::WA_TranslucentBackground);
     m_steps = StartupSequence::standardSteps();
@@ -96,14 +104,32 @@ void frmSplash::RunStartup()
     QDeadlineTimer shown(2000);
     while (!isVisible() && !shown.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    StartupSequence::run(m_steps, [this](const QString& status) {
-        lblWarning->setText(status);
-        m_announced << status;
-        // Paint the text before the step's work runs.
-        lblWarning->repaint();
-        QCoreApplication::processEvents();
-    });
+    StartupSequence::run(
+        m_steps, [this](const QString& status) { showStatus(status); },
+        [this](qint64 done, qint64 total) { showProgress(done, total); });
     close();
+}
+
+void frmSplash::showStatus(const QString& status)
+{
+    lblWarning->setText(status);
+    m_announced << status;
+    prgStatus->hide();
+    // Paint the text before the step's work runs.
+    lblWarning->repaint();
+    QCoreApplication::processEvents();
+}
+
+void frmSplash::showProgress(qint64 done, qint64 total)
+{
+    if (total <= 0) {
+        prgStatus->hide();
+        return;
+    }
+    // In thousandths, so that the bar's range holds any size of work.
+    prgStatus->setRange(0, 1000);
+    prgStatus->setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
+    prgStatus->show();
 }
 
 void frmSplash::paintEvent(QPaintEvent*)

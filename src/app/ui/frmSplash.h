@@ -6,6 +6,7 @@
 #include "app/ui/StartupSequence.h"
 
 class QLabel;
+class QProgressBar;
 
 // The start-up window: a rounded, borderless, topmost picture that announces each
 // start-up step in its status line while the steps run.
@@ -29,6 +30,8 @@ public:
     QLabel* Picture2 = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblWarning = nullptr;
+    // Under the status line: how far a long step has come; hidden otherwise.
+    QProgressBar* prgStatus = nullptr;
 
     // "1.02.0003" shows as "1.2.3".
     static QString VersionText(const QString& version);
@@ -37,6 +40,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showStatus(const QString& status);
+    void showProgress(qint64 done, qint64 total);
+
     QList<StartupStep> m_steps;
     QStringList m_announced;
     QImage m_background;

@@ -1,0 +1,276 @@
+// The start-up's compaction on a large café file with 2 % of its bookings deleted: from
+// launch to the station port listening and the memory the process keeps afterwards, for the
+// start as the program decides it and for a start that compacts, beside the bare VACUUM of
+// the engine on the same file. Each figure comes from a process of its own, so that what one
+// run keeps does not count in the next.
+//   bench_compaction [bookings (1000000)] [folder (a temporary one); its base/ file is kept]
+#include "BenchDatabase.h"
+#include "BookingGenerator.h"
+#include "ProcessMemory.h"
+
+#include "app/ui/AppGlobals.h"
+#include "app/ui/StartupSequence.h"
+#include "app/ui/frmSplash.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/DbError.h"
+#include "operators/ui/frmIdleTimer.h"
+#include "platform/Paths.h"
+#include "platform/Prompter.h"
+#include "server/StationServer.h"
+#include "server/ui/frmServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+// A port of its own, so that the runs do not meet another program's listener.
+constexpr int kBenchPort = 47291;
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double mb(qint64 bytes)
+{
+    return ProcessMemory::megabytes(bytes);
+}
+
+void useFolder(MemorySettingsStore& settings, const QString& folder)
+{
+    SettingsStore::setInstance(&settings);
+    SetDataPathOverride(folder);
+    settings.write("Database", "DBPath1", folder, SettingsStore::Type::Text);
+}
+
+// The start-up as the program runs it, splash and all, up to the end of its steps.
+int runStart(int argc, char** argv, const QString& folder, bool compact)
+{
+    QElapsedTimer launch;
+    launch.start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MemorySettingsStore settings;
+    useFolder(settings, folder);
+    LogPrompter prompter;
+    Prompter::setInstance(&prompter);
+
+    QList<StartupStep> steps = StartupSequence::standardSteps();
+    if (compact)
+        steps[3].work = [] { RunDatabaseCare(StartupMaintenance::Policy::Always); };
+    double careMs = 0, listenMs = 0;
+    bool listening = false;
+    const auto care = steps[3].work;
+    steps[3].work = [&, care] {
+        QElapsedTimer t;
+        t.start();
+        care();
+        careMs = ms(t);
+    };
+    const auto services = steps[4].work;
+    steps[4].work = [&, services] {
+        services();
+        listenMs = ms(launch);
+        listening = ServerForm && ServerForm->server().isListening();
+    };
+    int barMax = -1, barShows = 0;
+    {
+        frmSplash splash;
+        splash.Load();
+        splash.setSteps(steps);
+        splash.show();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (splash.prgStatus->isVisible()) {
+                barMax = std::max(barMax, splash.prgStatus->value());
+                ++barShows;
+            }
+        });
+        watch.start(50);
+        splash.RunStartup();
+    }
+    QCoreApplication::processEvents();
+    const qint64 resident = ProcessMemory::resident();
+    const qint64 peak = ProcessMemory::peak();
+    std::printf("RESULT listen=%.1f care=%.1f resident=%.1f peak=%.1f bar=%.1f shows=%d "
+                "listening=%d\n",
+                listenMs, careMs, mb(resident), mb(peak), barMax / 10.0, barShows,
+                listening ? 1 : 0);
+    delete ServerForm.data();
+    delete IdleTimerForm.data();
+    delete BalloonForm.data();
+    Prompter::setInstance(nullptr);
+    return 0;
+}
+
+// The engine alone on the same file: open, the statement, the log written back.
+int runBare(int argc, char** argv, const QString& folder, const QString& mode)
+{
+    QCoreApplication app(argc, argv);
+    MemorySettingsStore settings;
+    useFolder(settings, folder);
+    QElapsedTimer t;
+    t.start();
+    auto db = OpenDatabase();
+    if (mode == QLatin1String("vacuum-file")) {
+        sqlite3_temp_directory = sqlite3_mprintf("%s", QFile::encodeName(folder).constData());
+        db->exec(QStringLiteral("PRAGMA temp_store=FILE"));
+    }
+    if (mode == QLatin1String("check") || mode == QLatin1String("full-check")) {
+        const QString pragma = mode == QLatin1String("check") ? QStringLiteral("quick_check")
+                                                              : QStringLiteral("integrity_check");
+        const QString result = db->scalar(QStringLiteral("PRAGMA %1(1)").arg(pragma)).toString();
+        if (result != QLatin1String("ok"))
+            std::printf("%s: %s\n", qPrintable(pragma), qPrintable(result));
+    } else {
+        db->exec(QStringLiteral("VACUUM"));
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const double took = ms(t);
+    const qint64 open = ProcessMemory::resident();
+    db.reset();
+    std::printf("RESULT took=%.1f resident=%.1f closed=%.1f peak=%.1f\n", took, mb(open),
+                mb(ProcessMemory::resident()), mb(ProcessMemory::peak()));
+    return 0;
+}
+
+// A page-for-page copy of the file through the engine (free pages and all).
+void copyFile(const QString& from, const QString& to)
+{
+    for (const char* end : {"", "-wal", "-shm"})
+        QFile::remove(to + QLatin1String(end));
+    Connection source(from, DatabaseKey());
+    Connection copy(to, DatabaseKey(), Connection::Mode::Create);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE)
+        throw DbError(copy.lastErrorText());
+    sqlite3_backup_finish(backup);
+    copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+QMap<QString, double> runChild(const QString& mode, const QString& folder)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {mode, folder});
+    child.waitForFinished(-1);
+    QMap<QString, double> out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT ")) {
+            if (!line.trimmed().isEmpty())
+                std::printf("  (%s)\n", line.constData());
+            continue;
+        }
+        for (const QByteArray& pair : line.mid(7).split(' ')) {
+            const QList<QByteArray> kv = pair.split('=');
+            if (kv.size() == 2)
+                out[QString::fromLatin1(kv[0])] = kv[1].toDouble();
+        }
+    }
+    return out;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3) {
+        const QString mode = QString::fromLocal8Bit(argv[1]);
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        if (mode == QLatin1String("start") || mode == QLatin1String("start-compact"))
+            return runStart(argc, argv, folder, mode == QLatin1String("start-compact"));
+        if (mode == QLatin1String("vacuum") || mode == QLatin1String("vacuum-file") ||
+            mode == QLatin1String("check") || mode == QLatin1String("full-check"))
+            return runBare(argc, argv, folder, mode);
+    }
+    QCoreApplication app(argc, argv);
+    const qint64 bookings = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    QTemporaryDir temp;
+    const QString root = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const QString base = root + QStringLiteral("/base/");
+    const QString run = root + QStringLiteral("/run/");
+    QDir().mkpath(base);
+    QDir().mkpath(run);
+
+    MemorySettingsStore settings;
+    QElapsedTimer t;
+    t.start();
+    if (UseBenchDatabase(settings, base)) {
+        auto db = OpenDatabase();
+        GenerateBookings(*db, bookings);
+        db->execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 50 = 0"));
+        db->execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {kBenchPort});
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        std::printf("made in %.0f s\n", ms(t) / 1000);
+    }
+    {
+        auto db = OpenDatabase();
+        const qint64 pages = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        const qint64 freePages = db->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        const qint64 rows = db->scalar(QStringLiteral("SELECT count(*) FROM Booking")).toLongLong();
+        std::printf("file: %lld bookings (2 %% deleted), %.1f MB, %lld pages, %lld free (%.2f %%); "
+                    "worth compacting at start: %s\n",
+                    rows, QFileInfo(DatabaseFile()).size() / 1048576.0, pages, freePages,
+                    100.0 * freePages / pages, CompactionWorthIt(pages, freePages) ? "yes" : "no");
+    }
+    CloseSharedConnection();
+
+    struct Run
+    {
+        const char* mode;
+        const char* what;
+    };
+    const Run runs[] = {
+        {"start", "start as the program decides"},
+        {"start-compact", "start that compacts (quick check + VACUUM in files)"},
+        {"vacuum", "bare VACUUM, engine's defaults (copy in memory)"},
+        {"vacuum-file", "bare VACUUM, temp_store=FILE"},
+        {"check", "bare PRAGMA quick_check"},
+        {"full-check", "bare PRAGMA integrity_check"},
+    };
+    for (const Run& r : runs) {
+        // The full check takes minutes on the largest files.
+        if (QByteArray(r.mode) == "full-check" && bookings > 1000000)
+            continue;
+        useFolder(settings, base);
+        copyFile(base + kDatabaseFileName, run + kDatabaseFileName);
+        const QMap<QString, double> f = runChild(QString::fromLatin1(r.mode), run);
+        if (QByteArray(r.mode).startsWith("start")) {
+            std::printf("%-48s listening after %8.0f ms (step 4: %7.0f ms)%s; resident after "
+                        "start %6.1f MB (peak %6.1f MB)",
+                        r.what, f.value("listen"), f.value("care"),
+                        f.value("listening") > 0 ? "" : " [port not opened]", f.value("resident"),
+                        f.value("peak"));
+            if (f.value("shows") > 0)
+                std::printf("; progress bar up to %.0f %%", f.value("bar"));
+            std::printf("\n");
+        } else {
+            std::printf("%-48s %8.0f ms; resident with the connection open %6.1f MB, closed "
+                        "%6.1f MB (peak %6.1f MB)\n",
+                        r.what, f.value("took"), f.value("resident"), f.value("closed"),
+                        f.value("peak"));
+        }
+        if (!QByteArray(r.mode).contains("check")) {
+            useFolder(settings, run);
+            auto db = OpenDatabase();
+            std::printf("%-48s file after: %.1f MB, %lld free pages\n", "",
+                        QFileInfo(DatabaseFile()).size() / 1048576.0,
+                        db->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong());
+        }
+        std::fflush(stdout);
+    }
+    CloseSharedConnection();
+    for (const char* end : {"", "-wal", "-shm"})
+        QFile::remove(run + kDatabaseFileName + QLatin1String(end));
+    return 0;
+}
