@@ -197,6 +197,8 @@ private Q_SLOTS:
             QVERIFY(work.finish());
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT HUCost FROM Hardware")).toDouble(), 1.005);
+    }
+
     void compactionOnlyWhenWorthIt_data()
     {
         QTest::addColumn<qint64>("pages");
@@ -351,7 +353,8 @@ private Q_SLOTS:
         runStartupWork(work);
         QVERIFY(!work.finish());
         QVERIFY(!work.compacted());
-        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Compact Result")});
+        QVERIFY(work.databaseUnusable());
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
         QCOMPARE(fileHash(file), before);
     }
 

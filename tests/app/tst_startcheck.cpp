@@ -134,7 +134,8 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("index")) {
             addBookings(3000);
             Connection db(file, DatabaseKey());
-            db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 2 = 0"));
+            // Enough deleted that the compaction is due.
+            db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 10 <> 0"));
             // Two indexes of the same shape swap their pages: every page stays well formed.
             const QString root =
                 QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?");
