@@ -7,36 +7,46 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+bool ConfirmDropUnsavedEdits(const QList<QWidget*>& windows, const QString& question,
+                             const QString& title)
+{
+    QList<QPointer<RecordForm>> pending;
+    QStringList captions;
+    for (QWidget* window : windows)
+        if (auto* form = qobject_cast<RecordForm*>(window);
+            form && form->state() != RecordForm::State::Browsing) {
+            pending << form;
+            captions << form->definition().caption;
+        }
+    if (pending.isEmpty())
+        return true;
+    if (AskYesNo(QStringLiteral("These windows have changes that are not saved: %1.\n\n")
+                         .arg(captions.join(QStringLiteral(", "))) +
+                     question,
+                 title) != Prompter::Yes)
+        return false;
+    // The question let events run: a window may have gone meanwhile.
+    for (const QPointer<RecordForm>& form : pending)
+        if (form)
+            form->cmdCancel_Click();
+    return true;
+}
 
 bool CloseChildWindowsAsking(const QString& title)
 {
     const QList<QWidget*> children = ChildWindows();
+    if (!ConfirmDropUnsavedEdits(children, QStringLiteral("Close them without saving the changes?"),
+                                 title))
+        return false;
     QList<QPointer<QWidget>> toClose;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        QWidget* child = *it;
-        const auto* form = qobject_cast<RecordForm*>(child);
-        if (form && form->state() != RecordForm::State::Browsing) {
-            const QString question = QStringLiteral("The window \"%1\" holds a change that is "
-                                                    "not saved. Close it without saving the "
-                                                    "change?")
-                                         .arg(child->windowTitle());
-            if (AskYesNo(question, title) != Prompter::Yes)
-                return false;
-        }
-        toClose << child;
-    }
-    // The questions let events run: a window may have gone meanwhile.
-    for (const QPointer<QWidget>& child : toClose) {
-        if (!child)
-            continue;
-        // The change is dropped as Cancel drops it, so closing asks nothing more.
-        if (auto* form = qobject_cast<RecordForm*>(child.data());
-            form && form->state() != RecordForm::State::Browsing)
-            form->cmdCancel_Click();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        toClose << *it;
+    for (const QPointer<QWidget>& child : toClose)
         if (child)
             CloseChildWindow(child);
-    }
     // Windows that go with their frame let their rows and connection go only when deleted:
     // now, not at the next turn of the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

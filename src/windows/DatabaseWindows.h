@@ -1,15 +1,25 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+
+class QWidget;
 
 // What the windows do while the database file is replaced under the running program: the
 // child windows close, and the windows that stay loaded for the whole run let their
 // connection go and open it again afterwards.
 
+// Asks once about the table windows among `windows` that hold an add or edit not saved yet
+// (their captions, then `question`, under `title`): No keeps them all as they are and gives
+// false; Yes cancels each such edit and gives true. True at once when there is none.
+bool ConfirmDropUnsavedEdits(const QList<QWidget*>& windows, const QString& question,
+                             const QString& title);
+
 // Closes every child window (table windows, previews, results, charts), the last shown
-// first. A table window with a change not yet saved asks first, under `title`, whether to
-// drop the change; when any answer is No, no window is closed and the result is false.
+// first. Table windows with a change not yet saved are asked about first, under `title`
+// (ConfirmDropUnsavedEdits); when the answer is No, no window is closed and the result is
+// false.
 // The closed windows are deleted before it returns.
 bool CloseChildWindowsAsking(const QString& title);
 

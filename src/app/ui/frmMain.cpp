@@ -46,6 +46,7 @@
 #include "server/ui/frmRunBatch.h"
 #include "server/ui/frmServer.h"
 #include "server/ui/frmSetServer.h"
+#include "windows/DatabaseWindows.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
@@ -1169,39 +1170,14 @@ void frmMain::switchDayTip()
     SetRegValue(kRegOption, QStringLiteral("TipOfDay"), TipOfDayFlag, REG_DWORD);
 }
 
-QList<RecordForm*> frmMain::unsavedEditWindows() const
-{
-    QList<RecordForm*> pending;
-    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
-        if (auto* form = qobject_cast<RecordForm*>(sub->widget());
-            form && form->state() != RecordForm::State::Browsing)
-            pending << form;
-    return pending;
-}
-
-bool frmMain::confirmDropUnsavedEdits(const QString& question, const QString& title)
-{
-    const QList<RecordForm*> pending = unsavedEditWindows();
-    if (pending.isEmpty())
-        return true;
-    QStringList captions;
-    for (RecordForm* form : pending)
-        captions << form->definition().caption;
-    if (AskYesNo(QStringLiteral("These windows have changes that are not saved: %1.\n\n")
-                         .arg(captions.join(QStringLiteral(", "))) +
-                     question,
-                 title) != Prompter::Yes)
-        return false;
-    for (RecordForm* form : pending)
-        form->cmdCancel_Click();
-    return true;
-}
-
 void frmMain::LogOff()
 {
     // The session ends here: the next login may close the supervisor's windows, and a
     // refused login ends the program. Nothing typed goes without the user's word.
-    if (!confirmDropUnsavedEdits(QStringLiteral("Log off and drop the changes?"),
+    QList<QWidget*> windows;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        windows << sub->widget();
+    if (!ConfirmDropUnsavedEdits(windows, QStringLiteral("Log off and drop the changes?"),
                                  QStringLiteral("Log Off")))
         return;
     LogOperator(1);

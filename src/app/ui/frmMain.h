@@ -78,13 +78,6 @@ public:
     QTimer FormMoveTimer;
     QTimer ProgressTimer;
 
-    // The table windows with an add or edit not saved yet, in the order they were opened.
-    QList<RecordForm*> unsavedEditWindows() const;
-    // Asks once about every table window with an unsaved add or edit (their captions, then
-    // the question): No keeps them all as they are and gives false; Yes cancels each edit
-    // and gives true. True at once when there is none.
-    bool confirmDropUnsavedEdits(const QString& question, const QString& title);
-
     // Set while the orderly shut-down runs (no second question).
     bool isQuitting() const { return m_quitting; }
 
