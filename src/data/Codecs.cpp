@@ -51,6 +51,17 @@ bool centsOf(double amount, qint64& cents)
     cents = 0;
     if (!std::isfinite(amount) || std::fabs(amount) >= 1e16)
         return false;
+    // Far from half a cent the binary and the decimal value round alike: the quick way serves
+    // every amount already in cents (reports and charts round each row they add up). Below
+    // 10^9 the two values differ by far less than the margin left here.
+    if (std::fabs(amount) < 1e9) {
+        const double scaled = amount * 100.0;
+        const double nearest = std::round(scaled);
+        if (std::fabs(scaled - nearest) < 0.49) {
+            cents = qint64(nearest);
+            return true;
+        }
+    }
     // The decimal value: fifteen significant digits, d.dddddddddddddde±x, taken as a whole
     // number of fifteen digits and a power of ten.
     char text[40];
