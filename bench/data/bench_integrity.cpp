@@ -4,6 +4,7 @@
 // same file.
 #include "TestDatabase.h"
 
+#include "BookingGenerator.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
@@ -17,24 +18,6 @@
 
 namespace {
 constexpr int kBookings = 1000000;
-
-void fill(Connection& db)
-{
-    Transaction tx(db);
-    for (int i = 0; i < kBookings; ++i) {
-        const bool member = i % 3 == 0;
-        db.execute(QStringLiteral("INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BDur, "
-                                  "BStart, BEnd, Pay, OPay, OLog, BDone) VALUES "
-                                  "(?, ?, ?, ?, 60, ?, ?, 1.5, 0, 0, 1)"),
-                   {i % 40 + 1, member ? QVariant(i % 5000 + 1) : QVariant(),
-                    member ? QStringLiteral("000000-00-0000")
-                           : QStringLiteral("%1-14-%2")
-                                 .arg(800101 + i % 900)
-                                 .arg(i % 10000, 4, 10, QLatin1Char('0')),
-                    40000 + i / 200, 36000 + i % 3600, 39600 + i % 3600});
-    }
-    tx.commit();
-}
 
 double ms(const QElapsedTimer& t)
 {
@@ -65,7 +48,7 @@ int main(int argc, char** argv)
     TestDatabase fx;
     QElapsedTimer t;
     t.start();
-    fill(fx.db());
+    GenerateBookings(fx.db(), kBookings);
     fx.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     std::printf("database: %d bookings, %.1f MB, made in %.0f ms\n", kBookings,
                 QFileInfo(fx.file()).size() / 1048576.0, ms(t));
