@@ -331,12 +331,16 @@ private Q_SLOTS:
                  QVariant(2));
     }
 
-    // Re-pointed by the activation of another window, the strip serves that window's edit:
-    // the end of the first window's edit leaves it open.
-    void stripFollowsTheEditItServes()
+private:
+    // Two member windows in one area, both editing, the second active.
+    struct TwoMembers
     {
-        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MEDate, MaxUsage) "
-                                          "VALUES ('A', '111111-11-1111', 38000, 20)"));
+        QMdiArea* area;
+        frmMember* first;
+        frmMember* second;
+    };
+    TwoMembers twoMemberWindowsEditing()
+    {
         auto* area = new QMdiArea(m_main.get());
         area->resize(800, 500);
         area->show();
@@ -351,6 +355,17 @@ private Q_SLOTS:
         first->cmdEdit_Click();
         area->setActiveSubWindow(area->subWindowList().at(1));
         second->cmdEdit_Click();
+        return {area, first, second};
+    }
+
+private Q_SLOTS:
+    // Re-pointed by the activation of another window, the strip serves that window's edit:
+    // the end of the first window's edit leaves it open.
+    void stripFollowsTheEditItServes()
+    {
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MEDate, MaxUsage) "
+                                          "VALUES ('A', '111111-11-1111', 38000, 20)"));
+        auto [area, first, second] = twoMemberWindowsEditing();
         second->cmdAddUsage_Click();
         area->setActiveSubWindow(area->subWindowList().at(0));
         frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
@@ -406,20 +421,7 @@ private Q_SLOTS:
     {
         m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName, MEDate, MaxUsage) VALUES "
                                           "('A', 38000, 20)"));
-        auto* area = new QMdiArea(m_main.get());
-        area->resize(800, 500);
-        area->show();
-        MainWindowParts parts = MainWindow();
-        parts.mdiArea = area;
-        RegisterMainWindow(parts);
-        auto* first = new frmMember;
-        auto* second = new frmMember;
-        ShowChildWindow(first);
-        ShowChildWindow(second);
-        area->setActiveSubWindow(area->subWindowList().at(0));
-        first->cmdEdit_Click();
-        area->setActiveSubWindow(area->subWindowList().at(1));
-        second->cmdEdit_Click();
+        auto [area, first, second] = twoMemberWindowsEditing();
         second->cmdRenew_Click();
         frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
         QVERIFY(strip->bConverttoDate());
