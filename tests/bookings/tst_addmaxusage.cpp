@@ -283,12 +283,7 @@ private Q_SLOTS:
                                               "BEnd, Pay, OPay, OLog, BDone) VALUES "
                                               "('000000-00-0000', 38000, 30, 0, 0, 0, 0, 0, 0)"));
         }
-        auto* area = new QMdiArea(m_main.get());
-        area->resize(800, 500);
-        area->show();
-        MainWindowParts parts = MainWindow();
-        parts.mdiArea = area;
-        RegisterMainWindow(parts);
+        childWindowArea();
         const bool booking = opener == QLatin1String("Command3");
         QPointer<RecordForm> w = booking ? static_cast<RecordForm*>(new frmBook)
                                          : static_cast<RecordForm*>(new frmMember);
@@ -332,6 +327,18 @@ private Q_SLOTS:
     }
 
 private:
+    // An area for child windows in the main window, as ShowChildWindow uses it.
+    QMdiArea* childWindowArea()
+    {
+        auto* area = new QMdiArea(m_main.get());
+        area->resize(800, 500);
+        area->show();
+        MainWindowParts parts = MainWindow();
+        parts.mdiArea = area;
+        RegisterMainWindow(parts);
+        return area;
+    }
+
     // Two member windows in one area, both editing, the second active.
     struct TwoMembers
     {
@@ -341,12 +348,7 @@ private:
     };
     TwoMembers twoMemberWindowsEditing()
     {
-        auto* area = new QMdiArea(m_main.get());
-        area->resize(800, 500);
-        area->show();
-        MainWindowParts parts = MainWindow();
-        parts.mdiArea = area;
-        RegisterMainWindow(parts);
+        QMdiArea* area = childWindowArea();
         auto* first = new frmMember;
         auto* second = new frmMember;
         ShowChildWindow(first);

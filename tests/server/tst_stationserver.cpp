@@ -79,6 +79,15 @@ private:
             return nullptr;
         return s;
     }
+    // The supervisor's password is "boss"; every check the server makes is counted.
+    void countSupervisorChecks(std::atomic<int>& checks)
+    {
+        db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+        m_server->setSupervisorVerifier([&checks](const SupervisorLogin&, const QString& password) {
+            ++checks;
+            return password == "boss";
+        });
+    }
 
     std::unique_ptr<TestDatabase> m_fx;
     std::unique_ptr<ScriptedPrompter> m_prompter;
@@ -471,12 +480,8 @@ void TestStationServer::usageResumesAfterRestart()
 void TestStationServer::supervisorBackoff()
 {
     const QString d = QString::number(D);
-    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     std::atomic<int> checks{0};
-    m_server->setSupervisorVerifier([&checks](const SupervisorLogin&, const QString& password) {
-        ++checks;
-        return password == "boss";
-    });
+    countSupervisorChecks(checks);
     auto a = station(kA);
     auto b = station(kB);
     const QString wrong = "NAMEPASS?127.0.0.2?Admin%Admin%guess%" + d;
@@ -593,12 +598,8 @@ void TestStationServer::quietConnectionsLetGo()
 void TestStationServer::supervisorChecksBoundedForAllAddresses()
 {
     const QString d = QString::number(D);
-    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     std::atomic<int> checks{0};
-    m_server->setSupervisorVerifier([&checks](const SupervisorLogin&, const QString& password) {
-        ++checks;
-        return password == "boss";
-    });
+    countSupervisorChecks(checks);
     // Each flooding address waits after its own failure; together they still get only a
     // few checks, however many they are.
     const int addresses = 8;
