@@ -169,6 +169,47 @@ void compactFile(const QString& file)
     }
     ReturnFreeMemoryToSystem();
 }
+// Copies every page of `from` into `to` with the engine's online backup, in one step: the
+// source's read snapshot is held for the whole copy, so writes meanwhile land either
+// wholly before or wholly after it. The destination is written through the engine too,
+// under its own locks.
+void copyPages(Connection& from, Connection& to,
+               const QString& failure = QStringLiteral("The copy could not be written: %1"))
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!backup)
+        throw DbError(to.lastErrorText());
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const QString why = to.lastErrorText();
+        throw DbError(failure.arg(why));
+    }
+}
+
+// A whole copy of the database behind `source` at `target`, written beside it first and
+// moved into place once complete.
+void copyDatabase(Connection& source, const QString& target,
+                  const QString& failure = QStringLiteral("The copy could not be written: %1"))
+{
+    const QString part = target + QStringLiteral(".part");
+    removeWithCompanions(part);
+    try {
+        {
+            Connection copy(part, DatabaseKey(), Connection::Mode::Create);
+            copyPages(source, copy, failure);
+            copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QFile::remove(part + QStringLiteral("-wal"));
+        QFile::remove(part + QStringLiteral("-shm"));
+        replaceFile(part, target);
+    } catch (...) {
+        // A copy that did not finish is not kept.
+        removeWithCompanions(part);
+        throw;
+    }
+}
+
 } // namespace
 
 void RoundStoredMoney(Connection& db)
@@ -338,35 +379,8 @@ void BackupDatabaseTo(const QString& target)
         throw DbError(QStringLiteral("The backup cannot be written to %1: it is the database "
                                      "file itself.")
                           .arg(target));
-    const QString part = target + QStringLiteral(".part");
-    removeWithCompanions(part);
-    try {
-        {
-            Connection& source = SharedConnection();
-            Connection copy(part, DatabaseKey(), Connection::Mode::Create);
-            sqlite3_backup* backup =
-                sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
-            if (!backup)
-                throw DbError(copy.lastErrorText());
-            // One step over every page holds the source's read snapshot for the whole copy,
-            // so writes of the stations meanwhile land either wholly before or wholly after
-            // it.
-            const int rc = sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-            if (rc != SQLITE_DONE) {
-                const QString why = copy.lastErrorText();
-                throw DbError(QStringLiteral("The backup could not be written: %1").arg(why));
-            }
-            copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        }
-        QFile::remove(part + QStringLiteral("-wal"));
-        QFile::remove(part + QStringLiteral("-shm"));
-        replaceFile(part, target);
-    } catch (...) {
-        // A copy that did not finish is not kept.
-        removeWithCompanions(part);
-        throw;
-    }
+    // The stations' writes meanwhile land either wholly before or wholly after the copy.
+    copyDatabase(SharedConnection(), target, QStringLiteral("The backup could not be written: %1"));
 }
 
 bool CheckAutoBackup()
@@ -488,42 +502,6 @@ bool CheckDatabaseIntegrity(IntegrityCheck depth)
 }
 
 namespace {
-// Copies every page of `from` into `to` with the engine's online backup, in one step: the
-// source's read snapshot is held for the whole copy, so writes meanwhile land either
-// wholly before or wholly after it. The destination is written through the engine too,
-// under its own locks.
-void copyPages(Connection& from, Connection& to)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    if (!backup)
-        throw DbError(to.lastErrorText());
-    const int rc = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        const QString why = to.lastErrorText();
-        throw DbError(QStringLiteral("The copy could not be written: %1").arg(why));
-    }
-}
-
-// A whole copy of the database behind `source` at `target`, written beside it first and
-// moved into place once complete.
-void copyDatabase(Connection& source, const QString& target)
-{
-    const QString part = target + QStringLiteral(".part");
-    removeWithCompanions(part);
-    try {
-        Connection copy(part, DatabaseKey(), Connection::Mode::Create);
-        copyPages(source, copy);
-        copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const DbError&) {
-        removeWithCompanions(part);
-        throw;
-    }
-    QFile::remove(part + QStringLiteral("-wal"));
-    QFile::remove(part + QStringLiteral("-shm"));
-    replaceFile(part, target);
-}
-
 QString pendingTargetFile()
 {
     return PendingRestoreFile() + QStringLiteral(".target");
