@@ -46,6 +46,19 @@ std::optional<QString> MinutesText(const QString& amount, double rate)
     return QString::number(60.0 * (*a / rate), 'g', 15);
 }
 
+std::optional<QString> WholeMinutesText(const QString& amount, double rate)
+{
+    const auto a = ParseAmount(amount);
+    if (!a || !(rate > 0) || !std::isfinite(rate))
+        return std::nullopt;
+    if (!(*a > 0))
+        return QStringLiteral("0");
+    const double minutes = std::nearbyint(60.0 * (*a / rate)); // halves go to the even one
+    if (!std::isfinite(minutes) || minutes >= double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return QString::number(qint64(minutes));
+}
+
 std::optional<double> TopUpAmount(const QString& amount)
 {
     return ParseAmount(amount);

@@ -27,6 +27,12 @@ bool KeyAllowed(QChar c, const QString& boxText, Mode mode, bool supervisor);
 // is not above 0.
 std::optional<QString> MinutesText(const QString& amount, double rate);
 
+// Minutes mode as the strip writes it into a booking's whole-minutes duration box: the
+// minutes above rounded to a whole number (a half to the even one, as a save of the box
+// rounds), as plain digits; "0" for an amount that is not above 0; nothing when the amount
+// is no number, the rate is not above 0 or the minutes are more than a booking can hold.
+std::optional<QString> WholeMinutesText(const QString& amount, double rate);
+
 // Top-up mode: the box's amount plus the typed one, in double precision rounded to the
 // cent, "0.00"; nothing when either is no number.
 std::optional<QString> TopUpText(const QString& amount, const QString& boxText);

@@ -74,6 +74,7 @@ ReceiptFace FillReceipt(const ReceiptValues& v, int currentOpCode, const QString
     l[5] = FormatDayNumber(day ? *day : ToDayNumber(today));
     l[6] = money(v.Payment);
     l[7] = money(v.OPayment);
+    l[8] = FormatMoney(0); // what the extra-charge box holds until it is changed
     l[9] = ReceiptTotal(v.Payment, v.OPayment, 0);
     if (!v.BookNum.isNull())
         l[14] = v.BookNum.toString();

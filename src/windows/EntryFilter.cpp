@@ -28,6 +28,18 @@ QString textOf(const QWidget* box)
     return {};
 }
 
+// What a money box shows when it holds no amount: "0", "0.00" and the like.
+bool isZeroAmount(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.count(QLatin1Char('.')) > 1)
+        return false;
+    for (QChar c : t)
+        if (c != QLatin1Char('0') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
 bool isMovingKey(int key)
 {
     switch (key) {
@@ -46,12 +58,17 @@ bool isMovingKey(int key)
 
 EntryFilter::EntryFilter(QWidget* box, Keys keys, Select select, Leave leave, int maxLength)
     : QObject(box), m_box(box), m_keys(keys), m_select(select), m_leave(leave),
-      m_maxLength(maxLength)
+      m_maxLength(maxLength), m_money(keys == Keys::Money)
 {
     box->installEventFilter(this);
     if (auto* e = qobject_cast<QLineEdit*>(box)) {
         if (maxLength > 0)
             e->setMaxLength(maxLength);
+        // Only the user's own edits: a text the window puts in is shown, not typed.
+        connect(e, &QLineEdit::textEdited, this, [this](const QString& text) {
+            m_typedText = text;
+            m_typed = true;
+        });
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(box)) {
         if (maxLength > 0)
             connect(p, &QPlainTextEdit::textChanged, this, [p, maxLength] {
@@ -93,7 +110,40 @@ bool EntryFilter::isLocked(const QWidget* box)
     return box && box->property(kLockedProperty).toBool();
 }
 
+void EntryFilter::setMoney(QWidget* box)
+{
+    if (!box)
+        return;
+    EntryFilter* filter = filterOf(box);
+    if (!filter)
+        filter = apply(box, Keys::Any);
+    filter->m_money = true;
+}
+
+bool EntryFilter::isMoney(const QWidget* box)
+{
+    const EntryFilter* filter = filterOf(box);
+    return filter && filter->m_money;
+}
+
+QList<QWidget*> EntryFilter::moneyBoxes(const QWidget* window)
+{
+    QList<QWidget*> boxes;
+    if (!window)
+        return boxes;
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all)
+        if (isMoney(w))
+            boxes.append(w);
+    return boxes;
+}
+
 bool EntryFilter::accepts(QChar c) const
+{
+    return accepts(c, textOf(m_box));
+}
+
+bool EntryFilter::accepts(QChar c, const QString& text) const
 {
     const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
     switch (m_keys) {
@@ -102,8 +152,9 @@ bool EntryFilter::accepts(QChar c) const
     case Keys::Digits:
         return digit;
     case Keys::Decimal:
+    case Keys::Money:
         if (c == QLatin1Char('.'))
-            return !textOf(m_box).contains(QLatin1Char('.'));
+            return !text.contains(QLatin1Char('.'));
         return digit;
     case Keys::Password:
         // The Euro sign and the broken bar (128 and 166 in the Windows code page).
@@ -153,6 +204,16 @@ void EntryFilter::selectSoon()
     });
 }
 
+bool EntryFilter::typingReplacesZero() const
+{
+    // However the box got the focus and wherever its caret stands: a zero amount that the
+    // user did not type is no start of the amount being typed.
+    auto* e = qobject_cast<const QLineEdit*>(m_box);
+    if (!m_money || !e || e->isReadOnly() || !isZeroAmount(e->text()))
+        return false;
+    return !(m_typed && e->text() == m_typedText);
+}
+
 void EntryFilter::applyLeaveRule()
 {
     auto* e = qobject_cast<QLineEdit*>(m_box);
@@ -173,6 +234,7 @@ bool EntryFilter::eventFilter(QObject* watched, QEvent* event)
     const bool isList = qobject_cast<QComboBox*>(m_box) || qobject_cast<QAbstractButton*>(m_box);
     switch (event->type()) {
     case QEvent::FocusIn:
+        m_typed = false;
         // A click places the caret when the button goes down, after the focus came: the
         // text is selected once the click is over (unless the mouse selected some itself).
         if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
@@ -212,9 +274,13 @@ bool EntryFilter::eventFilter(QObject* watched, QEvent* event)
                 pickFirstLetter(combo, t.at(0));
             return true;
         }
+        const bool replaceZero = typingReplacesZero();
+        const QString into = replaceZero ? QString() : textOf(m_box);
         for (QChar c : t)
-            if (!accepts(c))
+            if (!accepts(c, into))
                 return true;
+        if (replaceZero)
+            static_cast<QLineEdit*>(m_box)->selectAll();
         return false;
     }
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class QWidget;
@@ -17,6 +18,7 @@ public:
         Any,
         Digits,   // 0-9, Backspace, Tab
         Decimal,  // digits and one "."
+        Money,    // as Decimal; while the box shows the zero amount, typing takes its place
         Password, // anything but the codes 128 and 166 of the Windows code page
         PickList, // fixed items: a first letter chooses the item, every key is swallowed
         None      // lists over lookup rows: the user picks, typing is swallowed
@@ -42,6 +44,12 @@ public:
     static void setLocked(QWidget* box, bool locked);
     static bool isLocked(const QWidget* box);
 
+    // Marks a box whose keys are filtered elsewhere as a money box (see Keys::Money).
+    static void setMoney(QWidget* box);
+    static bool isMoney(const QWidget* box);
+    // The money boxes of a window, in creation order.
+    static QList<QWidget*> moneyBoxes(const QWidget* window);
+
     // True when the rules let this character into the box as it stands.
     bool accepts(QChar c) const;
 
@@ -54,6 +62,8 @@ private:
     void selectSoon();
     void applyLeaveRule();
     void pickFirstLetter(QComboBox* combo, QChar c);
+    bool typingReplacesZero() const;
+    bool accepts(QChar c, const QString& text) const;
 
     QWidget* m_box;
     Keys m_keys;
@@ -61,4 +71,8 @@ private:
     Leave m_leave;
     int m_maxLength;
     bool m_selectAfterClick = false;
+    bool m_money = false;
+    // The text as the user's last keystroke left it: a zero the user is typing stays.
+    QString m_typedText;
+    bool m_typed = false;
 };

@@ -8,6 +8,7 @@
 #include "data/Connection.h"
 #include "data/Options.h"
 #include "operators/CurrentOperator.h"
+#include "windows/EntryFilter.h"
 #include "windows/MainServices.h"
 #include "windows/RecordForm.h"
 #include "windows/SearchTarget.h"
@@ -125,7 +126,9 @@ private Q_SLOTS:
         QTest::newRow("2.5 at 1.5") << "2.5" << 1.5 << "100";
         QTest::newRow("1 at 2") << "1" << 2.0 << "30";
         QTest::newRow("0.5 at 1.5") << "0.5" << 1.5 << "20";
-        QTest::newRow("1 at 8 keeps decimals") << "1" << 8.0 << "7.5";
+        QTest::newRow("1 at 8 rounds half to even") << "1" << 8.0 << "8";
+        QTest::newRow("1 at 0.7 rounds") << "1" << 0.7 << "86";
+        QTest::newRow("more than a booking holds") << "99999999999" << 1.5 << "none";
         QTest::newRow("zero") << "0" << 1.5 << "0";
         QTest::newRow("empty") << "" << 1.5 << "0";
         QTest::newRow("point only") << "." << 1.5 << "none";
@@ -258,6 +261,49 @@ private Q_SLOTS:
         settle();
         QVERIFY(!frmAddMaxUsage::loaded()); // the strip went with the window's edit
         QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT MEDate FROM Member")).toInt(), 38000);
+    }
+
+    // The booking's duration box holds whole minutes: whatever amount the strip turns into
+    // minutes, it writes a text the box would take typed, and the save stores just that.
+    void minutesFitTheDurationBox_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("1 at 8, a half minute") << "1" << 8.0 << 8;
+        QTest::newRow("2.5 at 8") << "2.5" << 8.0 << 19;
+        QTest::newRow("1 at 0.7") << "1" << 0.7 << 86;
+        QTest::newRow("0.01 at 1.5, below a minute") << "0.01" << 1.5 << 1;
+        QTest::newRow("1 at 1.5") << "1" << 1.5 << 40;
+    }
+    void minutesFitTheDurationBox()
+    {
+        QFETCH(QString, amount);
+        QFETCH(double, rate);
+        QFETCH(int, stored);
+        QVERIFY(SetOption(QStringLiteral("PayUnit"), rate));
+        m_fx->db().execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, BDur, BStart, "
+                                          "BEnd, Pay, OPay, OLog, BDone) VALUES "
+                                          "('123456-12-1234', 38000, 30, 0, 0, 0, 0, 0, 0)"));
+        childWindowArea();
+        QPointer<RecordForm> w = new frmBook;
+        ShowChildWindow(w);
+        auto* duration = w->findChild<QLineEdit*>(QStringLiteral("Text1_6"));
+        auto* rules = duration->findChild<EntryFilter*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(rules);
+        w->cmdEdit_Click();
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+        stripBox()->setText(amount);
+        frmAddMaxUsage::loaded()->Command1_Click();
+        const QString written = duration->text();
+        QVERIFY(!written.isEmpty());
+        for (QChar c : written)
+            QVERIFY2(rules->accepts(c), qPrintable(written));
+        w->cmdUpdate_Click();
+        QCOMPARE(m_prompts->shown().size(), 0);
+        QCOMPARE(w->state(), RecordForm::State::Browsing);
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT BDur FROM Booking")).toInt(), stored);
+        delete w;
     }
 
     // The strip belongs to the edit of one row: when that edit ends it closes, so an amount

@@ -321,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(r.findItem("Label1(0)")->background, QColor(Qt::white));
         QCOMPARE(text(r, "Label1(1)"), QStringLiteral("123456-12-1234"));
         QCOMPARE(text(r, "Label1(5)"), QStringLiteral("01-01-2026"));
-        QCOMPARE(text(r, "Label1(8)"), QString());
+        QCOMPARE(text(r, "Label1(8)"), QStringLiteral("0.00"));
         QCOMPARE(text(r, "Label1(9)"), QStringLiteral("4.75"));
         QCOMPARE(text(r, "Label1(13)"), QStringLiteral("RM"));
         QCOMPARE(r.extraChargeBox()->text(), QStringLiteral("0.00"));
@@ -440,6 +440,34 @@ private Q_SLOTS:
         QCOMPARE(box->text(), QStringLiteral("2.50"));
         QCOMPARE(text(r, "Label1(8)"), QStringLiteral("2.50"));
         QCOMPARE(text(r, "Label1(9)"), QStringLiteral("2.70"));
+    }
+
+    // The extra charge not touched prints as the box shows it, 0.00, like a typed zero.
+    void untouchedExtraChargePrintsZero()
+    {
+        frmPrintBRcpt untouched(booking());
+        untouched.show();
+        action(&untouched, "mnuPAll")->trigger();
+        const QImage printed(PrintPreviewForm::DumpFile());
+        QVERIFY(!printed.isNull());
+
+        frmPrintBRcpt typed(booking());
+        typed.show();
+        typed.extraChargeBox()->setText(QStringLiteral("0"));
+        QCOMPARE(text(typed, "Label1(8)"), QStringLiteral("0.00"));
+        action(&typed, "mnuPAll")->trigger();
+        const QImage reference(PrintPreviewForm::DumpFile());
+        QCOMPARE(printed, reference);
+
+        // Ink where the amount stands.
+        const QRect amount = TwipsRect(4920, 3540, 1965, 195);
+        int ink = 0;
+        for (int y = amount.top(); y <= amount.bottom(); ++y)
+            for (int x = amount.left(); x <= amount.right(); ++x)
+                if (qGray(printed.pixel(x, y)) < 128)
+                    ++ink;
+        QVERIFY(ink > 0);
+        QCOMPARE(pdfPages(m_pdf), 1);
     }
 
     void receiptParts_data()

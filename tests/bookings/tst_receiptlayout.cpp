@@ -35,8 +35,9 @@ private Q_SLOTS:
         QCOMPARE(l[5], QStringLiteral("01-01-2026"));
         QCOMPARE(l[6], QStringLiteral("3.50"));
         QCOMPARE(l[7], QStringLiteral("1.25"));
-        // The extra charge stays empty until the box is changed; the total has both charges.
-        QCOMPARE(l[8], QString());
+        // The extra charge is the box's 0.00 until the box is changed; the total has both
+        // charges.
+        QCOMPARE(l[8], QStringLiteral("0.00"));
         QCOMPARE(l[9], QStringLiteral("4.75"));
         for (int i = 10; i <= 13; ++i)
             QCOMPARE(l[i], QStringLiteral("RM"));

@@ -10,6 +10,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 
 #include <QGridLayout>
@@ -24,8 +25,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmLogin"));
     setProperty("tag", QStringLiteral("1033"));
     setWindowTitle(QStringLiteral("Login Authentication"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    SetFixedDialogFrame(this, Qt::WindowStaysOnTopHint);
 
     auto* userLabel = new QLabel(QStringLiteral("User Name:"), this);
     userLabel->setObjectName(QStringLiteral("lblLabels_0"));

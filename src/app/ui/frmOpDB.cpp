@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
+#include "windows/FixedDialog.h"
 #include "windows/MainServices.h"
 #include "windows/Twips.h"
 
@@ -71,8 +72,7 @@ frmOpDB::frmOpDB(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOpDB"));
     setWindowTitle(QStringLiteral("Database Options"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(this);
     setModal(true);
     setFixedSize(TwipsSize(5490, 4125));
     WindowRegistry::add(this);

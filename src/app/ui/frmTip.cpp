@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 #include "windows/Twips.h"
 
@@ -46,8 +47,7 @@ frmTip::frmTip(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Tip of the Day"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(this);
     setModal(true);
     setFixedSize(TwipsSize(5415, 3345));
     WindowRegistry::add(this);

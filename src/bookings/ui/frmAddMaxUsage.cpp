@@ -63,6 +63,7 @@ frmAddMaxUsage::frmAddMaxUsage(QWidget* parent) : QWidget(parent)
     // Entering the box selects its text; the keys it takes depend on the mode and on who
     // is logged in at the moment, so they are filtered here.
     EntryFilter::apply(Text1, EntryFilter::Keys::Any, EntryFilter::Select::All);
+    EntryFilter::setMoney(Text1);
     Text1->installEventFilter(this);
     connect(Text1, &QLineEdit::returnPressed, this, &frmAddMaxUsage::Command1_Click);
     connect(Command1, &QPushButton::clicked, this, &frmAddMaxUsage::Command1_Click);
@@ -203,7 +204,8 @@ void frmAddMaxUsage::apply()
         if (!m_txtAdd)
             return;
         const double rate = GetOptionDouble(QStringLiteral("PayUnit"));
-        if (const auto minutes = CreditTopUp::MinutesText(typed, rate))
+        // The duration box holds whole minutes: what it gets is what it would take typed.
+        if (const auto minutes = CreditTopUp::WholeMinutesText(typed, rate))
             m_txtAdd->setText(*minutes);
         return;
     }

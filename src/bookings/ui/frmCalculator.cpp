@@ -6,6 +6,7 @@
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
 #include "windows/EntryFilter.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 #include "windows/Twips.h"
 
@@ -41,8 +42,7 @@ frmCalculator::frmCalculator(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmCalculator"));
     setWindowTitle(QStringLiteral("KOV Convertor"));
     // Stays above the main window and its child windows while the staff work in them.
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    SetFixedDialogFrame(this, Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsSize(2895, 3000));
 
@@ -63,9 +63,9 @@ frmCalculator::frmCalculator(QWidget* parent) : QWidget(parent)
     Label1 = label("Label1", QStringLiteral("Minute:"), TwipsRect(360, 255, 1695, 390));
     Text1 = box("Text1", TwipsRect(360, 630, 2220, 330), EntryFilter::Keys::Digits);
     Label2 = label("Label2", QStringLiteral("Payment:"), TwipsRect(360, 1140, 1515, 285));
-    Text2 = box("Text2", TwipsRect(360, 1515, 2220, 330), EntryFilter::Keys::Decimal);
+    Text2 = box("Text2", TwipsRect(360, 1515, 2220, 330), EntryFilter::Keys::Money);
     Label3 = label("Label3", QStringLiteral("Payment / Hour:"), TwipsRect(360, 2040, 1515, 285));
-    Text3 = box("Text3", TwipsRect(360, 2400, 2220, 330), EntryFilter::Keys::Decimal);
+    Text3 = box("Text3", TwipsRect(360, 2400, 2220, 330), EntryFilter::Keys::Money);
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Text3);
 

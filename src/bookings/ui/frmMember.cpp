@@ -174,7 +174,7 @@ void frmMember::buildControls()
     Label2[1]->setObjectName(QStringLiteral("Label2_1"));
     box(11, 5940, 2100, 1020)->setAlignment(Qt::AlignRight);
     Text1[11]->setEnabled(false);
-    EntryFilter::apply(Text1[11], K::Decimal, S::All, L::ZeroWhenEmpty, 13);
+    EntryFilter::apply(Text1[11], K::Money, S::All, L::ZeroWhenEmpty, 13);
     binder().bind(Text1[11], QStringLiteral("MaxUsage"), F::Money, 0);
     cmdAddUsage = new QPushButton(QStringLiteral("+"), this);
     cmdAddUsage->setObjectName(QStringLiteral("cmdAddUsage"));

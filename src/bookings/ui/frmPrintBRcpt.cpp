@@ -122,7 +122,7 @@ frmPrintBRcpt::frmPrintBRcpt(const BookingReceiptRequest& request, QWidget* pare
         QRegularExpression(QStringLiteral("[0-9]*(\\.[0-9]{0,2})?")), Text1));
     Text1->setText(QStringLiteral("0.00"));
     // Entering the box selects its amount, so what is typed replaces it.
-    EntryFilter::apply(Text1, EntryFilter::Keys::Any, EntryFilter::Select::All);
+    EntryFilter::apply(Text1, EntryFilter::Keys::Money, EntryFilter::Select::All);
     connect(Text1, &QLineEdit::textChanged, this, &frmPrintBRcpt::Text1_Change);
     Load();
 }

@@ -98,7 +98,7 @@ void PurchaseItemForm::unitCostBox(int currencyIndex, int index, const QString& 
     addCurrencyLabel(currency);
     m_cost = MakeTextBox(this, QStringLiteral("Text1_%1").arg(index), left + 480, top, width - 480);
     m_cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    EntryFilter::apply(m_cost, K::Decimal, S::All, L::ZeroWhenEmpty, 9);
+    EntryFilter::apply(m_cost, K::Money, S::All, L::ZeroWhenEmpty, 9);
     binder().bind(m_cost, column, FieldBinder::Kind::Money, 0.0);
     connect(m_cost, &QLineEdit::textChanged, this, &PurchaseItemForm::showTotal);
 }

@@ -111,7 +111,7 @@ void frmComputer::buildControls()
         box->setGeometry(TwipsRect(1950, top, 1605, 285));
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->setToolTip(tip);
-        EntryFilter::apply(box, EntryFilter::Keys::Decimal, EntryFilter::Select::All,
+        EntryFilter::apply(box, EntryFilter::Keys::Money, EntryFilter::Select::All,
                            EntryFilter::Leave::ZeroWhenEmpty, 9);
         Text1[index] = box;
         return box;

@@ -9,6 +9,7 @@
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
 #include "windows/EntryFilter.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 #include "windows/Twips.h"
 
@@ -61,8 +62,7 @@ frmOpDef::frmOpDef(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOpDef"));
     setWindowTitle(QStringLiteral("Default Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(this);
     setFixedSize(TwipsSize(4950, 4665));
     Frame1 = new QGroupBox(QStringLiteral("Default Value"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -89,7 +89,7 @@ frmOpDef::frmOpDef(QWidget* parent) : QDialog(parent)
         const DefaultSettings::Kind kind = fields[i].kind;
         EntryFilter::apply(box,
                            kind == DefaultSettings::Kind::Whole   ? K::Digits
-                           : kind == DefaultSettings::Kind::Money ? K::Decimal
+                           : kind == DefaultSettings::Kind::Money ? K::Money
                                                                   : K::Any,
                            EntryFilter::Select::All, EntryFilter::Leave::Nothing,
                            fields[i].maxLength);

@@ -3,6 +3,7 @@
 #include "platform/AgentCharacter.h"
 #include "platform/HelpAgent.h"
 #include "platform/Registry.h"
+#include "windows/FixedDialog.h"
 #include "windows/Twips.h"
 
 #include <QComboBox>
@@ -18,8 +19,7 @@ frmOpWiz::frmOpWiz(const QString& folder, QWidget* owner, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmOpWiz"));
     setWindowTitle(QStringLiteral("Wizard Selection"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(this);
     setFixedSize(TwipsSize(3825, 1155));
 
     Label1 = new QLabel(QStringLiteral("Choose one of the wizards to help you:"), this);

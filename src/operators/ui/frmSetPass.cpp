@@ -10,6 +10,7 @@
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
 #include "windows/EntryFilter.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 #include "windows/Twips.h"
 
@@ -33,8 +34,7 @@ frmPassSet::frmPassSet(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPassSet"));
     setWindowTitle(QStringLiteral("Password Settings"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(this);
     setFixedSize(TwipsSize(2475, 1800));
     Command1 =
         button(this, "Command1", QStringLiteral("&Login Password"), TwipsRect(270, 315, 1950, 315));
@@ -72,8 +72,7 @@ frmSetPass::frmSetPass(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSetPass"));
     setWindowTitle(QStringLiteral("Set New Password"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(this);
     setFixedSize(TwipsSize(5850, 2130));
     auto row = [this](const char* labelName, const QString& caption, const char* boxName,
                       int labelTop, int boxTop) {

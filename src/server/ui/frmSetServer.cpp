@@ -10,6 +10,7 @@
 #include "server/AllowedAddresses.h"
 #include "server/ServerSettings.h"
 #include "windows/EntryFilter.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
 #include "windows/Twips.h"
@@ -23,8 +24,7 @@ frmSetServer::frmSetServer(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSetServer"));
     setWindowTitle(QStringLiteral("Configure Server"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowTitleHint);
+    SetFixedDialogFrame(this);
     setFixedSize(TwipsSize(4485, 3705) - QSize(0, Twips(400)));
 
     auto label = [this](int index, const QString& text, const QRect& place) {

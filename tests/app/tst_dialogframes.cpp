@@ -1,0 +1,89 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+
+#include "app/ui/AppGlobals.h"
+#include "app/ui/frmLogin.h"
+#include "app/ui/frmOpDB.h"
+#include "app/ui/frmTip.h"
+#include "bookings/ui/frmCalculator.h"
+#include "operators/ui/frmOpDef.h"
+#include "operators/ui/frmOpWiz.h"
+#include "operators/ui/frmSetPass.h"
+#include "server/ui/frmSetServer.h"
+#include "windows/FixedDialog.h"
+
+#include <QApplication>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+
+using WindowMaker = std::function<QWidget*()>;
+Q_DECLARE_METATYPE(WindowMaker)
+
+// A dialog of fixed size has a title bar with the close box only: no minimise or maximise
+// button, also under window managers that would draw them on any dialog.
+class TestDialogFrames : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompts;
+
+private Q_SLOTS:
+    void initTestCase() { SetUpApplication(); }
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompter>();
+    }
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_prompts.reset();
+        m_fx.reset();
+    }
+
+    void closeBoxOnly_data()
+    {
+        QTest::addColumn<WindowMaker>("make");
+        QTest::newRow("login") << WindowMaker([] {
+            auto* w = new frmLogin;
+            w->Load();
+            return w;
+        });
+        QTest::newRow("password choice") << WindowMaker([] { return new frmPassSet; });
+        QTest::newRow("new password") << WindowMaker([] { return new frmSetPass; });
+        QTest::newRow("convertor") << WindowMaker([] { return new frmCalculator; });
+        QTest::newRow("default settings") << WindowMaker([] { return new frmOpDef; });
+        QTest::newRow("wizard selection")
+            << WindowMaker([] { return new frmOpWiz(QString(), nullptr); });
+        QTest::newRow("database options") << WindowMaker([] { return new frmOpDB; });
+        QTest::newRow("tip of the day") << WindowMaker([] { return new frmTip; });
+        QTest::newRow("server settings") << WindowMaker([] { return new frmSetServer; });
+    }
+    void closeBoxOnly()
+    {
+        QFETCH(WindowMaker, make);
+        QWidget* w = make();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const Qt::WindowFlags flags = w->windowFlags();
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        // Customised, so that the toolkit adds no button of its own.
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowFullscreenButtonHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->windowHandle()->flags(), flags);
+        // The X11 type that Openbox draws without minimise and maximise, kept when shown.
+        QCOMPARE(w->windowHandle()->property(kX11WindowTypeProperty).toInt(), kFixedDialogX11Type);
+    }
+};
+
+QTEST_MAIN(TestDialogFrames)
+#include "tst_dialogframes.moc"
