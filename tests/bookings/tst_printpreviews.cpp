@@ -1,6 +1,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
+#include "bookings/CardText.h"
 #include "bookings/ui/frmPrintBRcpt.h"
 #include "bookings/ui/frmPrintMCard.h"
 #include "data/Connection.h"
@@ -468,6 +469,36 @@ private Q_SLOTS:
                     ++ink;
         QVERIFY(ink > 0);
         QCOMPARE(pdfPages(m_pdf), 1);
+    }
+
+    // What prints is the face as its layout draws it: not the screen, so no focus frame and
+    // no selection of the window on the screen. The member number's tint is the layout's
+    // colour for its sign, not the screen's selection colour.
+    void nothingOfTheScreenPrints()
+    {
+        frmPrintMCard card(member(1));
+        card.show();
+        card.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&card));
+        card.toolbar()->setFocus();
+        action(&card, "mnuPrint")->trigger();
+        const QImage printed(PrintPreviewForm::DumpFile());
+        const frmPrintMCard unseen(member(1));
+        QCOMPARE(printed, unseen.renderArea());
+        const QRect id = TwipsRect(1110 + 15, 1170 + 15, 30, 225);
+        const QColor tag = printed.pixelColor(id.left() + 1, id.bottom() - 1);
+        QCOMPARE(tag, QColor(QRgb(kCardIdBlue)));
+        QVERIFY(tag != card.palette().color(QPalette::Highlight));
+
+        frmPrintBRcpt receipt(booking());
+        receipt.show();
+        receipt.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&receipt));
+        receipt.extraChargeBox()->setFocus();
+        receipt.extraChargeBox()->selectAll();
+        action(&receipt, "mnuPAll")->trigger();
+        const frmPrintBRcpt unseenReceipt(booking());
+        QCOMPARE(QImage(PrintPreviewForm::DumpFile()), unseenReceipt.renderArea());
     }
 
     void receiptParts_data()
