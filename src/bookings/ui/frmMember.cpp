@@ -190,7 +190,7 @@ void frmMember::buildControls()
     box(12, 5475, 2475, 690)->setAlignment(Qt::AlignRight);
     Text1[12]->setToolTip(QStringLiteral("Discount given to each usage."));
     EntryFilter::apply(Text1[12], K::Decimal, S::All, L::ZeroWhenEmpty, 5);
-    binder().bind(Text1[12], QStringLiteral("Discount"), F::Money, 0);
+    binder().bind(Text1[12], QStringLiteral("Discount"), F::Percent, 0);
     caption(QStringLiteral("%"), 6210, 2490, 200);
 
     caption(QStringLiteral("Expiry Date:"), 4140, 2928);
