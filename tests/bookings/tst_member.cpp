@@ -240,7 +240,7 @@ private Q_SLOTS:
         QTest::newRow("an eighth typed") << QVariant(0) << "0.00"
                                          << "0.125" << 0.125;
         QTest::newRow("thousandths typed") << QVariant(0) << "0.00"
-                                           << "2.345" << 2.345;
+                                           << "12.345" << 12.345;
         QTest::newRow("thousandths kept through an edit") << QVariant(12.345) << "12.345"
                                                           << "" << 12.345;
         QTest::newRow("half shown with two decimals") << QVariant(12.5) << "12.50"
