@@ -24,6 +24,12 @@ std::function<void(const SessionEndMade&)>& endListener()
     return listener;
 }
 
+const void*& endListenerOwner()
+{
+    static const void* owner = nullptr;
+    return owner;
+}
+
 // Whole bonus points that an amount earns at a unit of money per point, counted on the
 // decimal values (a unit of 1.1 and 2.20 charged give 2, not the 1.99999 of their binary
 // values): the amount in cents against the unit in millionths. Nothing for a unit of 0.
@@ -185,9 +191,18 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, in
     return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now()) == EndResult::Ended;
 }
 
-void SetSessionEndListener(std::function<void(const SessionEndMade&)> listener)
+void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener)
 {
+    endListenerOwner() = owner;
     endListener() = std::move(listener);
+}
+
+void RemoveSessionEndListener(const void* owner)
+{
+    if (endListenerOwner() != owner)
+        return;
+    endListenerOwner() = nullptr;
+    endListener() = {};
 }
 
 SessionEndAgain EndSessionAgain(const SessionEndMade& end)

@@ -68,8 +68,10 @@ struct SessionEndMade
     QDateTime at;
 };
 // Hears each session end as it is written, before the transaction it is part of commits
-// (nothing when none listens). One listener at a time.
-void SetSessionEndListener(std::function<void(const SessionEndMade&)> listener);
+// (nothing when none listens). One listener at a time: the last set; removing it takes
+// effect only for the owner that set it.
+void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener);
+void RemoveSessionEndListener(const void* owner);
 // Makes an end again whose write was undone, with the time it had, as the counter would
 // (whichever station asks).
 enum class SessionEndAgain

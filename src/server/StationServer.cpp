@@ -138,7 +138,7 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     setIdleLimit(kIdleLimitMs);
     Connection::setHeldWritesRelease(
         [this](sqlite3* db, bool waiting) { onHeldWritesWanted(db, waiting); });
-    SetSessionEndListener([this](const SessionEndMade& end) {
+    SetSessionEndListener(this, [this](const SessionEndMade& end) {
         if (m_batchOpen && m_workDepth > 0)
             m_batchEnds.append(end);
     });
@@ -147,7 +147,7 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
 StationServer::~StationServer()
 {
     stop();
-    SetSessionEndListener({});
+    RemoveSessionEndListener(this);
     Connection::setHeldWritesRelease({});
     m_checks.waitForDone();
 }
