@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
+#include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/KeepAlive.h"
@@ -171,6 +172,15 @@ bool StationServer::start(int port)
     m_filesLimit = RaiseOpenFilesLimit();
     // Nobody is connected yet, whatever the rows said when the program last ran.
     SetAllComStatus(kStatusDisconnect);
+    // Sessions keep their start day in the file. A file of an older program that did not get
+    // the column at start-up (a backup restored since) gets it before any station logs in;
+    // a file that has it is only looked at.
+    try {
+        AddSessionStartDay(SharedConnection());
+    } catch (const DbError& e) {
+        AddInfoLog(QStringLiteral("Database error [%1] while preparing the file for sessions")
+                       .arg(e.text()));
+    }
     m_port = port;
     m_listenError.clear();
     const bool listening = listenNow();

@@ -66,6 +66,7 @@ private slots:
     void tickFramesCommitTogether();
     void failingFrameUndoneAlone();
     void endsMadeAgainAfterFailedCommit_data();
+    void olderFileKeepsStartDays();
     void endsMadeAgainAfterFailedCommit();
     void datetimeDuringSessionKeepsOccupied();
 
@@ -710,9 +711,16 @@ void TestStationServer::endsMadeAgainAfterFailedCommit()
     // The engine refuses every commit of the server's connection while this is set.
     static std::atomic<bool> refuse;
     refuse = true;
-    sqlite3* engine = SharedConnection().handle();
-    sqlite3_commit_hook(
-        engine, [](void*) { return refuse.load() ? 1 : 0; }, nullptr);
+    struct CommitHook
+    {
+        sqlite3* engine = SharedConnection().handle();
+        CommitHook()
+        {
+            sqlite3_commit_hook(
+                engine, [](void*) { return refuse.load() ? 1 : 0; }, nullptr);
+        }
+        ~CommitHook() { sqlite3_commit_hook(engine, nullptr, nullptr); }
+    } hook;
 
     m_clock.advanceSecs(40 * 60); // 12:40
     if (how == "drop") {
@@ -736,7 +744,6 @@ void TestStationServer::endsMadeAgainAfterFailedCommit()
     }
     refuse = false;
     m_server->SendPending();
-    sqlite3_commit_hook(engine, nullptr, nullptr);
 
     // Ended when it ended, and charged for the real minutes: 40 at 1.5.
     QCOMPARE(db().scalar(done, {bookNo}).toInt(), 1);
@@ -760,6 +767,24 @@ void TestStationServer::endsMadeAgainAfterFailedCommit()
         QCOMPARE(m_server->userName(1), kNoUserName);
         QCOMPARE(db().scalar("SELECT BStart FROM Booking WHERE CustIC=?", {other}).toInt(), 0);
     }
+}
+
+void TestStationServer::olderFileKeepsStartDays()
+{
+    // A file of an older program put in place while the program runs (a restored backup).
+    m_server.reset();
+    db().exec("CREATE TABLE OldBooking AS SELECT BookNo, ComNo, MemNo, CustIC, BDate, BDur, "
+              "BStart, BEnd, Pay, OPay, OLog, BDone FROM Booking; DROP TABLE Booking; "
+              "ALTER TABLE OldBooking RENAME TO Booking");
+    m_server = std::make_unique<StationServer>();
+    QVERIFY(m_server->start(m_port));
+    auto a = station(kA);
+    const QString d = QString::number(D);
+    const QString login = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d);
+    QVERIFY2(login.startsWith("LOGIN?127.0.0.2?"), qPrintable(login));
+    QCOMPARE(db().scalar("SELECT BStartDay FROM Booking WHERE BookNo=?", {login.section('?', 2)})
+                 .toInt(),
+             D);
 }
 
 void TestStationServer::datetimeDuringSessionKeepsOccupied()
