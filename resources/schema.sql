@@ -12,7 +12,10 @@ CREATE TABLE Booking (
     Pay REAL NOT NULL DEFAULT 0,
     OPay REAL NOT NULL DEFAULT 0,
     OLog INTEGER,
-    BDone INTEGER NOT NULL DEFAULT 0
+    BDone INTEGER NOT NULL DEFAULT 0,
+    -- The day a session started, kept from its start so that its end counts from it
+    -- (NULL: a booking not started, or started before the column existed).
+    BStartDay INTEGER
 );
 CREATE INDEX BookingByComNo ON Booking(ComNo, BDone);
 CREATE INDEX BookingByMemNo ON Booking(MemNo, BDone);

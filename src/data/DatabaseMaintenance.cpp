@@ -339,8 +339,10 @@ void StartupMaintenance::run(const std::function<void(Stage)>& stageChanged)
         // written into a file the compaction refused.
         try {
             useFilesForTemporaryWork(db);
-            if (m_compactError.isEmpty())
+            if (m_compactError.isEmpty()) {
                 RoundStoredMoney(db);
+                AddSessionStartDay(db);
+            }
             if (const int missing = m_compactError.isEmpty() ? MissingSearchIndexes(db) : 0;
                 missing > 0) {
                 setStage(Stage::Indexing, missing);

@@ -33,8 +33,9 @@ bool CompactDatabaseFile(int which, int index);
 
 // The start-up's care of the database file, away from the window's thread so that the
 // splash keeps drawing and says how far it is: the compaction of the database file when it
-// is worth it (a damaged file is refused before it is rewritten), then the search indexes
-// of a file made before they existed. Its own connection does the work with temporary files
+// is worth it (a damaged file is refused before it is rewritten), then what a file made by
+// an older program lacks: whole cents, the column that keeps a running session's start day,
+// and the search indexes. Its own connection does the work with temporary files
 // in the data folder; when it closes, the caches and files of the work go with it.
 class StartupMaintenance
 {

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/Statement.h"
 #include "data/Transaction.h"
 
 #include <QFile>
@@ -88,6 +89,24 @@ void AddSearchIndexes(Connection& db, const std::function<void(int, int)>& built
             built(int(i + 1), int(missing.size()));
     }
     t.commit();
+}
+
+bool HasSessionStartDay(Connection& db)
+{
+    Statement info(db, QStringLiteral("PRAGMA table_info(Booking)"));
+    while (info.step())
+        if (info.value(1).toString().compare(QLatin1String("BStartDay"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void AddSessionStartDay(Connection& db)
+{
+    if (HasSessionStartDay(db))
+        return;
+    // The sessions running in such a file started under a program that kept their day in
+    // memory only: their day stays unknown (NULL), and their end counts as it did then.
+    db.exec(QStringLiteral("ALTER TABLE Booking ADD COLUMN BStartDay INTEGER"));
 }
 
 QStringList DatabaseTables()

@@ -16,6 +16,12 @@ void AddSearchIndexes(Connection& db,
                       const std::function<void(int built, int missing)>& built = {});
 // How many of the search's indexes the file lacks.
 int MissingSearchIndexes(Connection& db);
+// Adds the column that keeps a running session's start day (Booking.BStartDay) to a file
+// made before it existed; a file that has it is left as it is. Quick whatever the file's
+// size: the engine only rewrites the table's definition. Throws DbError.
+void AddSessionStartDay(Connection& db);
+// Whether the file has that column.
+bool HasSessionStartDay(Connection& db);
 // Makes a new database file for an installation: schema, indexes and seed rows, the
 // supervisor "Admin" with the given password (stored as a hash). Refuses an existing
 // file. Throws DbError.

@@ -10,6 +10,8 @@
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
 
+#include <algorithm>
+
 std::optional<RunningBooking::Key> RunningBooking::parseKey(const QString& sessionKey)
 {
     Key k;
@@ -35,16 +37,16 @@ std::optional<RunningBooking> RunningBooking::find(int bookNo, const QString& us
     Statement* st = nullptr;
     if (userType == QLatin1String("Cust")) {
         st = &db.cached(QStringLiteral(
-            "SELECT BookNo, ComNo, MemNo, BDate, BDur, BStart FROM Booking WHERE BookNo=? AND "
-            "CustIC=? AND BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0"));
+            "SELECT BookNo, ComNo, MemNo, BDate, BDur, BStart, BStartDay FROM Booking WHERE "
+            "BookNo=? AND CustIC=? AND BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0"));
         st->bind(1, bookNo).bind(2, userID);
     } else if (userType == QLatin1String("Mem")) {
         const auto memNo = ParseWholeNumber(userID);
         if (!memNo)
             return std::nullopt;
         st = &db.cached(QStringLiteral(
-            "SELECT BookNo, ComNo, MemNo, BDate, BDur, BStart FROM Booking WHERE BookNo=? AND "
-            "MemNo=? AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0"));
+            "SELECT BookNo, ComNo, MemNo, BDate, BDur, BStart, BStartDay FROM Booking WHERE "
+            "BookNo=? AND MemNo=? AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0"));
         st->bind(1, bookNo).bind(2, *memNo);
     } else {
         return std::nullopt;
@@ -59,10 +61,21 @@ std::optional<RunningBooking> RunningBooking::find(int bookNo, const QString& us
         b.bookingDate = st->value(3).toInt();
         b.booked = st->value(4).toInt();
         b.start = st->value(5).toInt();
+        if (const QVariant day = st->value(6); !day.isNull())
+            b.startDay = day.toInt();
         row = b;
     }
     st->reset();
     return row;
+}
+
+int RunningBooking::countFromDay(int namedDay, int today) const
+{
+    if (startDay)
+        return *startDay;
+    // A session cannot have started before its booking's date nor after today; where the
+    // two disagree (a booking dated ahead), today wins.
+    return std::min(std::max(namedDay, bookingDate), today);
 }
 
 QString RunningSessionKey(const QString& ip)

@@ -13,6 +13,9 @@ struct RunningBooking
     int bookingDate = 0;
     int booked = 0; // minutes
     int start = 0;  // seconds since midnight
+    // The day the session started, kept with the booking since its start; nothing for a
+    // session started before the file kept it.
+    std::optional<int> startDay;
 
     // The keys the station sends back: BookNo, user type, user id and day.
     struct Key
@@ -31,6 +34,9 @@ struct RunningBooking
     // regard to its date; nothing when there is none.
     static std::optional<RunningBooking> find(int bookNo, const QString& userType,
                                               const QString& userID);
+    // The day every count of the session's minutes starts from: the day kept with it, or
+    // else the day the station (or the counter) named, kept within [booking date, today].
+    int countFromDay(int namedDay, int today) const;
     // True when a station with this number may act on the booking: it is the booking's
     // station, or the booking has none yet.
     bool belongsTo(int stationComNo) const { return comNo == 0 || comNo == stationComNo; }

@@ -9,20 +9,43 @@
 #include "server/Rates.h"
 #include "server/RunningBooking.h"
 #include "server/ServerErrors.h"
-#include "server/SessionStartDays.h"
 #include "server/Sessions.h"
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
+std::function<void(const SessionEndMade&)>& endListener()
+{
+    static std::function<void(const SessionEndMade&)> listener;
+    return listener;
+}
+
+const void*& endListenerOwner()
+{
+    static const void* owner = nullptr;
+    return owner;
+}
+
+// Whole bonus points that an amount earns at a unit of money per point, counted on the
+// decimal values (a unit of 1.1 and 2.20 charged give 2, not the 1.99999 of their binary
+// values): the amount in cents against the unit in millionths. Nothing for a unit of 0.
+std::optional<qint64> bonusPoints(double amount, double unit)
+{
+    const qint64 unitMillionths = std::llround(unit * 1e6);
+    if (!std::isfinite(unit) || unitMillionths <= 0)
+        return std::nullopt;
+    return ToCents(amount) * 10000 / unitMillionths;
+}
+
 // Throws on failure, so that a charge inside a session's end is undone with it.
 QString chargeMember(const QString& ip, int memNo, double amount)
 {
     QString result = kNoTimeLeft;
-    const float unit = float(GetOptionDouble(QStringLiteral("BonusUnit")));
+    const double unit = GetOptionDouble(QStringLiteral("BonusUnit"));
     Connection& db = SharedConnection();
     const auto credit = ReadMemberCredit(memNo);
     if (!credit)
@@ -35,22 +58,21 @@ QString chargeMember(const QString& ip, int memNo, double amount)
     const double newCur = RoundToCent(RoundToCent(cur.toDouble()) + amount);
     if (RoundToCent(max.toDouble()) > newCur) {
         db.execute(QStringLiteral("UPDATE Member SET CurUsage=? WHERE MemNo=?"), {newCur, memNo});
-        if (discount.isNull())
-            throw DbError(QStringLiteral("Invalid use of Null"));
-        result = MoneyToTime(ip, max.toDouble() - newCur, float(discount.toDouble()));
+        // A member without a discount (older files leave it empty) pays the full rate.
+        result = MoneyToTime(ip, max.toDouble() - newCur,
+                             discount.isNull() ? 0.0f : float(discount.toDouble()));
     } else {
         // The part of a charge beyond the credit stays on the booking row only.
         db.execute(QStringLiteral("UPDATE Member SET CurUsage=? WHERE MemNo=?"),
                    {RoundToCent(max.toDouble()), memNo});
     }
     if (std::trunc(amount) > 0) {
-        if (unit <= 0) {
+        if (const auto points = bonusPoints(amount, unit)) {
+            db.execute(QStringLiteral("UPDATE Member SET BonusPoint=BonusPoint+? WHERE MemNo=?"),
+                       {*points, memNo});
+        } else {
             // A bonus unit of 0 awards nothing; the charge itself stands.
             ReportServerError(QStringLiteral("Division by zero"), false);
-        } else {
-            const double points = std::trunc(amount / double(unit));
-            db.execute(QStringLiteral("UPDATE Member SET BonusPoint=BonusPoint+? WHERE MemNo=?"),
-                       {qint64(points), memNo});
         }
     }
     return result;
@@ -67,29 +89,37 @@ QString ChargeMember(const QString& ip, int memNo, double amount)
     }
 }
 
-bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo)
+namespace {
+enum class EndResult
+{
+    Ended,
+    Nothing,
+    Failed
+};
+
+// Ends and charges the session named by the key as at `now`.
+EndResult endSession(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo,
+                     const QDateTime& now)
 {
     try {
         const auto key = RunningBooking::parseKey(sessionKey);
         if (!key)
-            return false;
+            return EndResult::Nothing;
         if (key->userType == QLatin1String("Admin"))
-            return true;
+            return EndResult::Ended;
         if (key->userType != QLatin1String("Cust") && key->userType != QLatin1String("Mem"))
-            return false;
+            return EndResult::Nothing;
         const bool member = key->userType == QLatin1String("Mem");
         const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
         if (!row || (!member && row->hasMember))
-            return false;
+            return EndResult::Nothing;
         const int stationComNo = GetComNoByIP(ip);
         if (by == LogoutBy::Station && !row->belongsTo(stationComNo) && row->bookNo != ownBookNo)
-            return false;
+            return EndResult::Nothing;
 
-        const QDateTime now = Clock::instance().now();
         const int today = ToDayNumber(now.date());
         const int endTime = SessionTimeOfDay(now.time());
-        const int startDay =
-            SessionStartDays::startDay(row->bookNo, key->day, row->bookingDate, today);
+        const int startDay = row->countFromDay(key->day, today);
         const auto endMinutes = ToMinutes(std::max(today, startDay), endTime);
         const auto startMinutes = ToMinutes(startDay, row->start);
         if (!endMinutes || !startMinutes)
@@ -146,10 +176,44 @@ bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, in
                        {key->userID, today, booked - used, CurrentOpCode});
         }
         t.commit();
-        SessionStartDays::forget(row->bookNo);
-        return true;
+        if (endListener())
+            endListener()({ip, sessionKey, now});
+        return EndResult::Ended;
     } catch (const DbError& e) {
         ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
-        return false;
+        return EndResult::Failed;
     }
+}
+} // namespace
+
+bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo)
+{
+    return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now()) == EndResult::Ended;
+}
+
+void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener)
+{
+    endListenerOwner() = owner;
+    endListener() = std::move(listener);
+}
+
+void RemoveSessionEndListener(const void* owner)
+{
+    if (endListenerOwner() != owner)
+        return;
+    endListenerOwner() = nullptr;
+    endListener() = {};
+}
+
+SessionEndAgain EndSessionAgain(const SessionEndMade& end)
+{
+    switch (endSession(end.ip, end.sessionKey, LogoutBy::Counter, 0, end.at)) {
+    case EndResult::Ended:
+        return SessionEndAgain::Ended;
+    case EndResult::Nothing:
+        return SessionEndAgain::Nothing;
+    case EndResult::Failed:
+        break;
+    }
+    return SessionEndAgain::Failed;
 }

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "server/RunningBooking.h"
 #include "server/ServerErrors.h"
-#include "server/SessionStartDays.h"
 #include "server/Sessions.h"
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
@@ -131,12 +130,11 @@ bool LoginStation(const QString& ip, int connection, QString& msg, QString& sess
             if (!member)
                 return false;
             db.execute(QStringLiteral("INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BDur, "
-                                      "BStart, BEnd, Pay, OPay, OLog, BDone) VALUES (?, ?, ?, ?, "
-                                      "0, ?, 0, 0, 0, ?, 0)"),
+                                      "BStart, BEnd, Pay, OPay, OLog, BDone, BStartDay) VALUES "
+                                      "(?, ?, ?, ?, 0, ?, 0, 0, 0, ?, 0, ?)"),
                        {stationComNo >= 0 ? QVariant(stationComNo) : QVariant(), *memNo,
-                        kNoCustomerIC, today, start, CurrentOpCode});
+                        kNoCustomerIC, today, start, CurrentOpCode, today});
             const int bookNo = int(db.lastInsertRowId());
-            SessionStartDays::record(bookNo, today);
             msg = QString::number(bookNo);
             sessionKey = msg + QLatin1Char('%') + userType + QLatin1Char('%') + userID +
                          QLatin1Char('%') + dayText;
@@ -146,14 +144,13 @@ bool LoginStation(const QString& ip, int connection, QString& msg, QString& sess
                             QLatin1Char('%') + userID + QLatin1Char('%') + dayText;
         if (row->start == 0) {
             const int n = db.execute(
-                QStringLiteral("UPDATE Booking SET ComNo=?, BStart=? WHERE BookNo=? AND "
-                               "BStart=0 AND BEnd=0 AND Pay=0 AND BDone=0"),
+                QStringLiteral("UPDATE Booking SET ComNo=?, BStart=?, BStartDay=? WHERE BookNo=? "
+                               "AND BStart=0 AND BEnd=0 AND Pay=0 AND BDone=0"),
                 {stationComNo >= 0 ? QVariant(stationComNo)
                                    : (row->comNo != 0 ? QVariant(row->comNo) : QVariant()),
-                 start, row->bookNo});
+                 start, today, row->bookNo});
             if (n != 1)
                 throw DbError(QStringLiteral("The booking was changed meanwhile."));
-            SessionStartDays::record(row->bookNo, today);
             msg = QString::number(row->bookNo);
             sessionKey = key;
             return true;

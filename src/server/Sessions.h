@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 // The database side of the station commands: the name and password check, session start,
 // time left, session end and charging, and the member's password and bonus queries. Each
@@ -56,6 +58,29 @@ enum class LogoutBy
 // supervisor).
 bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by = LogoutBy::Counter,
                    int ownBookNo = 0);
+
+// A session end as it was made: enough to make it again, at the same time, when the
+// transaction it was written in does not reach the disk.
+struct SessionEndMade
+{
+    QString ip;
+    QString sessionKey;
+    QDateTime at;
+};
+// Hears each session end as it is written, before the transaction it is part of commits
+// (nothing when none listens). One listener at a time: the last set; removing it takes
+// effect only for the owner that set it.
+void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener);
+void RemoveSessionEndListener(const void* owner);
+// Makes an end again whose write was undone, with the time it had, as the counter would
+// (whichever station asks).
+enum class SessionEndAgain
+{
+    Ended,   // written again
+    Nothing, // no such session runs any more (ended meanwhile, or never started)
+    Failed   // the database refused: to be tried again
+};
+SessionEndAgain EndSessionAgain(const SessionEndMade& end);
 
 // USAGE: 1 with msg = the time left, -1 time used up or no running booking, 0 nothing of
 // the key's kind. A station times only a session of its own station or ownBookNo, the

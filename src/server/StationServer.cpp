@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
+#include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/KeepAlive.h"
@@ -138,11 +139,16 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     setIdleLimit(kIdleLimitMs);
     Connection::setHeldWritesRelease(
         [this](sqlite3* db, bool waiting) { onHeldWritesWanted(db, waiting); });
+    SetSessionEndListener(this, [this](const SessionEndMade& end) {
+        if (m_batchOpen && m_workDepth > 0)
+            m_batchEnds.append(end);
+    });
 }
 
 StationServer::~StationServer()
 {
     stop();
+    RemoveSessionEndListener(this);
     Connection::setHeldWritesRelease({});
     m_checks.waitForDone();
 }
@@ -166,6 +172,15 @@ bool StationServer::start(int port)
     m_filesLimit = RaiseOpenFilesLimit();
     // Nobody is connected yet, whatever the rows said when the program last ran.
     SetAllComStatus(kStatusDisconnect);
+    // Sessions keep their start day in the file. A file of an older program that did not get
+    // the column at start-up (a backup restored since) gets it before any station logs in;
+    // a file that has it is only looked at.
+    try {
+        AddSessionStartDay(SharedConnection());
+    } catch (const DbError& e) {
+        AddInfoLog(QStringLiteral("Database error [%1] while preparing the file for sessions")
+                       .arg(e.text()));
+    }
     m_port = port;
     m_listenError.clear();
     const bool listening = listenNow();
@@ -177,6 +192,9 @@ bool StationServer::start(int port)
 void StationServer::releaseAll()
 {
     stop();
+    // The file is about to be replaced: what it did not keep is not to be written into
+    // another.
+    m_undoneEnds.clear();
 }
 
 bool StationServer::resume()
@@ -231,6 +249,8 @@ bool StationServer::listenNow()
 
 void StationServer::stop()
 {
+    // A last try for the session ends not yet on the disk.
+    endAgain();
     commitBatch();
     StationNotifier::instance().release();
     m_timer.stop();
@@ -960,6 +980,7 @@ bool StationServer::runWork(const std::function<void()>& work)
     if (outer)
         openBatch();
     bool savepoint = false;
+    const qsizetype endsBefore = m_batchEnds.size();
     if (outer && m_batchOpen) {
         try {
             SharedConnection().exec(QStringLiteral("SAVEPOINT kov_frame"));
@@ -976,6 +997,14 @@ bool StationServer::runWork(const std::function<void()>& work)
             try {
                 SharedConnection().exec(QStringLiteral("ROLLBACK TO kov_frame"));
             } catch (const DbError&) {
+            }
+            // The session ends the frame wrote are undone with it, but their stations
+            // may be gone: they are made again.
+            if (endsBefore < m_batchEnds.size()) {
+                m_undoneEnds += m_batchEnds.mid(endsBefore);
+                m_batchEnds.resize(endsBefore);
+                if (!m_endingAgain)
+                    QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
             }
         }
         AddInfoLog(QStringLiteral("Database error [%1]; that frame's work was undone")
@@ -1041,7 +1070,14 @@ bool StationServer::commitBatch()
                                   "were undone")
                        .arg(why));
         undoBatch(m_batchNo);
+        // Every session end of the tick is made again, with its own time, until it is on
+        // the disk: soon, before the stations' next frames can overtake it.
+        if (!m_batchEnds.isEmpty()) {
+            m_undoneEnds += m_batchEnds;
+            QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
+        }
     }
+    m_batchEnds.clear();
     m_batchFrames.clear();
     --m_ownWork;
     return ok;
@@ -1065,6 +1101,53 @@ void StationServer::undoBatch(quint64 batch)
                 out = {QStringLiteral("DONE"), kDoneLoginFailed};
             }
         }
+}
+
+void StationServer::endAgain()
+{
+    if (m_undoneEnds.isEmpty() || m_endingAgain)
+        return;
+    NonBlockingMessages guard;
+    const OwnAccess access(m_ownWork);
+    m_endingAgain = true;
+    const QList<SessionEndMade> ends = std::exchange(m_undoneEnds, {});
+    QList<SessionEndMade> failed;
+    for (const SessionEndMade& end : ends) {
+        // Each in a savepoint of its own: one that fails does not take the others with it.
+        SessionEndAgain result = SessionEndAgain::Failed;
+        runWork([&] {
+            result = EndSessionAgain(end);
+            if (result == SessionEndAgain::Ended)
+                settleEndMadeAgain(end);
+        });
+        if (result == SessionEndAgain::Failed)
+            failed << end;
+    }
+    // Ended again, each is in the batch's list of ends until its commit; a refused one is
+    // tried again at the next tick.
+    m_undoneEnds = failed + m_undoneEnds;
+    m_endingAgain = false;
+}
+
+void StationServer::settleEndMadeAgain(const SessionEndMade& end)
+{
+    const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+    bool connected = false;
+    for (int k = 1; k < m_slots.size(); ++k) {
+        Slot& slot = m_slots[k];
+        if (!isConnected(k) || slotFree(k) || slot.remoteIP != end.ip)
+            continue;
+        connected = true;
+        // A connection whose LOGOUT this was (it got no answer) no longer runs the session.
+        if (bookNo != 0 && slot.ownBookNo == bookNo) {
+            slot.ownBookNo = 0;
+            slot.sessionMember.reset();
+            slot.userName = kNoUserName;
+        }
+    }
+    SetComStatus(end.ip, !connected                            ? kStatusDisconnect
+                         : RunningSessionKey(end.ip).isEmpty() ? kStatusFree
+                                                               : kStatusOccupied);
 }
 
 void StationServer::onHeldWritesWanted(sqlite3* db, bool waiting)
@@ -1140,7 +1223,8 @@ void StationServer::onTick()
 void StationServer::SendPending()
 {
     // Nothing is answered before its work is on the disk: the frames of this tick are
-    // committed together first.
+    // committed together first, with the session ends an earlier tick could not keep.
+    endAgain();
     commitBatch();
     if (!m_batchOpen)
         StationNotifier::instance().release();

@@ -235,6 +235,12 @@ private:
     void openBatch();
     bool commitBatch();
     void undoBatch(quint64 batch);
+    // Makes again the session ends whose writes were undone (a failed commit, a frame's
+    // work undone after its end was written), each with the time it had.
+    void endAgain();
+    // After such an end is on its way: the station's status and its connections as the
+    // end would have left them.
+    void settleEndMadeAgain(const SessionEndMade& end);
     void onHeldWritesWanted(sqlite3* db, bool waiting);
     void checkIdle();
     int newestConnectionOf(const QString& ip) const;
@@ -275,6 +281,11 @@ private:
     sqlite3* m_batchDb = nullptr;
     quint64 m_batchNo = 0;
     QList<BatchFrame> m_batchFrames;
+    // Session ends written in the open batch, and those whose writes were undone and are to
+    // be made again until they reach the disk (their connections may be long gone).
+    QList<SessionEndMade> m_batchEnds;
+    QList<SessionEndMade> m_undoneEnds;
+    bool m_endingAgain = false;
     // The server's own code is running (the batch is not to be committed under it).
     int m_ownWork = 0;
     // Nesting of runWork: the outermost holds the frame's savepoint.

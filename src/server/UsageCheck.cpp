@@ -4,7 +4,6 @@
 #include "server/Rates.h"
 #include "server/RunningBooking.h"
 #include "server/ServerErrors.h"
-#include "server/SessionStartDays.h"
 #include "server/Sessions.h"
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
@@ -39,8 +38,7 @@ int CheckUsage(const QString& ip, QString& msg, int ownBookNo, int* timedBookNo)
             *timedBookNo = row->bookNo;
         const QDateTime now = Clock::instance().now();
         const int today = ToDayNumber(now.date());
-        const int startDay =
-            SessionStartDays::startDay(row->bookNo, key->day, row->bookingDate, today);
+        const int startDay = row->countFromDay(key->day, today);
         const auto nowMinutes = ToMinutes(std::max(today, startDay), SessionTimeOfDay(now.time()));
         const auto startMinutes = ToMinutes(startDay, row->start);
         if (!nowMinutes || !startMinutes)

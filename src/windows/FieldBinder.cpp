@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 void FieldBinder::bind(QWidget* control, const QString& column, Kind kind,
@@ -70,6 +71,19 @@ QString FieldBinder::format(const QVariant& v, Kind kind)
         const double d = v.toDouble(&ok);
         return ok ? FormatMoney(d) : v.toString();
     }
+    case Kind::Percent: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return v.toString();
+        // The decimal value as stored (15 significant digits), never cut to cents.
+        const int digits = int(std::floor(std::log10(std::max(std::fabs(d), 1.0)))) + 1;
+        QString t = QString::number(d, 'f', std::max(2, 15 - digits));
+        const qsizetype point = t.indexOf(QLatin1Char('.'));
+        while (t.size() - point > 3 && t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        return t == QLatin1String("-0.00") ? QStringLiteral("0.00") : t;
+    }
     case Kind::DayNumber: {
         bool ok = false;
         const int d = v.toInt(&ok);
@@ -110,7 +124,8 @@ bool FieldBinder::parse(const QString& raw, Kind kind, const QVariant& emptyValu
         return true;
     }
     case Kind::Real:
-    case Kind::Money: {
+    case Kind::Money:
+    case Kind::Percent: {
         static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
         bool ok = false;
         const double d = t.toDouble(&ok);

@@ -20,6 +20,7 @@ public:
         Integer,
         Real,
         Money,     // "0.00"
+        Percent,   // a ratio kept as typed, shown with at least two decimals ("0.00", "12.345")
         DayNumber, // "dd-mm-yyyy"
         TimeOfDay, // "hh:mm"
         YesNo      // a check box, or "Yes"/"No"

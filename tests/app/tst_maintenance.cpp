@@ -199,6 +199,31 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("SELECT HUCost FROM Hardware")).toDouble(), 1.005);
     }
 
+    // A file made before the start day of a session was kept with it gets the column once, at
+    // start-up; its rows stay as they were, and a session running in it keeps an unknown day.
+    void olderFileGetsTheStartDayColumn()
+    {
+        Connection& db = m_fx->db();
+        db.exec(QStringLiteral(
+            "CREATE TABLE OldBooking AS SELECT BookNo, ComNo, MemNo, CustIC, BDate, BDur, BStart, "
+            "BEnd, Pay, OPay, OLog, BDone FROM Booking; DROP TABLE Booking; "
+            "ALTER TABLE OldBooking RENAME TO Booking"));
+        db.execute(QStringLiteral("INSERT INTO Booking (BookNo, ComNo, CustIC, BDate, BDur, "
+                                  "BStart, BEnd, Pay, OPay, BDone) VALUES "
+                                  "(7, 1, '800101-14-0001', 46000, 60, 36000, 0, 0, 0, 0)"));
+        QVERIFY(!HasSessionStartDay(db));
+        for (int start = 0; start < 2; ++start) {
+            StartupMaintenance work;
+            runStartupWork(work);
+            QVERIFY(work.finish());
+            QVERIFY(HasSessionStartDay(db));
+        }
+        QVERIFY(m_prompter->shown().isEmpty());
+        QVERIFY(db.scalar(QStringLiteral("SELECT BStartDay FROM Booking WHERE BookNo=7")).isNull());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT BStart FROM Booking WHERE BookNo=7")).toInt(),
+                 36000);
+    }
+
     void compactionOnlyWhenWorthIt_data()
     {
         QTest::addColumn<qint64>("pages");

@@ -12,7 +12,6 @@
 #include "data/Statement.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
-#include "server/SessionStartDays.h"
 #include "server/Sessions.h"
 
 #include <QLabel>
@@ -99,7 +98,6 @@ private Q_SLOTS:
     void cleanup()
     {
         frmBook::setStationControl(nullptr);
-        SessionStartDays::clear();
         Clock::setInstance(nullptr);
         m_prompter.reset();
         m_fx.reset();

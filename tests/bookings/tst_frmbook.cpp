@@ -6,7 +6,6 @@
 #include "data/Connection.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
-#include "server/SessionStartDays.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -86,7 +85,6 @@ private Q_SLOTS:
         if (frmAddMaxUsage* strip = frmAddMaxUsage::loaded())
             strip->Command2_Click();
         frmBook::setStationControl(nullptr);
-        SessionStartDays::clear();
         Clock::setInstance(nullptr);
         m_prompter.reset();
         m_fx.reset();
@@ -405,8 +403,8 @@ private Q_SLOTS:
         frmBook::setStationControl(nullptr);
         addRunning();
         db().execute(QStringLiteral("UPDATE Booking SET BDate=?"), {kToday - bookedDaysBefore});
-        SessionStartDays::clear();
-        SessionStartDays::record(1, kToday); // as the station's login recorded it
+        // As the station's login kept it.
+        db().execute(QStringLiteral("UPDATE Booking SET BStartDay=? WHERE BookNo=1"), {kToday});
         open();
         button("Command2")->click();
         QCOMPARE(m_prompter->lastText(), QString());

@@ -231,6 +231,41 @@ private Q_SLOTS:
         QCOMPARE(stored("MName", no).toString(), QStringLiteral("Renamed"));
     }
 
+    void discountKeptAsTyped_data()
+    {
+        QTest::addColumn<QVariant>("storedBefore");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed"); // "" = another field edited
+        QTest::addColumn<double>("storedAfter");
+        QTest::newRow("an eighth typed") << QVariant(0) << "0.00"
+                                         << "0.125" << 0.125;
+        QTest::newRow("thousandths typed") << QVariant(0) << "0.00"
+                                           << "12.345" << 12.345;
+        QTest::newRow("thousandths kept through an edit") << QVariant(12.345) << "12.345"
+                                                          << "" << 12.345;
+        QTest::newRow("half shown with two decimals") << QVariant(12.5) << "12.50"
+                                                      << "" << 12.5;
+    }
+    void discountKeptAsTyped()
+    {
+        QFETCH(QVariant, storedBefore);
+        QFETCH(QString, typed);
+        QFETCH(double, storedAfter);
+        const int no = addMember(QStringLiteral("A"), QStringLiteral("111111-11-1111"), {});
+        db().execute(QStringLiteral("UPDATE Member SET Discount=? WHERE MemNo=?"),
+                     {storedBefore, no});
+        frmMember f;
+        QTEST(box(f, 12)->text(), "shown");
+        f.cmdEdit_Click();
+        if (typed.isEmpty())
+            box(f, 0)->setText(QStringLiteral("Renamed"));
+        else
+            box(f, 12)->setText(typed);
+        f.cmdUpdate_Click();
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join(';')));
+        QCOMPARE(stored("Discount", no).toDouble(), storedAfter);
+    }
+
     void maxUsageRule_data()
     {
         QTest::addColumn<int>("opCode");

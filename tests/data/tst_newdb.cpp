@@ -72,6 +72,7 @@ private Q_SLOTS:
         QCOMPARE(typeOf("Booking", "BStart"), QStringLiteral("INTEGER"));
         QCOMPARE(typeOf("Booking", "Pay"), QStringLiteral("REAL"));
         QCOMPARE(typeOf("Booking", "BDone"), QStringLiteral("INTEGER"));
+        QCOMPARE(typeOf("Booking", "BStartDay"), QStringLiteral("INTEGER"));
         QCOMPARE(typeOf("Member", "MemIC"), QStringLiteral("TEXT"));
         QVERIFY(db.scalar("SELECT sql FROM sqlite_master WHERE name='Booking'")
                     .toString()

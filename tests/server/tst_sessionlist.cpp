@@ -12,7 +12,6 @@
 #include "data/Statement.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
-#include "server/SessionStartDays.h"
 #include "server/ui/frmRecList.h"
 
 #include <QLabel>
@@ -75,7 +74,6 @@ void TestSessionList::init()
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_clock.set(QDateTime(FromDayNumber(D), QTime(11, 0)));
     Clock::setInstance(&m_clock);
-    SessionStartDays::clear();
     CurrentOpCode = kSupervisorCode;
     db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
                  "(1, '10.0.0.1', 'Occupied', 1.5, 2), (2, '10.0.0.2', 'Occupied', 1.5, 2), "

@@ -5,11 +5,11 @@
 #include "TestDatabase.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
+#include "data/Database.h"
 #include "data/Statement.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "server/ServerErrors.h"
-#include "server/SessionStartDays.h"
 #include "server/Sessions.h"
 
 #include <QRandomGenerator>
@@ -64,6 +64,9 @@ private slots:
     void midnight_data();
     void midnight();
     void startDayIsTheServers();
+    void startDayKeptAcrossRestart_data();
+    void startDayKeptAcrossRestart();
+    void memberWithoutDiscount();
     void stationDayNotBelieved_data();
     void stationDayNotBelieved();
     void clockTurnedBack();
@@ -123,7 +126,6 @@ void TestSessions::init()
     m_prompter = std::make_unique<ScriptedPrompter>();
     Clock::setInstance(&m_clock);
     at(D, secs(10, 0));
-    SessionStartDays::clear();
     ResetServerErrorReports();
     m_users = FakeUsers();
     CurrentOpCode = 3;
@@ -367,6 +369,11 @@ void TestSessions::chargeMember_data()
     // The credit is drawn in whole cents, and the points counted on the amount drawn.
     QTest::newRow("half a cent") << 0.125 << 1.5 << 4.13 << 0 << "00:03:54";
     QTest::newRow("rounded up to a point") << 1.4999 << 1.5 << 5.5 << 1 << "00:03:00";
+    // Points are counted on the decimal values of the amount and the unit.
+    QTest::newRow("bonus unit 1.1, 2.20") << 2.2 << 1.1 << 6.2 << 2 << "00:02:32";
+    QTest::newRow("bonus unit 1.1, 3.30") << 3.3 << 1.1 << 7.3 << 3 << "00:01:48";
+    QTest::newRow("bonus unit 0.3, 1.50") << 1.5 << 0.3 << 5.5 << 5 << "00:03:00";
+    QTest::newRow("bonus unit 0.1, 1.00") << 1.0 << 0.1 << 5.0 << 10 << "00:03:20";
 }
 
 void TestSessions::chargeMember()
@@ -479,6 +486,65 @@ void TestSessions::startDayIsTheServers()
     QCOMPARE(
         db().scalar("SELECT BDur FROM Booking WHERE BookNo>? AND CustIC=?", {b, kCust}).toInt(),
         50);
+}
+
+void TestSessions::startDayKeptAcrossRestart_data()
+{
+    QTest::addColumn<QString>("userType");
+    QTest::newRow("customer") << "Cust";
+    QTest::newRow("member") << "Mem";
+}
+
+void TestSessions::startDayKeptAcrossRestart()
+{
+    // Booked two days before the session; the program restarts while it runs, and the
+    // counter then ends it with the booking's day in its key.
+    QFETCH(QString, userType);
+    const bool member = userType == "Mem";
+    int b = 0;
+    if (member) {
+        db().execute("INSERT INTO Booking (MemNo, CustIC, BDate, BDur) VALUES (15, ?, ?, 0)",
+                     {kNoCustomerIC, D - 2});
+        b = int(db().lastInsertRowId());
+    } else {
+        b = addCustomerBooking(kCust, D - 2, 120);
+    }
+    const QString id = member ? QStringLiteral("15") : kCust;
+    bool ok = false;
+    QCOMPARE(login(kStation1, userType + "%" + id + "%" + QString::number(D), &ok).toInt(), b);
+    QVERIFY(ok);
+    CloseSharedConnection();
+    at(D, secs(11, 0));
+    QVERIFY(LogoutStation(kStation1, QString("%1%%2%%3%%4").arg(b).arg(userType, id).arg(D - 2),
+                          LogoutBy::Counter));
+    const QVariantMap row = booking(b);
+    QCOMPARE(row["BDur"].toInt(), 60);
+    QCOMPARE(row["Pay"].toDouble(), 1.5);
+    QCOMPARE(row["OPay"].toDouble(), 0.0);
+    if (member)
+        QCOMPARE(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=15").toDouble(), 1.5);
+    QCOMPARE(db().scalar("SELECT BStartDay FROM Booking WHERE BookNo=?", {b}).toInt(), D);
+}
+
+void TestSessions::memberWithoutDiscount()
+{
+    // An older file, whose members' discount may be empty: it is no discount.
+    db().exec("CREATE TABLE OldMember AS SELECT * FROM Member; DROP TABLE Member; "
+              "ALTER TABLE OldMember RENAME TO Member");
+    db().execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, Discount, MEDate, "
+                 "BonusPoint) VALUES (40, 'pw', 10, 0, NULL, ?, 0)",
+                 {D + 30});
+    QString key;
+    const int b = login(kStation1, "Mem%40%" + QString::number(D), nullptr, &key).toInt();
+    QVERIFY(b > 0);
+    at(D, secs(11, 0));
+    QVERIFY(LogoutStation(kStation1, key, LogoutBy::Station));
+    const QVariantMap row = booking(b);
+    QCOMPARE(row["BDone"].toInt(), 1);
+    QCOMPARE(row["Pay"].toDouble(), 1.5);
+    QCOMPARE(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=40").toDouble(), 1.5);
+    QCOMPARE(db().scalar("SELECT BonusPoint FROM Member WHERE MemNo=40").toInt(), 1);
+    QCOMPARE(ChargeMember(kStation1, 40, 1.5), "00:04:40");
 }
 
 void TestSessions::stationDayNotBelieved_data()

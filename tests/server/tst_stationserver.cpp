@@ -5,10 +5,10 @@
 #include "TestStation.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
+#include "data/Database.h"
 #include "data/PasswordHash.h"
 #include "platform/Clock.h"
 #include "server/ServerErrors.h"
-#include "server/SessionStartDays.h"
 #include "server/StationFrame.h"
 #include "server/StationServer.h"
 #include "server/StationStatus.h"
@@ -18,6 +18,7 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,6 +65,9 @@ private slots:
     void acceptsAgainAfterOpenFilesRanOut();
     void tickFramesCommitTogether();
     void failingFrameUndoneAlone();
+    void endsMadeAgainAfterFailedCommit_data();
+    void olderFileKeepsStartDays();
+    void endsMadeAgainAfterFailedCommit();
     void datetimeDuringSessionKeepsOccupied();
 
 private:
@@ -102,7 +106,6 @@ void TestStationServer::init()
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_clock.set(QDateTime(FromDayNumber(D), QTime(12, 0)));
     Clock::setInstance(&m_clock);
-    SessionStartDays::clear();
     ResetServerErrorReports();
     Connection& c = db();
     c.execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2'), ('127.0.0.3'), ('127.0.0.5')");
@@ -680,6 +683,108 @@ void TestStationServer::failingFrameUndoneAlone()
     QCOMPARE(db().scalar("SELECT CurUsage FROM Member WHERE MemNo=16").toDouble(), 0.0);
     QCOMPARE(status(kA), "Free");
     QCOMPARE(status(kB), "Occupied");
+}
+
+void TestStationServer::endsMadeAgainAfterFailedCommit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("statusAfter");
+    QTest::newRow("the station drops") << "drop"
+                                       << "Disconnect";
+    QTest::newRow("its logout") << "logout"
+                                << "Free";
+    QTest::newRow("another login on the station") << "login"
+                                                  << "Free";
+}
+
+void TestStationServer::endsMadeAgainAfterFailedCommit()
+{
+    QFETCH(QString, how);
+    const QString d = QString::number(D);
+    const QString other = QStringLiteral("770101-01-0007");
+    db().execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 30)", {other, D});
+    auto a = station(kA);
+    const int bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    const QString key = QString::number(bookNo) + "%Cust%" + kCust + "%" + d;
+    m_server->setTickInterval(3600 * 1000); // the test sends the ticks itself
+    // The engine refuses every commit of the server's connection while this is set.
+    static std::atomic<bool> refuse;
+    refuse = true;
+    struct CommitHook
+    {
+        sqlite3* engine = SharedConnection().handle();
+        CommitHook()
+        {
+            sqlite3_commit_hook(
+                engine, [](void*) { return refuse.load() ? 1 : 0; }, nullptr);
+        }
+        ~CommitHook() { sqlite3_commit_hook(engine, nullptr, nullptr); }
+    } hook;
+
+    m_clock.advanceSecs(40 * 60); // 12:40
+    if (how == "drop") {
+        a->close();
+        QTRY_COMPARE(m_server->activeCount(), 0);
+    } else {
+        const QString frame = how == "logout" ? QString("LOGOUT?127.0.0.2?" + key)
+                                              : QString("LOGIN?127.0.0.2?Cust%" + other + "%" + d);
+        a->send(frame);
+        const QString heard = how == "logout" ? QString("::LOGOUT?") : QString("%" + other);
+        QTRY_VERIFY(m_server->sessionLog().contains(heard));
+    }
+    const QString done = "SELECT BDone FROM Booking WHERE BookNo=?";
+    // The tick's commit fails, and fails again for a while; hours pass.
+    for (int tick = 0; tick < 3; ++tick) {
+        m_server->SendPending();
+        QCOMPARE(db().scalar(done, {bookNo}).toInt(), 0);
+        QCOMPARE(status(kA), "Occupied");
+        m_clock.advanceSecs(60 * 60);
+        QTest::qWait(20);
+    }
+    refuse = false;
+    m_server->SendPending();
+
+    // Ended when it ended, and charged for the real minutes: 40 at 1.5.
+    QCOMPARE(db().scalar(done, {bookNo}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT BEnd FROM Booking WHERE BookNo=?", {bookNo}).toInt(),
+             ToTimeOfDay(QTime(12, 40)));
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {bookNo}).toInt(), 40);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {bookNo}).toDouble(), 1.0);
+    QCOMPARE(
+        db().scalar("SELECT count(*) FROM Booking WHERE CustIC=? AND BDur=20 AND BStart=0", {kCust})
+            .toInt(),
+        1);
+    QTEST(status(kA), "statusAfter");
+    // Once only, however often it was tried.
+    m_server->SendPending();
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE CustIC=?", {kCust}).toInt(), 2);
+    if (how != "drop") {
+        // The logout whose commit failed got no answer; the refused login its refusal, and
+        // the other customer's booking waits as before.
+        const QStringList got = a->drain(150);
+        QCOMPARE(got, how == "login" ? QStringList{"DONE?127.0.0.2?3"} : QStringList{});
+        QCOMPARE(m_server->userName(1), kNoUserName);
+        QCOMPARE(db().scalar("SELECT BStart FROM Booking WHERE CustIC=?", {other}).toInt(), 0);
+    }
+}
+
+void TestStationServer::olderFileKeepsStartDays()
+{
+    // A file of an older program put in place while the program runs (a restored backup).
+    m_server.reset();
+    db().exec("CREATE TABLE OldBooking AS SELECT BookNo, ComNo, MemNo, CustIC, BDate, BDur, "
+              "BStart, BEnd, Pay, OPay, OLog, BDone FROM Booking; DROP TABLE Booking; "
+              "ALTER TABLE OldBooking RENAME TO Booking");
+    m_server = std::make_unique<StationServer>();
+    QVERIFY(m_server->start(m_port));
+    auto a = station(kA);
+    const QString d = QString::number(D);
+    const QString login = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d);
+    QVERIFY2(login.startsWith("LOGIN?127.0.0.2?"), qPrintable(login));
+    QCOMPARE(db().scalar("SELECT BStartDay FROM Booking WHERE BookNo=?", {login.section('?', 2)})
+                 .toInt(),
+             D);
 }
 
 void TestStationServer::datetimeDuringSessionKeepsOccupied()

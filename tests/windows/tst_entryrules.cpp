@@ -202,6 +202,13 @@ private Q_SLOTS:
         QTest::newRow("date") << int(K::DayNumber) << "01-01-2006" << true << QVariant(38718);
         QTest::newRow("bad date") << int(K::DayNumber) << "31-02-2006" << false << QVariant();
         QTest::newRow("text kept") << int(K::Text) << " a " << true << QVariant(" a ");
+        // A percentage is a ratio, not money: kept as typed.
+        QTest::newRow("percent kept to the thousandth")
+            << int(K::Percent) << "12.345" << true << QVariant(12.345);
+        QTest::newRow("percent below a cent's step")
+            << int(K::Percent) << "0.125" << true << QVariant(0.125);
+        QTest::newRow("percent whole") << int(K::Percent) << "50" << true << QVariant(50.0);
+        QTest::newRow("percent two points") << int(K::Percent) << "1.2.3" << false << QVariant();
     }
     void binderParses()
     {
@@ -216,6 +223,28 @@ private Q_SLOTS:
             if (value.isValid())
                 QCOMPARE(out.toString(), value.toString());
         }
+    }
+
+    void binderShows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        using K = FieldBinder::Kind;
+        QTest::newRow("money to the cent") << int(K::Money) << QVariant(12.345) << "12.35";
+        QTest::newRow("percent nothing") << int(K::Percent) << QVariant(0) << "0.00";
+        QTest::newRow("percent half") << int(K::Percent) << QVariant(12.5) << "12.50";
+        QTest::newRow("percent thousandths") << int(K::Percent) << QVariant(12.345) << "12.345";
+        QTest::newRow("percent an eighth") << int(K::Percent) << QVariant(0.125) << "0.125";
+        QTest::newRow("percent whole") << int(K::Percent) << QVariant(100) << "100.00";
+        QTest::newRow("percent stored as text") << int(K::Percent) << QVariant("7.5") << "7.50";
+        QTest::newRow("percent empty") << int(K::Percent) << QVariant() << "";
+    }
+    void binderShows()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, value);
+        QTEST(FieldBinder::format(value, FieldBinder::Kind(kind)), "shown");
     }
 };
 

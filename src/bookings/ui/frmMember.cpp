@@ -189,8 +189,9 @@ void frmMember::buildControls()
     caption(QStringLiteral("Discount:"), 4140, 2475);
     box(12, 5475, 2475, 690)->setAlignment(Qt::AlignRight);
     Text1[12]->setToolTip(QStringLiteral("Discount given to each usage."));
-    EntryFilter::apply(Text1[12], K::Decimal, S::All, L::ZeroWhenEmpty, 5);
-    binder().bind(Text1[12], QStringLiteral("Discount"), F::Money, 0);
+    // A percentage with three decimals ("12.345") fits: it is kept as typed, not in cents.
+    EntryFilter::apply(Text1[12], K::Decimal, S::All, L::ZeroWhenEmpty, 6);
+    binder().bind(Text1[12], QStringLiteral("Discount"), F::Percent, 0);
     caption(QStringLiteral("%"), 6210, 2490, 200);
 
     caption(QStringLiteral("Expiry Date:"), 4140, 2928);
