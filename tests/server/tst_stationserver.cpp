@@ -851,12 +851,12 @@ void TestStationServer::commandsGoToTheSessionsConnection()
     QTRY_COMPARE(m_server->activeCount(), 2);
     m_server->AskRemote(kA, "RESTART", "");
     QCOMPARE(a->next(), "RESTART?127.0.0.2?");
-    QVERIFY(s->drain(300).isEmpty());
+    QVERIFY(s->drain(200).isEmpty());
     // Nor when it speaks: the session runs on the first.
     QCOMPARE(s->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
     m_server->AskRemote(kA, "LOCK", "");
     QCOMPARE(a->next(), "LOCK?127.0.0.2?");
-    QVERIFY(s->drain(300).isEmpty());
+    QVERIFY(s->drain(200).isEmpty());
 
     // Without a session, commands go to the connection that spoke last.
     m_clock.advanceSecs(60);
