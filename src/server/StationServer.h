@@ -205,7 +205,8 @@ private:
         quint64 spokeOrder = 0;
         // The booking this connection's own LOGIN started: its own, whatever its station.
         int ownBookNo = 0;
-        // A supervisor check is being verified; later frames wait for its answer.
+        // A supervisor try waits for its turn or is being verified; later frames wait for
+        // its answer.
         bool waiting = false;
         // Data arrived that could not be read yet.
         bool unread = false;
