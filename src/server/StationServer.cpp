@@ -166,6 +166,7 @@ bool StationServer::start(int port)
     m_slots.resize(1);
     m_unread.clear();
     m_perAddress.clear();
+    m_runners.clear();
     const QString own = GetLocalIP();
     m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_slots[0].userName = m_slots[0].remoteIP;
@@ -510,6 +511,7 @@ void StationServer::readFrom(int i)
         return;
     }
     m_slots[i].spoke = true;
+    m_slots[i].spokeOrder = ++m_spokeCount;
     const QString frame = QString::fromLatin1(data);
     AddSessionLog(m_slots[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
     HandleMessage(frame, i);
@@ -597,26 +599,32 @@ void StationServer::endConnection(int i, const QString& line)
     const OwnAccess access(m_ownWork);
     const QString ip = m_slots[i].remoteIP;
     const int own = m_slots[i].ownBookNo;
-    if (hasNewerConnection(i)) {
+    const bool runs = runnerOf(ip) == i;
+    const int successor = runs ? successorOf(i) : -1;
+    if (successor >= 0) {
         // The station is still there, on a newer connection: its session and status stay,
-        // and that connection ends the session if it drops.
-        const int newest = newestConnectionOf(ip);
-        if (m_slots[newest].sessionKey.isEmpty() && m_slots[newest].ownBookNo == 0) {
-            m_slots[newest].sessionKey = m_slots[i].sessionKey;
-            m_slots[newest].ownBookNo = own;
+        // and that connection runs the session now and ends it if it drops.
+        if (m_slots[successor].ownBookNo == 0) {
+            m_slots[successor].sessionKey = m_slots[i].sessionKey;
+            m_slots[successor].ownBookNo = own;
         }
-    } else {
+        setRunner(successor);
+    } else if (runs || m_perAddress.value(ip) <= 1) {
         const QString key = m_slots[i].sessionKey;
         runWork([&] {
             // A station that drops during its session is logged out and charged. A station
             // without a Computer row has no status to tell; the session its own LOGIN
             // started tells.
-            const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
-            if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
-                LogoutStation(ip, key, LogoutBy::Station, own);
+            if (runs) {
+                const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
+                if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
+                    LogoutStation(ip, key, LogoutBy::Station, own);
+            }
             SetComStatus(ip, kStatusDisconnect);
         });
     }
+    // Otherwise the station is still connected on another connection and this one ran no
+    // session (a stray, or one the station left): it ends nothing and the status stays.
     AddSessionLog(line);
     freeSlot(i);
     --m_activeCount;
@@ -632,6 +640,7 @@ void StationServer::freeSlot(int i)
         if (it != m_perAddress.end() && --*it <= 0)
             m_perAddress.erase(it);
     }
+    dropRunner(i);
     slot.remoteIP = kUnknown;
     slot.userName = kNoUserName;
     slot.checkedUser.clear();
@@ -641,6 +650,7 @@ void StationServer::freeSlot(int i)
     slot.waiting = false;
     slot.unread = false;
     slot.spoke = false;
+    slot.spokeOrder = 0;
 }
 
 void StationServer::releaseSocket(int i)
@@ -715,8 +725,8 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
 {
     const QString ip = m_slots[i].remoteIP;
     SupervisorTries& tries = m_supervisorTries[ip];
-    // An address that just failed waits before its next try; so does one whose check is
-    // still running on another of its connections.
+    // An address that just failed waits before its next try; so does one whose try is
+    // still waiting or running on another of its connections.
     if (tries.inFlight || (tries.until.isValid() && Clock::instance().now() < tries.until)) {
         queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
         return;
@@ -731,23 +741,94 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
         return;
     }
     // However many addresses try, the checks of all of them together stay within a fixed
-    // share of the machine; beyond it a try is refused unchecked.
-    if (!takeSupervisorCheck()) {
-        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
-        return;
-    }
-    m_checkRunning = true;
+    // share of the machine. A try waits for its turn (the connection's later frames with
+    // it), and the turns go first to addresses without recent failures, so that addresses
+    // that keep failing cannot use them all and keep the supervisor out.
     tries.inFlight = true;
     m_slots[i].waiting = true;
+    m_supervisorTurns.append({i, serial, ip, name, password, reply, login, ++m_supervisorOrder,
+                              Clock::instance().now()});
+    startNextSupervisorCheck();
+}
+
+int StationServer::recentStrikes(const QString& ip, const QDateTime& now) const
+{
+    const auto it = m_supervisorTries.constFind(ip);
+    if (it == m_supervisorTries.cend() || !it->lastStrike.isValid() ||
+        it->lastStrike.secsTo(now) >= kSupervisorStrikeMemorySecs)
+        return 0;
+    return it->strikes;
+}
+
+void StationServer::takeSupervisorTurns()
+{
+    if (m_supervisorTurns.isEmpty())
+        return;
+    const QDateTime now = Clock::instance().now();
+    // Tries that waited too long are refused unchecked, which puts their address behind
+    // the others the next time.
+    QList<SupervisorTry> late;
+    for (qsizetype k = 0; k < m_supervisorTurns.size();) {
+        if (m_supervisorTurns[k].queuedAt.secsTo(now) >= kSupervisorTurnWaitSecs) {
+            late.append(m_supervisorTurns.takeAt(k));
+            SupervisorTries& tries = m_supervisorTries[late.last().ip];
+            tries.inFlight = false;
+            ++tries.strikes;
+            tries.lastStrike = now;
+        } else {
+            ++k;
+        }
+    }
+    startNextSupervisorCheck();
+    for (const SupervisorTry& t : late)
+        answerSupervisorCheck(t.index, t.serial, t.name, t.reply, false);
+}
+
+void StationServer::startNextSupervisorCheck()
+{
+    // Tries whose connection went leave the line.
+    for (qsizetype k = 0; k < m_supervisorTurns.size();) {
+        const SupervisorTry& t = m_supervisorTurns[k];
+        if (t.index >= m_slots.size() || m_slots[t.index].serial != t.serial || slotFree(t.index)) {
+            m_supervisorTries[t.ip].inFlight = false;
+            m_supervisorTurns.removeAt(k);
+        } else {
+            ++k;
+        }
+    }
+    const QDateTime now = Clock::instance().now();
+    if (!m_supervisorTurns.isEmpty() && takeSupervisorCheck()) {
+        // Fewest recent strikes first; of equals, the latest try (a newcomer is not put
+        // behind a crowd that arrived before it).
+        qsizetype best = 0;
+        int bestStrikes = recentStrikes(m_supervisorTurns[0].ip, now);
+        for (qsizetype k = 1; k < m_supervisorTurns.size(); ++k) {
+            const int strikes = recentStrikes(m_supervisorTurns[k].ip, now);
+            if (strikes < bestStrikes ||
+                (strikes == bestStrikes &&
+                 m_supervisorTurns[k].order > m_supervisorTurns[best].order)) {
+                best = k;
+                bestStrikes = strikes;
+            }
+        }
+        startSupervisorCheck(m_supervisorTurns.takeAt(best));
+    }
+}
+
+void StationServer::startSupervisorCheck(const SupervisorTry& request)
+{
+    m_checkRunning = true;
     const SupervisorVerifier verifier = m_verifier;
-    m_checks.start([this, verifier, login, password, i, serial, ip, name, reply] {
-        const bool matched =
-            verifier ? verifier(login, password) : SupervisorPasswordMatches(login, password);
+    m_checks.start([this, verifier, request] {
+        const bool matched = verifier ? verifier(request.login, request.password)
+                                      : SupervisorPasswordMatches(request.login, request.password);
         QMetaObject::invokeMethod(
             this,
-            [this, i, serial, ip, name, reply, matched] {
+            [this, request, matched] {
                 m_checkRunning = false;
-                finishSupervisorCheck(i, serial, ip, name, reply, matched);
+                finishSupervisorCheck(request.index, request.serial, request.ip, request.name,
+                                      request.reply, matched);
+                takeSupervisorTurns();
             },
             Qt::QueuedConnection);
     });
@@ -782,7 +863,16 @@ void StationServer::finishSupervisorCheck(int i, quint64 serial, const QString& 
         ++tries.failures;
         const int wait = std::min(kSupervisorWaitMaxSecs, 1 << std::min(tries.failures - 1, 6));
         tries.until = Clock::instance().now().addSecs(wait);
+        ++tries.strikes;
+        tries.lastStrike = Clock::instance().now();
     }
+    answerSupervisorCheck(i, serial, name, reply, matched);
+}
+
+void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& name,
+                                          const QString& reply, bool matched)
+{
+    NonBlockingMessages guard;
     // The connection may have gone meanwhile, and its slot be another's.
     if (i < 1 || i >= m_slots.size() || m_slots[i].serial != serial || slotFree(i))
         return;
@@ -874,6 +964,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             }
             if (f1 != QLatin1String("Admin"))
                 m_slots[i].ownBookNo = reply.toInt();
+            setRunner(i);
             queueReply(i, QStringLiteral("LOGIN"), reply, Needs::LoginCommitted);
         } else {
             queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
@@ -891,8 +982,16 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             m_slots[i].userName = kNoUserName;
             // The member's password is no longer this station's to read or change.
             m_slots[i].sessionMember.reset();
-            if (msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt() == m_slots[i].ownBookNo)
+            const int ended = msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+            if (ended == m_slots[i].ownBookNo)
                 m_slots[i].ownBookNo = 0;
+            // The session is over: no connection of the station runs it any more.
+            const int runner = runnerOf(ip);
+            if (runner == i ||
+                (runner >= 0 &&
+                 m_slots[runner].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() ==
+                     ended))
+                dropRunner(runner);
             queueReply(i, QStringLiteral("DONE"), kDoneLogout, Needs::LogoutCommitted);
         }
     } else if (action == QLatin1String("DATETIME")) {
@@ -917,9 +1016,14 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
         }
         // A station resuming its own running session on a new connection (after either
-        // side restarted) takes its key, so that a drop ends the session as usual.
-        if (timed != 0 && m_slots[i].sessionKey.isEmpty())
-            m_slots[i].sessionKey = msg;
+        // side restarted) takes its key and runs it from now on, so that a drop of this
+        // connection ends the session as usual, and only of this one.
+        if (timed != 0) {
+            if (m_slots[i].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() != timed)
+                m_slots[i].sessionKey = msg;
+            if (runnerOf(ip) != i)
+                setRunner(i);
+        }
         if (r == 1)
             queueReply(i, QStringLiteral("USAGE"), reply);
         else if (r == -1)
@@ -945,10 +1049,15 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
 
 void StationServer::adoptRunningSession(int i, const QString& runningKey)
 {
-    // A connection keeps the session its own LOGIN started; one without takes the running
-    // session's key.
+    // A session that no connection of the station runs (the station or the counter
+    // restarted) is taken by this one, whose drop then ends it; while another connection
+    // runs it, this one takes nothing. A connection keeps the session its own LOGIN
+    // started; one without takes the running session's key.
     Slot& slot = m_slots[i];
-    if (runningKey.isEmpty() || slot.ownBookNo != 0)
+    if (runningKey.isEmpty() || runnerOf(slot.remoteIP) >= 0)
+        return;
+    setRunner(i);
+    if (slot.ownBookNo != 0)
         return;
     if (slot.sessionKey.section(QLatin1Char('%'), 0, 0) !=
         runningKey.section(QLatin1Char('%'), 0, 0))
@@ -958,7 +1067,13 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
 StationServer::SessionState StationServer::sessionState(int i) const
 {
     const Slot& s = m_slots[i];
-    return {s.sessionKey, s.userName, s.checkedUser, s.member, s.sessionMember, s.ownBookNo};
+    return {s.sessionKey,
+            s.userName,
+            s.checkedUser,
+            s.member,
+            s.sessionMember,
+            s.ownBookNo,
+            runnerOf(s.remoteIP) == i};
 }
 
 void StationServer::setSessionState(int i, const SessionState& state)
@@ -970,6 +1085,10 @@ void StationServer::setSessionState(int i, const SessionState& state)
     s.member = state.member;
     s.sessionMember = state.sessionMember;
     s.ownBookNo = state.ownBookNo;
+    if (state.runsSession)
+        setRunner(i);
+    else
+        dropRunner(i);
 }
 
 bool StationServer::runWork(const std::function<void()>& work)
@@ -1178,8 +1297,9 @@ void StationServer::checkIdle()
         if (!isConnected(i) || slotFree(i) || slot.waiting || now - slot.lastHeard < m_idleLimitMs)
             continue;
         // A station that spoke on its newest connection is left to the keep-alive: it may
-        // sit at its login screen for hours.
-        if (!slot.spoke || hasNewerConnection(i))
+        // sit at its login screen for hours. A newer connection that never spoke is not the
+        // station come back.
+        if (!slot.spoke || hasNewerSpeaker(i))
             quiet << i;
     }
     for (int i : quiet) {
@@ -1194,28 +1314,79 @@ void StationServer::checkIdle()
     }
 }
 
-int StationServer::newestConnectionOf(const QString& ip) const
-{
-    int newest = -1;
-    for (int i = 1; i < m_slots.size(); ++i)
-        if (isConnected(i) && !slotFree(i) && m_slots[i].remoteIP == ip &&
-            (newest < 0 || m_slots[i].serial > m_slots[newest].serial))
-            newest = i;
-    return newest;
-}
-
-bool StationServer::hasNewerConnection(int i) const
+bool StationServer::hasNewerSpeaker(int i) const
 {
     for (int k = 1; k < m_slots.size(); ++k)
-        if (k != i && isConnected(k) && !slotFree(k) &&
+        if (k != i && isConnected(k) && !slotFree(k) && m_slots[k].spoke &&
             m_slots[k].remoteIP == m_slots[i].remoteIP && m_slots[k].serial > m_slots[i].serial)
             return true;
     return false;
 }
 
+int StationServer::successorOf(int i) const
+{
+    // Of the address's connections newer than this one: the one that spoke last, else the
+    // newest.
+    int best = -1;
+    for (int k = 1; k < m_slots.size(); ++k) {
+        const Slot& s = m_slots[k];
+        if (k == i || !isConnected(k) || slotFree(k) || s.remoteIP != m_slots[i].remoteIP ||
+            s.serial < m_slots[i].serial)
+            continue;
+        if (best < 0 || s.spokeOrder > m_slots[best].spokeOrder ||
+            (s.spokeOrder == m_slots[best].spokeOrder && s.serial > m_slots[best].serial))
+            best = k;
+    }
+    return best;
+}
+
+int StationServer::commandTarget(const QString& ip) const
+{
+    const int runner = runnerOf(ip);
+    if (runner >= 0 && isConnected(runner))
+        return runner;
+    // The connection that spoke last, else the newest (an older one may be dead).
+    int best = -1;
+    for (int k = 1; k < m_slots.size(); ++k) {
+        const Slot& s = m_slots[k];
+        if (!isConnected(k) || slotFree(k) || s.remoteIP != ip)
+            continue;
+        if (best < 0 || s.spokeOrder > m_slots[best].spokeOrder ||
+            (s.spokeOrder == m_slots[best].spokeOrder && s.serial > m_slots[best].serial))
+            best = k;
+    }
+    return best;
+}
+
+int StationServer::runnerOf(const QString& ip) const
+{
+    const auto it = m_runners.constFind(ip);
+    if (it == m_runners.cend())
+        return -1;
+    const int i = it->index;
+    return i >= 1 && i < m_slots.size() && m_slots[i].serial == it->serial && !slotFree(i) &&
+                   m_slots[i].remoteIP == ip
+               ? i
+               : -1;
+}
+
+void StationServer::setRunner(int i)
+{
+    m_runners.insert(m_slots[i].remoteIP, {i, m_slots[i].serial});
+}
+
+void StationServer::dropRunner(int i)
+{
+    const auto it = m_runners.find(m_slots[i].remoteIP);
+    if (it != m_runners.end() && it->index == i && it->serial == m_slots[i].serial)
+        m_runners.erase(it);
+}
+
 void StationServer::onTick()
 {
     NonBlockingMessages guard;
+    // Supervisor tries waiting for a turn: one may have been earned, or waited too long.
+    takeSupervisorTurns();
     SendPending();
     emit ticked();
 }
@@ -1265,10 +1436,11 @@ void StationServer::AskRemote(const QString& ip, const QString& action, const QS
                 queueReply(i, action, msg);
         return;
     }
-    // The station's newest connection: an older one of its address may be dead.
-    const int newest = newestConnectionOf(ip);
-    if (newest >= 0)
-        queueReply(newest, action, msg);
+    // The connection that runs the station's session, else the one that spoke last: not
+    // a stray one of the same address.
+    const int target = commandTarget(ip);
+    if (target >= 0)
+        queueReply(target, action, msg);
 }
 
 bool StationServer::ChkExistIP(const QString& ip) const

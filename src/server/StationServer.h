@@ -105,7 +105,8 @@ public:
     int maxConnectionsPerAddress() const;
     int maxConnections() const;
     // A connection that has sent nothing for this long goes, when it never sent a frame or
-    // when its address has a newer connection (the station came back on that one).
+    // when its address has a newer connection that has spoken (the station came back on
+    // that one).
     void setIdleLimit(int ms);
     int idleLimit() const { return m_idleLimitMs; }
     // Tests put a verification of their own in place of the password hash's.
@@ -124,6 +125,10 @@ public:
     // a burst, earned back at this many a second.
     static constexpr int kSupervisorChecksBurst = 3;
     static constexpr int kSupervisorChecksPerSecond = 1;
+    // A try waits this long at most for its turn; then it is refused unchecked.
+    static constexpr int kSupervisorTurnWaitSecs = 10;
+    // How long an address's failed or unchecked tries put it behind the others.
+    static constexpr int kSupervisorStrikeMemorySecs = 600;
 
     // Lines the logs keep; older lines go.
     static constexpr int kSessionLogLines = 500;
@@ -167,6 +172,7 @@ private:
         std::optional<int> member;
         std::optional<int> sessionMember;
         int ownBookNo = 0;
+        bool runsSession = false;
     };
     // A LOGIN or LOGOUT of the open batch, to be undone when its commit fails.
     struct BatchFrame
@@ -195,9 +201,12 @@ private:
         qint64 lastHeard = 0;
         // It has sent at least one frame.
         bool spoke = false;
+        // Rises with every frame read on any connection: which one spoke last.
+        quint64 spokeOrder = 0;
         // The booking this connection's own LOGIN started: its own, whatever its station.
         int ownBookNo = 0;
-        // A supervisor check is being verified; later frames wait for its answer.
+        // A supervisor try waits for its turn or is being verified; later frames wait for
+        // its answer.
         bool waiting = false;
         // Data arrived that could not be read yet.
         bool unread = false;
@@ -207,7 +216,30 @@ private:
     {
         int failures = 0;
         QDateTime until;
+        // A try of the address waits for its turn or is being checked.
         bool inFlight = false;
+        // Wrong passwords and tries refused for want of a turn, and the last of them.
+        int strikes = 0;
+        QDateTime lastStrike;
+    };
+    // A supervisor try waiting for its turn.
+    struct SupervisorTry
+    {
+        int index = 0;
+        quint64 serial = 0;
+        QString ip;
+        QString name;
+        QString password;
+        QString reply;
+        SupervisorLogin login;
+        quint64 order = 0;
+        QDateTime queuedAt;
+    };
+    // The connection of a station that runs its session.
+    struct SlotRef
+    {
+        int index = 0;
+        quint64 serial = 0;
     };
 
     void onNewConnection();
@@ -225,6 +257,12 @@ private:
     void checkSupervisor(int index, const QString& name, const QString& password);
     void finishSupervisorCheck(int index, quint64 serial, const QString& ip, const QString& name,
                                const QString& reply, bool matched);
+    void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
+                               bool matched);
+    void takeSupervisorTurns();
+    void startNextSupervisorCheck();
+    void startSupervisorCheck(const SupervisorTry& request);
+    int recentStrikes(const QString& ip, const QDateTime& now) const;
     void queueReply(int index, const QString& action, const QString& msg,
                     Needs needs = Needs::Nothing);
     void dispatch(int index, const QString& action, const QString& msg);
@@ -243,8 +281,12 @@ private:
     void settleEndMadeAgain(const SessionEndMade& end);
     void onHeldWritesWanted(sqlite3* db, bool waiting);
     void checkIdle();
-    int newestConnectionOf(const QString& ip) const;
-    bool hasNewerConnection(int index) const;
+    bool hasNewerSpeaker(int index) const;
+    int successorOf(int index) const;
+    int commandTarget(const QString& ip) const;
+    int runnerOf(const QString& ip) const;
+    void setRunner(int index);
+    void dropRunner(int index);
     void letGo(int index, const QString& line);
     void adoptRunningSession(int index, const QString& runningKey);
     bool takeSupervisorCheck();
@@ -269,10 +311,16 @@ private:
     bool m_drainQueued = false;
     QList<int> m_unread;
     QHash<QString, int> m_perAddress;
+    // Per address, the connection that runs the station's session (logged it in or resumed
+    // it): only its end ends the session, and commands for the station go to it.
+    QHash<QString, SlotRef> m_runners;
+    quint64 m_spokeCount = 0;
     int m_capPerAddress = 0;
     int m_capTotal = 0;
     int m_filesLimit = 0;
     QHash<QString, SupervisorTries> m_supervisorTries;
+    QList<SupervisorTry> m_supervisorTurns;
+    quint64 m_supervisorOrder = 0;
     bool m_checkRunning = false;
     double m_checkTokens = kSupervisorChecksBurst;
     QDateTime m_checkTokensAt;

@@ -69,6 +69,10 @@ private slots:
     void olderFileKeepsStartDays();
     void endsMadeAgainAfterFailedCommit();
     void datetimeDuringSessionKeepsOccupied();
+    void strayConnectionEndsNothing_data();
+    void strayConnectionEndsNothing();
+    void commandsGoToTheSessionsConnection();
+    void supervisorGetsInDuringFlood();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -589,6 +593,13 @@ void TestStationServer::quietConnectionsLetGo()
     QVERIFY(silent->waitForClose());
     QVERIFY(a->drain(700).isEmpty());
     QCOMPARE(m_server->activeCount(), 1);
+    // A newer connection that never speaks is not the station come back: it goes, the
+    // station's quiet one stays.
+    auto stray = station(kA);
+    QVERIFY(stray->waitForClose());
+    QVERIFY(a->drain(300).isEmpty());
+    QCOMPARE(a->socket().state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(m_server->activeCount(), 1);
     QCOMPARE(a->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
     // Once the station is back on a newer connection, the old quiet one goes.
     auto again = station(kA);
@@ -608,18 +619,39 @@ void TestStationServer::supervisorChecksBoundedForAllAddresses()
     const int addresses = 8;
     for (int n = 0; n < addresses; ++n)
         db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {QString("127.0.1.%1").arg(n + 1)});
+    std::vector<std::unique_ptr<TestStation>> flood;
     for (int n = 0; n < addresses; ++n) {
         const QString ip = QString("127.0.1.%1").arg(n + 1);
-        auto s = station(ip);
-        QVERIFY(s);
-        QCOMPARE(s->ask("NAMEPASS?" + ip + "?Admin%Admin%guess%" + d), "DONE?" + ip + "?1");
+        flood.push_back(station(ip));
+        QVERIFY(flood.back());
+        flood.back()->send("NAMEPASS?" + ip + "?Admin%Admin%guess%" + d);
     }
+    QTRY_COMPARE(checks.load(), StationServer::kSupervisorChecksBurst);
+    // The others wait for their turn.
+    QStringList answers;
+    QTest::qWait(300);
+    for (auto& s : flood)
+        answers << s->drain(0);
+    QCOMPARE(answers.size(), StationServer::kSupervisorChecksBurst);
     QCOMPARE(checks.load(), StationServer::kSupervisorChecksBurst);
-    // Checks are earned back with time.
-    m_clock.advanceSecs(1);
+    // Checks are earned back with time; a newcomer is not put behind those waiting.
     auto b = station(kB);
-    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%boss%" + d),
-             "NAMEPASS?127.0.0.3?Admin%Admin%boss%10:00:00");
+    b->send("NAMEPASS?127.0.0.3?Admin%Admin%boss%" + d);
+    QVERIFY(b->drain(300).isEmpty());
+    m_clock.advanceSecs(1);
+    QCOMPARE(b->next(), "NAMEPASS?127.0.0.3?Admin%Admin%boss%10:00:00");
+    QCOMPARE(checks.load(), StationServer::kSupervisorChecksBurst + 1);
+    // A try that waits too long for its turn is refused unchecked.
+    m_clock.advanceSecs(StationServer::kSupervisorTurnWaitSecs);
+    const auto collect = [&] {
+        for (auto& s : flood)
+            answers << s->drain(0);
+        return int(answers.size());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(collect(), addresses, 3000);
+    for (const QString& a : answers)
+        QVERIFY2(a.startsWith("DONE?127.0.1.") && a.endsWith("?1"), qPrintable(a));
+    QCOMPARE(checks.load(), StationServer::kSupervisorChecksBurst + 1);
 }
 
 void TestStationServer::tickFramesCommitTogether()
@@ -859,6 +891,146 @@ void TestStationServer::acceptsAgainAfterOpenFilesRanOut()
 #else
     QSKIP("needs POSIX file limits");
 #endif
+}
+
+void TestStationServer::strayConnectionEndsNothing_data()
+{
+    QTest::addColumn<QString>("stray");
+    QTest::newRow("speaks and closes") << "speaks";
+    QTest::newRow("closes without a word") << "silent";
+    QTest::newRow("closed for its silence") << "idle";
+}
+
+void TestStationServer::strayConnectionEndsNothing()
+{
+    QFETCH(QString, stray);
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    const QString bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2);
+    QVERIFY(bookNo.toInt() > 0);
+    const QString key = bookNo + "%Cust%" + kCust + "%" + d;
+    const QString usage = "USAGE?127.0.0.2?" + key;
+    m_clock.advanceSecs(10 * 60);
+    QCOMPARE(a->ask(usage), "USAGE?127.0.0.2?00:00:50");
+
+    // Another connection from the station's address comes and goes.
+    if (stray == "idle")
+        m_server->setIdleLimit(300);
+    auto s = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 2);
+    if (stray == "speaks") {
+        QCOMPARE(s->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+        s->close();
+    } else if (stray == "silent") {
+        s->close();
+    } else {
+        // The session's own connection keeps asking meanwhile; the silent one is let go.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                a->ask(usage);
+                return s->socket().state() == QAbstractSocket::UnconnectedState;
+            },
+            5000));
+    }
+    QTRY_COMPARE(m_server->activeCount(), 1);
+
+    // The session runs on, and its next USAGE is answered as before.
+    QCOMPARE(status(kA), "Occupied");
+    QCOMPARE(a->ask(usage), "USAGE?127.0.0.2?00:00:50");
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {bookNo.toInt()}).toInt(), 0);
+    // Its own connection's end still ends and charges it.
+    a->close();
+    QTRY_COMPARE(status(kA), "Disconnect");
+    QCOMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {bookNo.toInt()}).toInt(), 1);
+    QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {bookNo.toInt()}).toInt(), 10);
+}
+
+void TestStationServer::commandsGoToTheSessionsConnection()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    const QString bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2);
+    QVERIFY(bookNo.toInt() > 0);
+    // A newer, silent connection of the same address gets nothing of the station's.
+    auto s = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 2);
+    m_server->AskRemote(kA, "RESTART", "");
+    QCOMPARE(a->next(), "RESTART?127.0.0.2?");
+    QVERIFY(s->drain(200).isEmpty());
+    // Nor when it speaks: the session runs on the first.
+    QCOMPARE(s->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    m_server->AskRemote(kA, "LOCK", "");
+    QCOMPARE(a->next(), "LOCK?127.0.0.2?");
+    QVERIFY(s->drain(200).isEmpty());
+
+    // Without a session, commands go to the connection that spoke last.
+    m_clock.advanceSecs(60);
+    QCOMPARE(a->ask("LOGOUT?127.0.0.2?" + bookNo + "%Cust%" + kCust + "%" + d), "DONE?127.0.0.2?4");
+    auto silent = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 3);
+    m_server->AskRemote(kA, "FREE", "");
+    QCOMPARE(a->next(), "FREE?127.0.0.2?");
+    QCOMPARE(s->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    m_server->AskRemote(kA, "RUNBAT", "job%Stay");
+    QCOMPARE(s->next(), "RUNBAT?127.0.0.2?job%Stay");
+    QVERIFY(a->drain(200).isEmpty());
+    QVERIFY(silent->drain(0).isEmpty());
+}
+
+void TestStationServer::supervisorGetsInDuringFlood()
+{
+    // Ten addresses send wrong supervisor passwords as fast as they are answered; the
+    // supervisor, at another address, tries a while later and again each second when
+    // refused. Time runs five times as fast as the wall clock here.
+    const QString d = QString::number(D);
+    std::atomic<int> checks{0};
+    countSupervisorChecks(checks);
+    m_server->setTickInterval(20);
+    const int flooders = 10;
+    std::vector<std::unique_ptr<TestStation>> flood;
+    QStringList floodIPs;
+    for (int n = 0; n < flooders; ++n) {
+        floodIPs << QString("127.0.2.%1").arg(n + 1);
+        db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {floodIPs.last()});
+        flood.push_back(station(floodIPs.last()));
+        QVERIFY(flood.back());
+    }
+    auto guess = [&](int n) {
+        flood[size_t(n)]->send("NAMEPASS?" + floodIPs[n] + "?Admin%Admin%guess%" + d);
+    };
+    for (int n = 0; n < flooders; ++n)
+        guess(n);
+    auto boss = station(kB);
+    const QString right = "NAMEPASS?127.0.0.3?Admin%Admin%boss%" + d;
+    const QDateTime floodStart = m_clock.now();
+    QDateTime firstTry, lastTry;
+    QString got;
+    while (m_clock.now() < floodStart.addSecs(16) && !got.startsWith("NAMEPASS?")) {
+        QTest::qWait(20);
+        m_clock.set(m_clock.now().addMSecs(100));
+        for (int n = 0; n < flooders; ++n)
+            if (!flood[size_t(n)]->next(0).isEmpty())
+                guess(n);
+        const QString answer = boss->next(0);
+        if (!answer.isEmpty())
+            got = answer;
+        const bool retry = !firstTry.isValid()
+                               ? m_clock.now() >= floodStart.addSecs(3)
+                               : got.startsWith("DONE?") && lastTry.msecsTo(m_clock.now()) >= 1000;
+        if (retry) {
+            if (!firstTry.isValid())
+                firstTry = m_clock.now();
+            lastTry = m_clock.now();
+            got.clear();
+            boss->send(right);
+        }
+    }
+    QCOMPARE(got, "NAMEPASS?127.0.0.3?Admin%Admin%boss%10:00:00");
+    QVERIFY2(firstTry.secsTo(m_clock.now()) <= 8,
+             qPrintable(QString("%1 s").arg(firstTry.secsTo(m_clock.now()))));
+    // All that within the budget of checks.
+    QVERIFY(checks.load() <=
+            StationServer::kSupervisorChecksBurst + 16 * StationServer::kSupervisorChecksPerSecond);
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)
