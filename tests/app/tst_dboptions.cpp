@@ -417,6 +417,7 @@ private Q_SLOTS:
             disk.fillAtWrite(0);
             CloseSharedConnection();
             const QString tag = QStringLiteral("disk full at write %1: %2").arg(n).arg(why);
+            checkWholeOrRestored(restored, before, tag, readable);
             if (restored) {
                 QVERIFY2(filled || n > writes, qPrintable(tag));
                 if (filled)
@@ -427,7 +428,6 @@ private Q_SLOTS:
                 QVERIFY2(why.contains(QStringLiteral("was not restored")), qPrintable(tag));
                 QVERIFY2(why.contains(QStringLiteral("database or disk is full")), qPrintable(tag));
             }
-            checkWholeOrRestored(restored, before, tag, readable);
             if (restored && readable) {
                 const QStringList kept =
                     QDir(m_fx->folder())
