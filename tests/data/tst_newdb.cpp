@@ -58,9 +58,9 @@ private Q_SLOTS:
         where = where.trimmed();
         QVERIFY2(where.startsWith(home.path() + "/data/KOV/"), qPrintable(where));
         QCOMPARE(runTool({where}, "s3cret\n", nullptr, home.path()), 0);
-        for (const QString& path :
-             {home.path() + "/data", home.path() + "/data/KOV", where, home.path() + "/config",
-              home.path() + "/config/KOV", home.path() + "/config/KOV/KOV.ini"}) {
+        for (const QString& path : QStringList{
+                 home.path() + "/data", home.path() + "/data/KOV", where, home.path() + "/config",
+                 home.path() + "/config/KOV", home.path() + "/config/KOV/KOV.ini"}) {
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
             QVERIFY2(mode(path) == 0, qPrintable(path));
         }
