@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPasswordDigestor>
+#include <QUrl>
 #include <algorithm>
 #include <map>
 
@@ -221,16 +223,34 @@ void closeHandle(sqlite3*& db)
     db = nullptr;
 }
 
+// The file as the engine's URI that opens it as a file nothing changes: read without locks
+// and without the journal files a reader otherwise makes beside it.
+QByteArray immutableUri(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return "file:" + QUrl::toPercentEncoding(absolute, "/") + "?immutable=1";
+}
+
 // Opens the file through the engine. Throws with the reason; nothing is left open then.
 void openFile(sqlite3*& db, const QString& path, int flags)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file =
+        (flags & SQLITE_OPEN_URI) ? immutableUri(path) : QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = openFailure(db, path, rc, flags & SQLITE_OPEN_READONLY);
         closeHandle(db);
-        throw DbError(why);
+        throw DbError(why, rc);
     }
+}
+
+// A file this program makes is readable by its owner only: it is made empty with that mode
+// before the engine writes into it (the engine would make it readable by everyone, and its
+// journal files take the mode of the file). An existing file keeps its mode.
+void createPrivately(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        CreatePrivateFile(path);
 }
 
 // Keys the open handle and proves the key by reading the schema. The number of schema
@@ -272,9 +292,9 @@ int OpenConnectionCount(const QString& path)
 
 Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
 {
-    const bool readOnly = mode == Mode::ReadOnly;
+    const bool readOnly = mode == Mode::ReadOnly || mode == Mode::Immutable;
     const int flags = readOnly
-                          ? SQLITE_OPEN_READONLY
+                          ? SQLITE_OPEN_READONLY | (mode == Mode::Immutable ? SQLITE_OPEN_URI : 0)
                           : SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     // An empty file is never made into a database, except by the maker of new files.
     if (mode != Mode::Create && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
@@ -282,6 +302,8 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
                                      "(0 bytes), not a database of this program. It is left "
                                      "as it is.")
                           .arg(path));
+    if (mode == Mode::Create)
+        createPrivately(path);
     openFile(m_db, path, flags);
     int entries = 0;
     int rc = SQLITE_NOTADB;
@@ -322,7 +344,7 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
                       .arg(path)
                 : openFailure(m_db, path, rc, readOnly);
         closeHandle(m_db);
-        throw DbError(why);
+        throw DbError(why, rc);
     }
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
@@ -330,9 +352,10 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
         try {
             exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
         } catch (const DbError&) {
-            const QString why = openFailure(m_db, path, sqlite3_extended_errcode(m_db), false);
+            const int code = sqlite3_extended_errcode(m_db);
+            const QString why = openFailure(m_db, path, code, false);
             closeHandle(m_db);
-            throw DbError(why);
+            throw DbError(why, code);
         }
     }
     sqlite3_create_function(m_db, "RoundToCent", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -395,8 +418,9 @@ void Connection::exec(const QString& sql)
     const QByteArray text = sql.toUtf8();
     if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString why = err ? QString::fromUtf8(err) : errorOf(m_db);
+        const int code = sqlite3_extended_errcode(m_db);
         sqlite3_free(err);
-        throw DbError(why);
+        throw DbError(why, code);
     }
 }
 
@@ -504,7 +528,7 @@ bool Statement::step()
         return false;
     const QString why = errorOf(m_connection.handle());
     sqlite3_reset(m_stmt);
-    throw DbError(why);
+    throw DbError(why, rc);
 }
 
 void Statement::reset()

@@ -20,7 +20,10 @@ public:
     {
         ReadWrite,
         Create,
-        ReadOnly // never writes the file (checks of a file that may be damaged)
+        ReadOnly, // never writes the file (checks of a file that may be damaged)
+        // Only reads a file that nothing changes meanwhile (a backup): no lock, no journal
+        // files beside it, not a byte of it or its folder written.
+        Immutable
     };
 
     // Throws DbError naming the cause: a file missing, empty (never made into a database

@@ -16,7 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <cstdio>
@@ -169,6 +173,14 @@ void compactFile(const QString& file)
     }
     ReturnFreeMemoryToSystem();
 }
+// An error's text to go inside a sentence.
+QString withoutFullStop(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 // Copies every page of `from` into `to` with the engine's online backup, in one step: the
 // source's read snapshot is held for the whole copy, so writes meanwhile land either
 // wholly before or wholly after it. The destination is written through the engine too,
@@ -178,12 +190,17 @@ void copyPages(Connection& from, Connection& to,
 {
     sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        throw DbError(to.lastErrorText());
+        throw DbError(to.lastErrorText(), sqlite3_extended_errcode(to.handle()));
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
-        const QString why = to.lastErrorText();
-        throw DbError(failure.arg(why));
+        // The failing side's own words: the file written ("database or disk is full") or
+        // the file read.
+        QString why = sqlite3_errcode(to.handle()) != SQLITE_OK ? to.lastErrorText()
+                      : sqlite3_errcode(from.handle()) != SQLITE_OK
+                          ? from.lastErrorText()
+                          : QString::fromUtf8(sqlite3_errstr(rc));
+        throw DbError(failure.arg(why), rc);
     }
 }
 
@@ -197,14 +214,19 @@ void copyDatabase(Connection& source, const QString& target,
     try {
         {
             Connection copy(part, DatabaseKey(), Connection::Mode::Create);
-            copyPages(source, copy, failure);
-            copy.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // Written straight into the file: through a log the copy would need its size
+            // twice on the disk. A copy left half-written is thrown away anyway.
+            copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            copyPages(source, copy, QStringLiteral("%1"));
         }
         QFile::remove(part + QStringLiteral("-wal"));
         QFile::remove(part + QStringLiteral("-shm"));
         replaceFile(part, target);
-    } catch (...) {
+    } catch (const DbError& e) {
         // A copy that did not finish is not kept.
+        removeWithCompanions(part);
+        throw DbError(failure.arg(withoutFullStop(e.text())), e.code());
+    } catch (...) {
         removeWithCompanions(part);
         throw;
     }
@@ -419,8 +441,13 @@ void CheckBackupFile(const QString& file)
         throw DbError(QStringLiteral("The backup file %1 was not found.").arg(file));
     if (fileInUse(file))
         throw DbError(QStringLiteral("The backup file %1 is the database file itself.").arg(file));
-    // Read only: a check never writes into the file it checks.
-    Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
+    // A backup is only read: nothing is written into it or beside it. Changes still in a
+    // journal beside it would not be read, so such a file is not taken for whole.
+    if (const QFileInfo log(file + QStringLiteral("-wal")); log.isFile() && log.size() > 0)
+        throw DbError(QStringLiteral("The backup file %1 has changes in %2 that are not in the "
+                                     "file itself: it is not a whole backup.")
+                          .arg(file, log.fileName()));
+    Connection db(file, DatabaseKey(), Connection::Mode::Immutable);
     if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
         throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
     QStringList missing;
@@ -509,41 +536,210 @@ QString pendingTargetFile()
     return PendingRestoreFile() + QStringLiteral(".target");
 }
 
+// Room on the disk, in words.
+QString sizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(
+        QLocale::c().toString(double(bytes) / (1024 * 1024), 'f', bytes < 1024 * 1024 ? 2 : 1));
+}
+
+// Beyond the pages: the log's index, a journal's first pages, the file system's blocks.
+constexpr qint64 kRestoreSlack = 256 * 1024;
+
+struct RestorePlan
+{
+    qint64 livePages = 0; // 0: the database file is missing or cannot be read
+    qint64 backupPages = 0;
+    qint64 pageSize = 0;
+    qint64 backupPageSize = 0;
+
+    // What the restore writes before anything is freed. In place: the copy of the database
+    // as it is, kept beside it; the backup's pages, written first to the database's log; and
+    // what the file grows by when they are moved into it. A file that cannot be read is
+    // moved aside instead and the backup copied in its place.
+    qint64 needed() const
+    {
+        if (livePages <= 0)
+            return backupPages * backupPageSize + kRestoreSlack;
+        return livePages * pageSize + backupPages * (backupPageSize + 24) + 32 +
+               std::max<qint64>(0, backupPages * backupPageSize - livePages * pageSize) +
+               kRestoreSlack;
+    }
+};
+
+qint64 pageCount(Connection& db)
+{
+    return db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+}
+qint64 pageSize(Connection& db)
+{
+    return db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+}
+
+// The engine found the file damaged or not a database of ours: it cannot be copied as it
+// is, and the restore moves it aside whole.
+bool unreadable(const DbError& e)
+{
+    const int primary = e.code() & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Refuses a restore the disk has no room for, before anything is written: how much is
+// needed, how much is free, how much is missing.
+void requireRoom(const QString& folder, const RestorePlan& plan)
+{
+    QStorageInfo disk(folder);
+    disk.refresh();
+    if (!disk.isValid())
+        return;
+    const qint64 needed = plan.needed();
+    const qint64 free = disk.bytesAvailable();
+    if (free >= needed)
+        return;
+    throw DbError(
+        QStringLiteral("The database was not restored: the disk of %1 has %2 free, and the "
+                       "restore needs %3 (%4) there. %5 more must be made free first. The "
+                       "database is as it was.")
+            .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), sizeText(free),
+                 sizeText(needed),
+                 plan.livePages > 0 ? QStringLiteral("a copy of the database as it is now, kept "
+                                                     "beside it, and the backup written into it")
+                                    : QStringLiteral("the backup copied in place of the "
+                                                     "unreadable database file"),
+                 sizeText(needed - free)));
+}
+
+QString keptFileName(const QString& database)
+{
+    return ExtractFolder(database) +
+           QStringLiteral("KOV-replaced-%1.mdb")
+               .arg(Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+}
+
+// Renames the file with its journal files; false when the file itself was not moved.
+bool moveWithCompanions(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    for (const char* companion : {"-wal", "-shm"})
+        if (QFileInfo::exists(from + QLatin1String(companion)))
+            std::rename(QFile::encodeName(from + QLatin1String(companion)).constData(),
+                        QFile::encodeName(to + QLatin1String(companion)).constData());
+    return true;
+}
+
+// Puts a copy of `backup` in place of a database file that cannot be read: that file is
+// moved aside whole, the copy written beside and moved in; whatever fails, the moved file
+// goes back, so the database file is afterwards the backup's copy or the file as it was.
+QString replaceUnreadable(Connection& backup, const QString& database)
+{
+    const QString kept = keptFileName(database);
+    if (!moveWithCompanions(database, kept))
+        throw DbError(QStringLiteral("The database was not restored: the database file %1 "
+                                     "cannot be read and could not be moved aside (%2).")
+                          .arg(database, QString::fromLocal8Bit(std::strerror(errno))));
+    try {
+        copyDatabase(backup, database,
+                     QStringLiteral("The backup could not be copied in place of the database "
+                                    "file: %1"));
+    } catch (const DbError& e) {
+        if (!QFileInfo::exists(database) && moveWithCompanions(kept, database))
+            throw DbError(QStringLiteral("The database was not restored: %1. The database "
+                                         "file is as it was.")
+                              .arg(withoutFullStop(e.text())),
+                          e.code());
+        throw DbError(QStringLiteral("The database was not restored: %1. The database file "
+                                     "was kept as %2: move it back to %3 before the program "
+                                     "is started again.")
+                          .arg(withoutFullStop(e.text()), kept, database),
+                      e.code());
+    }
+    return kept;
+}
+
 // Puts the checked copy `source` in place of the database file, keeping the replaced file.
-// No connection of ours has the database file open. The kept file's path.
+// No connection of ours has the database file open. Whatever fails, the database file is
+// afterwards either the backup's copy or exactly as it was. The kept file's path.
 QString replaceDatabase(const QString& source)
 {
     const QString database = DatabaseFile();
-    Connection backup(source, DatabaseKey());
+    const QString folder = ExtractFolder(database);
+    Connection backup(source, DatabaseKey(), Connection::Mode::Immutable);
+    RestorePlan plan;
+    plan.backupPages = pageCount(backup);
+    plan.backupPageSize = pageSize(backup);
+    if (!QFileInfo::exists(database)) {
+        requireRoom(folder, plan);
+        copyDatabase(backup, database,
+                     QStringLiteral("The database was not restored: the backup could not be "
+                                    "copied in place: %1"));
+        return {};
+    }
     std::unique_ptr<Connection> live;
-    QString kept;
-    if (QFileInfo::exists(database)) {
-        kept = ExtractFolder(database) +
-               QStringLiteral("KOV-replaced-%1.mdb")
-                   .arg(Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-        // A consistent copy of what is replaced, then the backup's pages written into the
-        // file through the engine: the file stays the engine's throughout, and a program
-        // outside that has it open sees the old database or the restored one.
-        try {
-            live = std::make_unique<Connection>(database, DatabaseKey());
-            copyDatabase(*live, kept);
-        } catch (const DbError&) {
-            // A file that cannot be read (the reason for many restores) is moved aside as it
-            // is, and the backup copied in its place.
-            live.reset();
-            if (OpenConnectionCount(database) > 0 || !QFile::rename(database, kept))
-                throw DbError(QStringLiteral("Cannot keep the replaced database file."));
-            for (const char* companion : {"-wal", "-shm"})
-                QFile::rename(database + QLatin1String(companion), kept + QLatin1String(companion));
-        }
+    try {
+        live = std::make_unique<Connection>(database, DatabaseKey());
+        plan.livePages = pageCount(*live);
+        plan.pageSize = pageSize(*live);
+    } catch (const DbError& e) {
+        if (!unreadable(e))
+            throw DbError(QStringLiteral("The database was not restored: %1").arg(e.text()),
+                          e.code());
+        live.reset();
+        plan.livePages = 0;
     }
-    if (live) {
-        copyPages(backup, *live);
+    requireRoom(folder, plan);
+    if (!live)
+        return replaceUnreadable(backup, database);
+
+    // A consistent copy of what is replaced, then the backup's pages written into the file
+    // through the engine, in one transaction: the file stays the engine's throughout, a
+    // program outside that has it open sees the old database or the restored one, and a
+    // write that fails (a full disk) leaves the old one.
+    const QString kept = keptFileName(database);
+    try {
+        copyDatabase(*live, kept,
+                     QStringLiteral("The database was not restored: the copy of the database "
+                                    "as it is now (to be kept as %1) could not be written: %2. "
+                                    "The database is as it was.")
+                         .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")));
+    } catch (const DbError& e) {
+        if (!unreadable(e))
+            throw;
+        // Pages that cannot be read: the file is moved aside whole instead.
+        live.reset();
+        return replaceUnreadable(backup, database);
+    }
+    try {
+        copyPages(backup, *live,
+                  QStringLiteral("The database was not restored: the backup could not be "
+                                 "written into the database file: %1. The database is as it "
+                                 "was."));
+    } catch (const DbError&) {
+        removeWithCompanions(kept); // nothing was replaced
+        throw;
+    }
+    // The restored pages are in the file's log already; moving them into the file itself
+    // can wait for a later checkpoint when it fails now.
+    try {
         live->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        return kept;
+    } catch (const DbError& e) {
+        qWarning("restore: the checkpoint after the restore: %s", qPrintable(e.text()));
     }
-    copyDatabase(backup, database);
     return kept;
+}
+
+// What the start-up does once for a file made before whole cents and the search's indexes:
+// a restored older backup gets it at once. A failure leaves the restored file as it came
+// and the next start tries again.
+void bringRestoredFileUpToDate(const QString& database)
+{
+    try {
+        Connection db(database, DatabaseKey());
+        RoundStoredMoney(db);
+        AddSearchIndexes(db);
+    } catch (const DbError& e) {
+        qWarning("restore: the restored file was not brought up to date: %s", qPrintable(e.text()));
+    }
 }
 
 void reportDatabaseError(const QString& text)
@@ -570,7 +766,29 @@ QString RestoreDatabaseFrom(const QString& backup)
         throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "
                                      "was not restored.")
                           .arg(open));
-    return replaceDatabase(backup);
+    const QString kept = replaceDatabase(backup);
+    bringRestoredFileUpToDate(database);
+    return kept;
+}
+
+void CheckRestoreRoom(const QString& backup)
+{
+    const QString database = DatabaseFile();
+    Connection source(backup, DatabaseKey(), Connection::Mode::Immutable);
+    RestorePlan plan;
+    plan.backupPages = pageCount(source);
+    plan.backupPageSize = pageSize(source);
+    if (QFileInfo::exists(database)) {
+        try {
+            Connection& live = SharedConnection();
+            plan.livePages = pageCount(live);
+            plan.pageSize = pageSize(live);
+        } catch (const DbError& e) {
+            if (!unreadable(e))
+                throw;
+        }
+    }
+    requireRoom(ExtractFolder(database), plan);
 }
 
 bool ApplyPendingRestore()

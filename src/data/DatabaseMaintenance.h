@@ -140,12 +140,19 @@ QString CompactionWorkFile();
 // holds every table of the database. Throws DbError with the reason.
 void CheckBackupFile(const QString& file);
 
-// Replaces the database by the backup's copy at once, after checking it. The replaced
-// database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every connection of ours
-// to the database must be closed first (the shared one is closed here); while another is
-// open nothing is done. The kept file's path (empty when there was no database file).
-// Throws DbError; the database is then as it was.
+// Replaces the database by the backup's copy at once, after checking it. The backup is only
+// read. The replaced database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every
+// connection of ours to the database must be closed first (the shared one is closed here);
+// while another is open nothing is done. A restore the disk has no room for is refused
+// before anything is written. A backup made before whole cents and the search's indexes
+// gets them at once, as the start-up gives them to an older file. The kept file's path
+// (empty when there was no database file). Throws DbError with the cause; the database file
+// is then exactly as it was.
 QString RestoreDatabaseFrom(const QString& backup);
+
+// Whether the disk of the database has room for a restore from `backup`; throws DbError
+// saying how much is missing. Asked before anything of the restore begins.
+void CheckRestoreRoom(const QString& backup);
 
 // Start-up: a restore that an older version left waiting for the next start (Restore.mdb in
 // the data folder) is done only when the user, asked with the time it was asked for, says

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +50,7 @@ QString GetDataPath()
     if (base.isEmpty())
         return {};
     const QString folder = withSlash(base) + QStringLiteral("KOV/");
-    QDir().mkpath(folder);
+    MakePrivateFolder(folder);
     return folder;
 }
 

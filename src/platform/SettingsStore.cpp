@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +142,12 @@ bool IniSettingsStore::write(const QString& group, const QString& name, const QV
         stored = value.toString();
         if (stored.startsWith(kNumberPrefix) || stored.startsWith(kTextPrefix))
             stored.prepend(kTextPrefix);
+    }
+    // The first write makes the folder and the file, owner-only: the settings file is then
+    // rewritten with the mode it has.
+    if (const QString file = m_settings->fileName(); !QFileInfo::exists(file)) {
+        MakePrivateFolder(QFileInfo(file).absolutePath());
+        CreatePrivateFile(file);
     }
     m_settings->setValue(key(group, name), stored);
     m_settings->sync();

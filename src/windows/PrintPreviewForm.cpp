@@ -2,6 +2,7 @@
 
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/PrinterSettings.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -547,19 +548,24 @@ bool PrintPreviewForm::CaptureToDump()
     // The capture goes to our own folder only: never through a link someone put there.
     if (folder.isSymLink() || (folder.exists() && !folder.isDir()))
         return false;
-    if (!QDir().mkpath(folder.filePath()))
+    if (!MakePrivateFolder(folder.filePath()))
         return false;
     if (QFileInfo(file).isSymLink() && !QFile::remove(file))
         return false;
+    // The capture shows a member's card: a new one is readable by its owner only, and the
+    // save keeps the mode of the file it replaces.
+    const bool made = !QFileInfo::exists(file) && CreatePrivateFile(file);
     QSaveFile out(file);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!renderArea().save(&out, "BMP")) {
+    bool saved = out.open(QIODevice::WriteOnly);
+    if (saved && !renderArea().save(&out, "BMP")) {
         out.cancelWriting();
-        return false;
+        saved = false;
     }
-    return out.commit();
+    saved = saved && out.commit();
+    if (!saved && made)
+        QFile::remove(file);
+    return saved;
 }
 
 bool PrintPreviewForm::PrintDumpPicture(const QString& title)

@@ -1,3 +1,4 @@
+#include "FullDiskVfs.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -6,6 +7,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 // The database options: what a browsed file changes, backups that never write over a file
@@ -51,6 +54,88 @@ class TestDatabaseOptions : public QObject
         c.execute(QStringLiteral("INSERT INTO Member (MName) VALUES (?)"), {name});
     }
     QString other() const { return m_other.path() + QLatin1Char('/'); }
+    int bookingCount(const QString& file)
+    {
+        Connection c(file, DatabaseKey());
+        return c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt();
+    }
+    // n bookings, each with about `textBytes` more bytes in it.
+    static void addBookings(Connection& db, int n, int textBytes)
+    {
+        db.execute(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k "
+                                  "WHERE i < ?) INSERT INTO Booking (ComNo, CustIC, BDate, BDur, "
+                                  "Pay, BDone) SELECT i % 40 + 1, printf('%06d-14-%04d', 800101 "
+                                  "+ i % 900, i % 9973) || substr(hex(zeroblob(?)), 1, ?), "
+                                  "46000 + i / 50, 60, 1.5, 1 FROM k"),
+                   {n - 1, textBytes, textBytes});
+    }
+    // The names and sizes of the files of a folder, hidden ones too.
+    static QStringList listing(const QString& folder)
+    {
+        QStringList out;
+        for (const QFileInfo& f :
+             QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            out << QStringLiteral("%1 %2").arg(f.fileName()).arg(f.size());
+        return out;
+    }
+    // The live file and the backup of the full-disk cases: the backup holds one member and
+    // 400 bookings, the database two members and no booking, in a file smaller than the
+    // backup (the restore makes it grow).
+    QString makeLiveAndLargerBackup()
+    {
+        const QString backup = other() + kBackupFileName;
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
+            addBookings(db, 400, 100);
+        }
+        BackupDatabaseTo(backup);
+        CloseSharedConnection();
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.exec(QStringLiteral("DELETE FROM Booking"));
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Badrul')"));
+            db.exec(QStringLiteral("VACUUM"));
+        }
+        return backup;
+    }
+    // What the database file is after a restore that failed or was done: never missing or
+    // half-written, and no work file of the restore left beside it.
+    void checkWholeOrRestored(bool restored, const QByteArray& before, const QString& tag,
+                              bool readableBefore = true)
+    {
+        QVERIFY2(QFileInfo::exists(m_fx->file()), qPrintable(tag));
+        if (!restored) {
+            // Exactly as it was, byte for byte, with no log of a half-done write beside it.
+            QVERIFY2(fileHash(m_fx->file()) == before, qPrintable(tag));
+            QVERIFY2(!QFileInfo::exists(m_fx->file() + QStringLiteral("-wal")) ||
+                         QFileInfo(m_fx->file() + QStringLiteral("-wal")).size() == 0,
+                     qPrintable(tag));
+            QVERIFY2(QDir(m_fx->folder())
+                         .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
+                         .isEmpty(),
+                     qPrintable(tag));
+        }
+        if (restored || readableBefore) {
+            Connection c(m_fx->file(), DatabaseKey());
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt(),
+                     restored ? 1 : 2);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(),
+                     restored ? 400 : 0);
+        }
+        QVERIFY2(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty(),
+                 qPrintable(tag));
+    }
+    static int modeOf(const QString& path)
+    {
+        struct stat st
+        {
+        };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return int(st.st_mode & 07777);
+    }
     static ino_t inodeOf(const QString& path)
     {
         struct stat st
@@ -226,6 +311,9 @@ private Q_SLOTS:
         QCOMPARE(kept.size(), 1);
         QCOMPARE(keptFile, m_fx->folder() + kept.first());
         QCOMPARE(memberCount(m_fx->folder() + kept.first()), 2);
+        // The backup and the kept file hold the members' data: readable by their owner only.
+        QCOMPARE(modeOf(backup), 0600);
+        QCOMPARE(modeOf(keptFile), 0600);
         // The backup's pages were written into the file through the engine: it is still the
         // file a program outside may hold open, and nothing is left beside it.
         QCOMPARE(inodeOf(m_fx->file()), inode);
@@ -272,6 +360,260 @@ private Q_SLOTS:
                     .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
                     .isEmpty());
         Q_UNUSED(before);
+    }
+
+    // The disk fills at every write of the restore in turn: whatever fails, the database file
+    // is afterwards the backup's or exactly as it was, never missing or half-written, and
+    // the user is told the real cause. A database file that cannot be read is moved aside
+    // and put back the same way.
+    void restoreOnAFullDiskKeepsTheDatabase_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("a readable database") << true;
+        QTest::newRow("a database file that cannot be read") << false;
+    }
+    void restoreOnAFullDiskKeepsTheDatabase()
+    {
+        QFETCH(bool, readable);
+        const QString backup = makeLiveAndLargerBackup();
+        if (!readable)
+            writeFile(m_fx->file(), QByteArray(8192, 'x'));
+        const QString pristine = other() + QStringLiteral("pristine.mdb");
+        QVERIFY(QFile::copy(m_fx->file(), pristine));
+        const QByteArray before = fileHash(pristine);
+
+        FullDiskVfs disk;
+        auto fresh = [&] {
+            CloseSharedConnection();
+            for (const QString& f :
+                 QDir(m_fx->folder()).entryList({QStringLiteral("KOV*")}, QDir::Files))
+                QFile::remove(m_fx->folder() + f);
+            QVERIFY(QFile::copy(pristine, m_fx->file()));
+        };
+        // How many writes the whole restore makes; the disk then fills at each of the first
+        // ones, at points spread over the rest, and at each of the last ones.
+        fresh();
+        disk.fillAtWrite(0);
+        RestoreDatabaseFrom(backup);
+        const int writes = disk.writes();
+        QVERIFY(writes > 20);
+        QList<int> points;
+        for (int n = 1; n <= writes + 1; ++n)
+            if (n <= 4 || n >= writes - 2 || n % std::max(1, writes / 12) == 0)
+                points << n;
+        int refused = 0, restoredAfterTheDiskFilled = 0;
+        for (int n : points) {
+            fresh();
+            disk.fillAtWrite(n);
+            bool restored = true;
+            QString why;
+            try {
+                RestoreDatabaseFrom(backup);
+            } catch (const DbError& e) {
+                restored = false;
+                why = e.text();
+            }
+            const bool filled = disk.filled();
+            disk.fillAtWrite(0);
+            CloseSharedConnection();
+            const QString tag = QStringLiteral("disk full at write %1: %2").arg(n).arg(why);
+            checkWholeOrRestored(restored, before, tag, readable);
+            if (restored) {
+                QVERIFY2(filled || n > writes, qPrintable(tag));
+                if (filled)
+                    ++restoredAfterTheDiskFilled;
+            } else {
+                ++refused;
+                QVERIFY2(filled, qPrintable(tag));
+                QVERIFY2(why.contains(QStringLiteral("was not restored")), qPrintable(tag));
+                QVERIFY2(why.contains(QStringLiteral("database or disk is full")), qPrintable(tag));
+            }
+            if (restored && readable) {
+                const QStringList kept =
+                    QDir(m_fx->folder())
+                        .entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
+                QCOMPARE(kept.size(), 1);
+                QCOMPARE(memberCount(m_fx->folder() + kept.first()), 2);
+            }
+        }
+        QVERIFY(refused > 3);
+        if (readable) // the restored pages reached the file's log before the disk filled
+            QVERIFY(restoredAfterTheDiskFilled > 0);
+        // Done at last on a disk with room.
+        checkWholeOrRestored(true, before, QStringLiteral("room on the disk"));
+    }
+
+    // A small file system: a restore it has no room for is refused before anything is
+    // written, saying how much is missing; one that fills up while it runs (another program
+    // takes the room) leaves the database as it was or restored.
+    void restoreOnASmallFileSystem()
+    {
+        const QString backup = other() + kBackupFileName;
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
+            addBookings(db, 300, 500);
+        }
+        BackupDatabaseTo(backup);
+        CloseSharedConnection();
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Badrul')"));
+            addBookings(db, 900, 500);
+        }
+        CloseSharedConnection();
+        const qint64 live = QFileInfo(m_fx->file()).size();
+        const qint64 saved = QFileInfo(backup).size();
+        // Room for the database and half the backup: the restore needs more.
+        QTemporaryDir mountPoint;
+        const QByteArray point = QFile::encodeName(mountPoint.path());
+        auto mountSmall = [&point](qint64 bytes) {
+            const QByteArray options = "size=" + QByteArray::number(bytes / 1024 + 1) + "k";
+            return ::mount("kov-test", point.constData(), "tmpfs", 0, options.constData()) == 0;
+        };
+        if (!mountSmall(live + saved / 2))
+            QSKIP("a small file system can be mounted by root only; the injected full disk "
+                  "above covers the same paths");
+        struct Unmount
+        {
+            QByteArray point;
+            ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+        } unmount{point};
+        const QString folder = mountPoint.path() + QLatin1Char('/');
+        QVERIFY(QFile::copy(m_fx->file(), folder + kDatabaseFileName));
+        SetRegValue(kRegDatabase, QStringLiteral("DBPath1"), folder, REG_SZ);
+        const QString database = folder + kDatabaseFileName;
+        QCOMPARE(DatabaseFile(), database);
+        const QByteArray before = fileHash(database);
+        const QStringList files = listing(folder);
+
+        try {
+            CheckRestoreRoom(backup);
+            QFAIL("a restore without room was not refused");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("more must be made free")),
+                     qPrintable(e.text()));
+        }
+        try {
+            RestoreDatabaseFrom(backup);
+            QFAIL("a restore without room was done");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("was not restored")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QStringLiteral("more must be made free")),
+                     qPrintable(e.text()));
+        }
+        CloseSharedConnection();
+        QCOMPARE(fileHash(database), before);
+        QCOMPARE(listing(folder), files);
+
+        // The room is there when the restore is checked, and taken while it runs.
+        QVERIFY(::umount2(point.constData(), MNT_DETACH) == 0);
+        QVERIFY(mountSmall(3 * live + 2 * saved));
+        FullDiskVfs disk;
+        disk.onFill([&] {
+            QFile fill(folder + QStringLiteral("filler"));
+            if (!fill.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray block(64 * 1024, 'f');
+            while (fill.write(block) == block.size() && fill.flush())
+                ;
+        });
+        auto fresh = [&] {
+            CloseSharedConnection();
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                QFile::remove(folder + f);
+            QVERIFY(QFile::copy(m_fx->file(), database));
+        };
+        fresh();
+        disk.fillAtWrite(0);
+        RestoreDatabaseFrom(backup);
+        const int writes = disk.writes();
+        // Through the copy kept of the database, the backup's pages in its log, and their
+        // move into the file.
+        for (int n : {1, writes / 5, 2 * writes / 5, 3 * writes / 5, 4 * writes / 5, writes - 2}) {
+            fresh();
+            disk.fillAtWrite(n);
+            bool restored = true;
+            QString why;
+            try {
+                RestoreDatabaseFrom(backup);
+            } catch (const DbError& e) {
+                restored = false;
+                why = e.text();
+            }
+            disk.fillAtWrite(0);
+            CloseSharedConnection();
+            const QString tag = QStringLiteral("full at write %1: %2").arg(n).arg(why);
+            QVERIFY2(QFileInfo::exists(database), qPrintable(tag));
+            if (!restored) {
+                QVERIFY2(why.contains(QStringLiteral("full")), qPrintable(tag));
+                QVERIFY2(fileHash(database) == before, qPrintable(tag));
+            }
+            QFile::remove(folder + QStringLiteral("filler"));
+            Connection c(database, DatabaseKey());
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt(),
+                     restored ? 1 : 2);
+        }
+    }
+
+    // A backup is only read: its bytes, its folder and the files beside it stay as they
+    // were, and the engine opens nothing but the backup itself there, read-only. The backup
+    // here was written by another tool, with a rollback journal.
+    void theBackupIsOnlyRead()
+    {
+        addMember(QStringLiteral("Aminah"));
+        const QString backup = other() + kBackupFileName;
+        BackupDatabaseTo(backup);
+        {
+            Connection c(backup, DatabaseKey());
+            c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        addMember(QStringLiteral("Badrul"));
+        CloseSharedConnection();
+        const QByteArray bytes = fileHash(backup);
+        const QStringList files = listing(other());
+        const QDateTime modified = QFileInfo(backup).lastModified();
+
+        FullDiskVfs engineFiles; // lists what the engine opens
+        engineFiles.clear();
+        RestoreDatabaseFrom(backup);
+        QCOMPARE(memberCount(m_fx->file()), 1);
+        QCOMPARE(fileHash(backup), bytes);
+        QCOMPARE(listing(other()), files);
+        QCOMPARE(QFileInfo(backup).lastModified(), modified);
+        for (const QString& opened : engineFiles.opened())
+            if (opened.startsWith(QFileInfo(backup).absoluteFilePath()))
+                QCOMPARE(opened, QFileInfo(backup).absoluteFilePath() + QStringLiteral("|ro"));
+    }
+
+    // A backup made before whole cents and the search's indexes gets them with the restore,
+    // as the start-up gives them to an older file, not at the next start.
+    void aRestoredOlderBackupIsBroughtUpToDate()
+    {
+        const QString backup = other() + kBackupFileName;
+        BackupDatabaseTo(backup);
+        {
+            Connection c(backup, DatabaseKey());
+            c.exec(QStringLiteral("PRAGMA user_version=0"));
+            c.exec(QStringLiteral("DROP INDEX BookingByBStart; DROP INDEX MemberByMEDate"));
+            c.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, Pay, OPay, BDone) "
+                                     "VALUES ('800101-14-0001', 46000, 0.125, 1.0999999, 1)"));
+            c.execute(QStringLiteral("INSERT INTO Member (MemNo, CurUsage, MaxUsage) VALUES "
+                                     "(7, 2.675, 9.995)"));
+        }
+        CloseSharedConnection();
+        RestoreDatabaseFrom(backup);
+        Connection c(m_fx->file(), DatabaseKey());
+        QCOMPARE(MissingSearchIndexes(c), 0);
+        QVERIFY(c.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & 1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Pay || '/' || OPay FROM Booking")).toString(),
+                 QStringLiteral("0.13/1.1"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT CurUsage || '/' || MaxUsage FROM Member WHERE "
+                                         "MemNo = 7"))
+                     .toString(),
+                 QStringLiteral("2.68/10.0"));
     }
 
     // A connection of ours still open: nothing is replaced, and nothing waits for later.

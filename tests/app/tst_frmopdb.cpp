@@ -232,9 +232,10 @@ private Q_SLOTS:
         QCOMPARE(memberCount(m_fx->file()), 1);
     }
 
-    // Restore with a table window in the middle of an edit and a station connected: the
-    // window asks, the station is let go, and whatever it sends after the answer is
-    // recorded nowhere; the restored database serves the station again.
+    // Restore with a table window in the middle of an edit and a station connected: every
+    // question is asked while the station is served; only a restore that runs lets it go,
+    // and the restored database serves it again. No to the window's question leaves the
+    // station connected and served throughout.
     void restoreWhileAWindowAndAStationHoldTheDatabase_data()
     {
         QTest::addColumn<int>("dropEdit");
@@ -288,12 +289,12 @@ private Q_SLOTS:
         window->name->setText(QStringLiteral("Changed"));
         QCOMPARE(window->state(), RecordForm::State::Editing);
 
-        // While the window's question is on the screen, the station reports itself busy.
+        // While the window's question is on the screen, the station is still served.
+        const QString dateTime = QStringLiteral("DATETIME?%1?").arg(kStation);
+        QString servedDuringTheQuestion;
         m_prompter->beforeAnswer = [&](int asked) {
-            if (asked == 2) {
-                station.send(QStringLiteral("COMSTATE?%1?Busy").arg(kStation));
-                QTest::qWait(300);
-            }
+            if (asked == 2)
+                servedDuringTheQuestion = station.ask(dateTime);
         };
         m_prompter->answer(Prompter::Yes);
         m_prompter->answer(dropEdit);
@@ -306,6 +307,7 @@ private Q_SLOTS:
                                                     QStringLiteral("Restore Confirmation"),
                                                     QStringLiteral("Database Result")}));
         QVERIFY(m_prompter->shown()[1].text.contains(QStringLiteral("Membership Details")));
+        QVERIFY2(servedDuringTheQuestion.startsWith(dateTime), qPrintable(servedDuringTheQuestion));
         const QStringList kept =
             QDir(m_fx->folder()).entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
         if (dropEdit == Prompter::Yes) {
@@ -332,7 +334,18 @@ private Q_SLOTS:
             QVERIFY(kept.isEmpty());
             QCOMPARE(memberCount(m_fx->file()), 2);
         }
-        // The station was let go; it comes back and is served.
+        if (dropEdit != Prompter::Yes) {
+            // Nothing was stopped: the station keeps its connection and is served on it.
+            QVERIFY(!station.waitForClose(300));
+            QCOMPARE(server.activeCount(), 1);
+            QVERIFY(station.ask(dateTime).startsWith(dateTime));
+            station.close();
+            delete window.data();
+            delete preview.data();
+            SetActiveStationServer(nullptr);
+            return;
+        }
+        // The station was let go once the restore ran; it comes back and is served.
         QVERIFY(station.waitForClose());
         TestStation again(kStation);
         QVERIFY(again.connectTo(port));

@@ -14,12 +14,15 @@ class TestNewDb : public QObject
     Q_OBJECT
     QTemporaryDir m_home;
 
-    int runTool(const QStringList& args, const QByteArray& input, QString* output = nullptr)
+    int runTool(const QStringList& args, const QByteArray& input, QString* output = nullptr,
+                QString home = {})
     {
+        if (home.isEmpty())
+            home = m_home.path();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_home.path() + "/config");
-        env.insert("XDG_DATA_HOME", m_home.path() + "/data");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + "/kov-newdb", args);
         p.write(input);
@@ -38,6 +41,29 @@ private Q_SLOTS:
         QFile ini(m_home.path() + "/config/KOV/KOV.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Database]\nDBPassword=site-key\n");
+    }
+
+    // On a fresh account the tool makes the settings, the data folder and the database file
+    // readable by their owner only.
+    void whatItMakesIsOwnerOnly()
+    {
+        QTemporaryDir home;
+        auto mode = [](const QString& path) {
+            return int(QFileInfo(path).permissions() &
+                       (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther));
+        };
+        QString where;
+        QCOMPARE(runTool({"--where"}, {}, &where, home.path()), 0);
+        where = where.trimmed();
+        QVERIFY2(where.startsWith(home.path() + "/data/KOV/"), qPrintable(where));
+        QCOMPARE(runTool({where}, "s3cret\n", nullptr, home.path()), 0);
+        for (const QString& path : QStringList{
+                 home.path() + "/data", home.path() + "/data/KOV", where, home.path() + "/config",
+                 home.path() + "/config/KOV", home.path() + "/config/KOV/KOV.ini"}) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            QVERIFY2(mode(path) == 0, qPrintable(path));
+        }
     }
 
     void makesAnEncryptedFileWithEveryTable()

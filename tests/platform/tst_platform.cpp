@@ -1,6 +1,8 @@
 #include "ScriptedPrompter.h"
+#include "data/Connection.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Registry.h"
 #include "platform/ResourceStrings.h"
 #include "platform/SettingsStore.h"
@@ -9,10 +11,83 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+namespace {
+// The permission bits of a file or folder.
+int modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+} // namespace
+
 class TestPlatform : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // What the program makes is readable by its owner only; what was there keeps its mode.
+    void foldersAndFilesMadeAreOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.path();
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        QVERIFY(MakePrivateFolder(base + "/a/b/KOV/"));
+        QCOMPARE(modeOf(base), 0755);
+        QCOMPARE(modeOf(base + "/a"), 0700);
+        QCOMPARE(modeOf(base + "/a/b/KOV"), 0700);
+        QVERIFY(CreatePrivateFile(base + "/a/new.txt"));
+        QCOMPARE(modeOf(base + "/a/new.txt"), 0600);
+        {
+            QFile shared(base + "/shared.txt");
+            QVERIFY(shared.open(QIODevice::WriteOnly));
+            shared.write("kept");
+        }
+        QVERIFY(::chmod(QFile::encodeName(base + "/shared.txt").constData(), 0644) == 0);
+        QVERIFY(CreatePrivateFile(base + "/shared.txt"));
+        QCOMPARE(modeOf(base + "/shared.txt"), 0644);
+        QFile kept(base + "/shared.txt");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+
+        // The settings file and its folder, made by the first write.
+        {
+            IniSettingsStore store(base + "/config/KOV/KOV.ini");
+            QVERIFY(store.write("Database", "PromptDel", 1, SettingsStore::Type::Number));
+            QVERIFY(store.write("Database", "DBPath1", "/data/", SettingsStore::Type::Text));
+        }
+        QCOMPARE(modeOf(base + "/config"), 0700);
+        QCOMPARE(modeOf(base + "/config/KOV"), 0700);
+        QCOMPARE(modeOf(base + "/config/KOV/KOV.ini"), 0600);
+        {
+            IniSettingsStore store(base + "/config/KOV/KOV.ini");
+            QCOMPARE(store.read("Database", "DBPath1").toString(), QStringLiteral("/data/"));
+        }
+        // A settings file the café made readable to others stays so when written.
+        QVERIFY(::chmod(QFile::encodeName(base + "/config/KOV/KOV.ini").constData(), 0644) == 0);
+        {
+            IniSettingsStore store(base + "/config/KOV/KOV.ini");
+            QVERIFY(store.write("Database", "PromptUpd", 1, SettingsStore::Type::Number));
+        }
+        QCOMPARE(modeOf(base + "/config/KOV/KOV.ini"), 0644);
+
+        // A database file the engine makes, and its journal files.
+        {
+            Connection db(base + "/a/KOV.mdb",
+                          "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D"
+                          "1B628663F411A8086D99'",
+                          Connection::Mode::Create);
+            db.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+            QCOMPARE(modeOf(base + "/a/KOV.mdb"), 0600);
+            QCOMPARE(modeOf(base + "/a/KOV.mdb-wal"), 0600);
+            QCOMPARE(modeOf(base + "/a/KOV.mdb-shm"), 0600);
+        }
+    }
+
     void iniStoreKeepsTextAndNumbersApart()
     {
         QTemporaryDir dir;

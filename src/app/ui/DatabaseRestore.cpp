@@ -10,6 +10,7 @@
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
 #include "windows/DatabaseWindows.h"
+#include "windows/MainServices.h"
 
 #include <QFileInfo>
 
@@ -56,16 +57,27 @@ void keepOperatorSession()
 
 bool RestoreDatabaseNow(const QString& backup)
 {
-    // A backup that cannot take the database's place stops everything before a window
-    // closes or a station is let go.
+    // A backup that cannot take the database's place, or a disk without room for the
+    // restore, stops everything before a question is asked or a station is let go.
     try {
         BusyCursor busy;
         CheckBackupFile(backup);
+        CheckRestoreRoom(backup);
     } catch (const DbError& e) {
         reportError(e.text());
         return false;
     }
-    // From the answer on, no station frame is recorded into the file that is replaced.
+    // Every question before anything stops: the stations are served until the restore
+    // really runs.
+    if (!ConfirmDropUnsavedEdits(ChildWindows(),
+                                 QStringLiteral("Close them without saving the changes?"),
+                                 QStringLiteral("Restore Confirmation"))) {
+        tell(QStringLiteral("The database was not restored: a window holds a change that is not "
+                            "saved."),
+             QStringLiteral("Explain"));
+        return false;
+    }
+    // From here on, no station frame is recorded into the file that is replaced.
     StationServer* server = ActiveStationServer();
     const int port = server ? server->requestedPort() : 0;
     if (server && port)
@@ -74,6 +86,7 @@ bool RestoreDatabaseNow(const QString& backup)
         if (server && port)
             server->start(port);
     };
+    // The edits were dropped on the answer above: no window asks again.
     if (!CloseChildWindowsAsking(QStringLiteral("Restore Confirmation"))) {
         resume();
         tell(QStringLiteral("The database was not restored: a window holds a change that is not "
@@ -87,6 +100,7 @@ bool RestoreDatabaseNow(const QString& backup)
         BusyCursor busy;
         kept = RestoreDatabaseFrom(backup);
     } catch (const DbError& e) {
+        // The database file is as it was: everything goes on with it.
         ReopenDatabaseHolders();
         resume();
         reportError(e.text());

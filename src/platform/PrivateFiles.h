@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The café's data (members' identity numbers, phones, station passwords) is readable by the
+// account that runs the counter only: the folders and files the program makes are made with
+// owner-only modes (0700, 0600). What exists already keeps its mode: an installation that
+// shares its data on purpose stays as it was set up.
+
+// Makes `folder` and each missing folder above it, owner-only. True when it exists after.
+bool MakePrivateFolder(const QString& folder);
+// Makes `file` empty and owner-only when it does not exist (its folder must exist). True
+// when it exists after.
+bool CreatePrivateFile(const QString& file);
