@@ -17,6 +17,7 @@
 #include "data/Recordset.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
+#include "inventory/StationLink.h"
 #include "inventory/ui/frmComputer.h"
 #include "inventory/ui/frmHardware.h"
 #include "inventory/ui/frmSoftware.h"
@@ -47,6 +48,14 @@ double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+// Every station connected: the computer window's move writes no status, as in a running café.
+class EveryStationConnected : public StationLink
+{
+public:
+    bool ChkExistIP(const QString&) const override { return true; }
+    void AskRemote(const QString&, const QString&, const QString&) override {}
+};
 
 double median(std::vector<double> v)
 {
@@ -196,6 +205,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     LogPrompter prompter;
     Prompter::setInstance(&prompter);
+    EveryStationConnected stations;
+    StationLink::setInstance(&stations);
     CurrentOpCode = 0;
     MemorySettingsStore settings;
     UseBenchDatabase(settings, args[0]);
@@ -231,10 +242,16 @@ int main(int argc, char** argv)
         const double before = residentMb();
         std::vector<double> opens;
         double allKeys = 0;
+        // Opening: the constructor, until the first row is drawn, and with the events after
+        // it (an idle slice of reading keys).
+        std::vector<double> made, drawn;
         for (int i = 0; i < 5; ++i) {
             t.start();
             RecordForm* f = w.make();
+            made.push_back(ms(t));
             f->show();
+            f->repaint();
+            drawn.push_back(ms(t));
             app.processEvents();
             opens.push_back(ms(t));
             while (!f->primaryRecordset()->allKeysRead())
@@ -242,6 +259,9 @@ int main(int argc, char** argv)
             allKeys = ms(t);
             delete f;
         }
+        std::printf("%-13s open: constructor %.1f ms, first row drawn %.1f ms, with the events "
+                    "after it %.1f ms (medians)\n",
+                    w.name, median(made), median(drawn), median(opens));
         RecordForm* f = w.make();
         f->show();
         app.processEvents();
@@ -453,6 +473,7 @@ int main(int argc, char** argv)
                     "every key %.1f ms (bare %.1f, ratio %.2f), growth %.1f MB\n",
                     rows, first, bareFirst, all, bareAll, all / bareAll, growth);
     }
+    StationLink::setInstance(nullptr);
     Prompter::setInstance(nullptr);
     return 0;
 }

@@ -14,8 +14,10 @@ namespace {
 // About a page: what a window shows first. A criteria matching few rows reads far to find
 // them, so more would hold up the first rows.
 constexpr int kFirstKeys = 100;
-// An idle slice stops after this long, so that the program stays responsive.
-constexpr qint64 kSliceNanoseconds = 8'000'000;
+// An idle slice stops after this long, so that the program stays responsive: a click or a
+// key that comes during a slice waits for its end (a move of the computer window, drawn in a
+// few milliseconds, is followed by a slice of its station's bookings).
+constexpr qint64 kSliceNanoseconds = 4'000'000;
 // Keys read while idle are told this often at most: each telling redraws the grids.
 constexpr qint64 kTellMilliseconds = 100;
 // A position this far past the keys read is reached from the end (counting the rows costs
