@@ -18,6 +18,8 @@ constexpr int kFirstKeys = 100;
 // key that comes during a slice waits for its end (a move of the computer window, drawn in a
 // few milliseconds, is followed by a slice of its station's bookings).
 constexpr qint64 kSliceNanoseconds = 4'000'000;
+// The idle reading of a list just started begins after this long.
+constexpr int kFirstSliceDelayMs = 50;
 // Keys read while idle are told this often at most: each telling redraws the grids.
 constexpr qint64 kTellMilliseconds = 100;
 // A position this far past the keys read is reached from the end (counting the rows costs
@@ -131,7 +133,7 @@ void KeyList::countArrived(int run)
     if (m_countResult >= 0 && m_total < 0)
         applyCount(m_countResult);
     if (m_statement)
-        m_timer->start();
+        m_timer->start(0);
 }
 
 void KeyList::applyCount(int total)
@@ -179,8 +181,10 @@ void KeyList::start(Connection& connection, const QString& keySql, const QVarian
     }
     if (!m_error.isEmpty())
         throw DbError(m_error);
+    // The rest once the user lingers: a window moved on at once (a station, a member) starts
+    // its list again, and what was read for the row it left would be thrown away.
     if (m_statement)
-        m_timer->start();
+        m_timer->start(kFirstSliceDelayMs);
 }
 
 void KeyList::read(int count, bool slice)
@@ -233,7 +237,7 @@ void KeyList::read(int count, bool slice)
     else if (ended)
         stop();
     else if (slice)
-        m_timer->start();
+        m_timer->start(0);
     // A wish for keys is answered at once; keys read while idle are told now and then.
     if (!slice || ended || !m_told.isValid() || m_told.elapsed() >= kTellMilliseconds)
         tell();
@@ -323,7 +327,7 @@ bool KeyList::count()
         if (m_countResult >= 0) {
             applyCount(m_countResult);
             if (m_statement)
-                m_timer->start();
+                m_timer->start(0);
             return true;
         }
     }
