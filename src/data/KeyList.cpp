@@ -98,6 +98,8 @@ void KeyList::startCounting()
         return;
     try {
         // On the reader, while its statement holds the snapshot: the count of the same rows.
+        // Inside that read the count takes no lock, so it never waits (nor runs the wait's
+        // release of held writes, which belongs to the window's thread).
         m_counting = std::make_unique<Statement>(*m_reader, m_countSql);
         m_counting->bindAll(m_params);
     } catch (const DbError& e) {

@@ -220,6 +220,8 @@ void RecordForm::addLookupList(QComboBox* box, const QString& table, const QStri
     box->setModel(l->model);
     if (!unknownText.isEmpty())
         EntryFilter::apply(box, EntryFilter::Keys::Digits);
+    else
+        box->lineEdit()->setReadOnly(true);
     m_lookups.push_back(std::move(l));
 }
 
@@ -537,8 +539,9 @@ void RecordForm::LockFields(bool locked)
         EntryFilter::setLocked(b, locked);
     for (const auto& l : m_lookups) {
         EntryFilter::setLocked(l->box, locked);
+        // A pick-only list takes nothing through its text either (a paste, a drop).
         if (l->box && l->box->lineEdit())
-            l->box->lineEdit()->setReadOnly(locked);
+            l->box->lineEdit()->setReadOnly(locked || l->unknownText.isEmpty());
     }
     for (const auto& b : m_changeButtons)
         if (b)
