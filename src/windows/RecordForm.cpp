@@ -458,18 +458,28 @@ void RecordForm::rowsCounted()
 {
     if (!m_rs || m_unloaded || m_state != State::Browsing)
         return;
-    if (const int position = std::exchange(m_refreshPosition, 0);
-        position > 0 && hasCurrentRow() && m_rs->absolutePosition() != position) {
+    if (m_refreshPosition > 0 && hasCurrentRow() && m_rs->absolutePosition() != m_refreshPosition) {
         // Refresh found the row again from the end; rows added or deleted before it
-        // meanwhile put another row at its old position, where Refresh stands.
-        runCommand([this, position] {
-            UnbindGrids();
-            if (!m_rs->setAbsolutePosition(position))
-                m_rs->moveFirst();
-            moveComplete();
-            BindGrids();
-        });
-        return;
+        // meanwhile put another row at its old position, where Refresh stands. After the
+        // step at hand (the rows may have been counted in the middle of a move), unless the
+        // user has moved on since.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const int position = std::exchange(m_refreshPosition, 0);
+                if (position <= 0 || m_unloaded || m_state != State::Browsing || !m_rs)
+                    return;
+                runCommand([this, position] {
+                    UnbindGrids();
+                    if (!m_rs->setAbsolutePosition(position))
+                        m_rs->moveFirst();
+                    moveComplete();
+                    BindGrids();
+                });
+            },
+            Qt::QueuedConnection);
+    } else {
+        m_refreshPosition = 0;
     }
     ShowRecordStatus();
     syncPrimaryGrid();
@@ -643,6 +653,7 @@ void RecordForm::cmdAdd_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         Recordset& rs = requireRecordset();
         UnbindGrids();
@@ -661,6 +672,7 @@ void RecordForm::cmdEdit_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         requireRecordset();
         if (!hasCurrentRow()) {
@@ -734,6 +746,7 @@ void RecordForm::cmdDelete_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         Recordset& rs = requireRecordset();
         if (!hasCurrentRow())
