@@ -1,11 +1,15 @@
 // Figures of every table window over a large café: opening (until the window shows its
 // first row), the background read of the remaining keys, moving row by row, Refresh, Last
-// and Refresh at the end of a window just opened, and the process's growth, each beside the
-// bare query on the same file in the same run.
+// and Refresh at the end of a window just opened (until the last row is drawn, and until
+// its record number follows), the first drop-down of a lookup list, and the process's
+// growth, each beside the bare query on the same file in the same run.
 // The first argument is a folder whose database holds the café (bench_reports makes one
 // with a million bookings); members and log rows are added to it once when it has few.
 // A second argument names the one window to measure ("booking", "member", "results", ...).
+// Options: --bookings=N makes the café's bookings up to N (40 stations) when it has fewer,
+// --members=N its members up to N (20,000 by default).
 #include "BenchDatabase.h"
+#include "BookingGenerator.h"
 #include "bookings/SessionList.h"
 #include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmMember.h"
@@ -13,6 +17,7 @@
 #include "data/Recordset.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
+#include "inventory/StationLink.h"
 #include "inventory/ui/frmComputer.h"
 #include "inventory/ui/frmHardware.h"
 #include "inventory/ui/frmSoftware.h"
@@ -26,9 +31,13 @@
 #include "reporting/ui/frmFindRes.h"
 #include "server/ui/frmRecList.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -39,6 +48,14 @@ double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+// Every station connected: the computer window's move writes no status, as in a running café.
+class EveryStationConnected : public StationLink
+{
+public:
+    bool ChkExistIP(const QString&) const override { return true; }
+    void AskRemote(const QString&, const QString&, const QString&) override {}
+};
 
 double median(std::vector<double> v)
 {
@@ -95,17 +112,29 @@ Bare bareReads(Connection& db, const QString& select, const QString& key)
     return b;
 }
 
-void fillIfSmall(Connection& db)
+void fillIfSmall(Connection& db, qint64 bookings, int members)
 {
     // As the program's start-up does for a file made before its indexes.
     AddSearchIndexes(db);
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt() < 20000) {
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM Computer")).toInt() == 0) {
         Transaction t(db);
-        for (int m = 1; m <= 20000; ++m)
+        for (int s = 1; s <= 40; ++s)
+            db.execute(QStringLiteral("INSERT INTO Computer (IPAddr,AsDate,ComStatus,Pay,OPay) "
+                                      "VALUES (?,40000,'Free',1.5,2)"),
+                       {QStringLiteral("192.168.1.%1").arg(s)});
+        t.commit();
+    }
+    if (const qint64 have = db.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toLongLong();
+        have < bookings)
+        GenerateBookings(db, bookings - have);
+    if (const int have = db.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt();
+        have < members) {
+        Transaction t(db);
+        for (int m = have + 1; m <= members; ++m)
             db.execute(QStringLiteral("INSERT INTO Member (MName, MemIC, MPhone, MaxUsage, "
                                       "MEDate) VALUES (?, ?, '012-3456789', 20, 46000)"),
                        {QStringLiteral("Member %1").arg(m),
-                        QStringLiteral("%1-12-3456").arg(m, 6, 10, QLatin1Char('0'))});
+                        QStringLiteral("%1-12-3456").arg(m % 1000000, 6, 10, QLatin1Char('0'))});
         t.commit();
     }
     if (db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toInt() < 50000) {
@@ -155,19 +184,34 @@ double bareMoves(Connection& db, const QString& select, const QString& key, cons
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_tables FOLDER (a copy of a large café's database)\n");
+    QStringList args;
+    qint64 wantBookings = 0;
+    int wantMembers = 20000;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith(QLatin1String("--bookings=")))
+            wantBookings = a.mid(11).toLongLong();
+        else if (a.startsWith(QLatin1String("--members=")))
+            wantMembers = a.mid(10).toInt();
+        else
+            args << a;
+    }
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_tables FOLDER [WINDOW] [--bookings=N] "
+                             "[--members=N]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     LogPrompter prompter;
     Prompter::setInstance(&prompter);
+    EveryStationConnected stations;
+    StationLink::setInstance(&stations);
     CurrentOpCode = 0;
     MemorySettingsStore settings;
-    UseBenchDatabase(settings, QString::fromLocal8Bit(argv[1]));
+    UseBenchDatabase(settings, args[0]);
     auto db = OpenDatabase();
-    fillIfSmall(*db);
+    fillIfSmall(*db, wantBookings, wantMembers);
     std::printf("%lld bookings, %lld members, %lld log rows\n",
                 db->scalar("SELECT count(*) FROM Booking").toLongLong(),
                 db->scalar("SELECT count(*) FROM Member").toLongLong(),
@@ -190,7 +234,7 @@ int main(int argc, char** argv)
                 "open", "all keys", "move", "move max", "refresh", "growth", "b.first", "b.keys",
                 "b.move", "open/b", "keys/b", "move/b");
     // A second argument measures only the window of that name.
-    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString only = args.value(1);
     for (const Window& w : windows) {
         if (!only.isEmpty() && only != QLatin1String(w.name))
             continue;
@@ -198,10 +242,16 @@ int main(int argc, char** argv)
         const double before = residentMb();
         std::vector<double> opens;
         double allKeys = 0;
+        // Opening: the constructor, until the first row is drawn, and with the events after
+        // it (an idle slice of reading keys).
+        std::vector<double> made, drawn;
         for (int i = 0; i < 5; ++i) {
             t.start();
             RecordForm* f = w.make();
+            made.push_back(ms(t));
             f->show();
+            f->repaint();
+            drawn.push_back(ms(t));
             app.processEvents();
             opens.push_back(ms(t));
             while (!f->primaryRecordset()->allKeysRead())
@@ -209,6 +259,9 @@ int main(int argc, char** argv)
             allKeys = ms(t);
             delete f;
         }
+        std::printf("%-13s open: constructor %.1f ms, first row drawn %.1f ms, with the events "
+                    "after it %.1f ms (medians)\n",
+                    w.name, median(made), median(drawn), median(opens));
         RecordForm* f = w.make();
         f->show();
         app.processEvents();
@@ -220,11 +273,14 @@ int main(int argc, char** argv)
         // (the rest of a grid's keys) is not the move's.
         std::vector<double> moves;
         QVector<QVariant> visited;
+        // And until the events after it are handled (an idle slice of reading keys).
+        std::vector<double> movesIdle;
         const auto moved = [&] {
             f->repaint();
             moves.push_back(ms(t));
             visited.append(f->currentKey());
             app.processEvents();
+            movesIdle.push_back(ms(t));
         };
         for (int i = 0; i < std::min(rows - 1, 300); ++i) {
             t.restart();
@@ -246,51 +302,103 @@ int main(int argc, char** argv)
         Bare bare = bareReads(*db, select, rs->keyColumn());
         bare.moves = bareMoves(*db, select, rs->keyColumn(), w.related, visited);
         // The end of a window just opened, before its keys are read: Last, then Refresh on
-        // the last row and on a row near the end, then Last again; each until drawn. Beside
-        // them the bare reads of the end: the rows counted and the last page in reverse.
+        // the last row and on a row near the end, then Last again; each until the last row
+        // is drawn, and until its record number follows. Beside them the bare reads of the
+        // end: the rows counted, and the last page in reverse.
         const double beforeEnd = residentMb();
         double last = 0, refreshLast = 0, refreshNear = 0, lastAgain = 0;
+        double lastNumber = 0, refreshLastNumber = 0, refreshNearNumber = 0;
         {
             RecordForm* e = w.make();
             e->show();
             app.processEvents();
-            const auto timed = [&](const std::function<void()>& step) {
+            static const QRegularExpression number(QStringLiteral("^Record: \\d+$"));
+            const auto timed = [&](const std::function<void()>& step, double* numbered) {
                 t.restart();
                 step();
                 e->repaint();
-                return ms(t);
+                const double drawn = ms(t);
+                while (numbered && !number.match(e->statusText()).hasMatch() && ms(t) < 60000)
+                    app.processEvents();
+                if (numbered)
+                    *numbered = ms(t);
+                return drawn;
             };
-            last = timed([&] { e->cmdLast_Click(); });
-            refreshLast = timed([&] { e->cmdRefresh_Click(); });
+            last = timed([&] { e->cmdLast_Click(); }, &lastNumber);
+            const QString lastStatus = e->statusText();
+            refreshLast = timed([&] { e->cmdRefresh_Click(); }, &refreshLastNumber);
             e->RecMoveTo(std::max(1, e->primaryRecordset()->recordCount() - 500));
-            refreshNear = timed([&] { e->cmdRefresh_Click(); });
-            lastAgain = timed([&] { e->cmdLast_Click(); });
-            std::printf("%-13s end: last %.1f ms (%s), refresh on the last row %.1f ms, refresh "
-                        "near the end %.1f ms, last after it %.1f ms, growth %.1f MB\n",
-                        w.name, last, e->statusText().toLatin1().constData(), refreshLast,
-                        refreshNear, lastAgain, residentMb() - beforeEnd);
+            refreshNear = timed([&] { e->cmdRefresh_Click(); }, &refreshNearNumber);
+            lastAgain = timed([&] { e->cmdLast_Click(); }, nullptr);
+            std::printf("%-13s end: last %.1f ms (%s after %.1f ms), refresh on the last row "
+                        "%.1f ms (number after %.1f ms), refresh near the end %.1f ms (number "
+                        "after %.1f ms), last after it %.1f ms, growth %.1f MB\n",
+                        w.name, last, lastStatus.toLatin1().constData(), lastNumber, refreshLast,
+                        refreshLastNumber, refreshNear, refreshNearNumber, lastAgain,
+                        residentMb() - beforeEnd);
             delete e;
         }
-        double bareEnd = 1e18;
+        double bareCount = 1e18, bareLastPage = 1e18;
         for (int i = 0; i < 3; ++i) {
             t.restart();
-            Statement count(*db,
-                            QStringLiteral("SELECT count(*) FROM %1").arg(f->definition().table));
-            count.step();
+            {
+                Statement count(
+                    *db, QStringLiteral("SELECT count(*) FROM %1").arg(f->definition().table));
+                count.step();
+            }
+            bareCount = std::min(bareCount, ms(t));
+            t.restart();
             Statement rows(*db, QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC LIMIT 100")
                                     .arg(f->definition().table, rs->keyColumn()));
             while (rows.step())
                 for (int c = 0; c < rows.columnCount(); ++c)
                     rows.value(c);
-            bareEnd = std::min(bareEnd, ms(t));
+            bareLastPage = std::min(bareLastPage, ms(t));
         }
-        std::printf("%-13s end: bare count and last page %.1f ms; last/bare %.1f, refresh near "
-                    "the end/bare %.1f\n",
-                    w.name, bareEnd, last / bareEnd, refreshNear / bareEnd);
-        double moveMean = 0;
+        std::printf("%-13s end: bare count %.1f ms, bare last page %.2f ms; last/bare page %.1f, "
+                    "refresh near the end/bare page %.1f, number after last/bare count %.2f\n",
+                    w.name, bareCount, bareLastPage, last / bareLastPage,
+                    refreshNear / bareLastPage, lastNumber / bareCount);
+        // A lookup list's first drop-down (the member list of the booking window), beside the
+        // bare read of its first entries and of all of them.
+        auto* list = QLatin1String(w.name) == QLatin1String("booking")
+                         ? f->findChild<QComboBox*>(QStringLiteral("DataCombo1_1"))
+                         : nullptr;
+        if (list) {
+            t.restart();
+            list->showPopup();
+            app.processEvents();
+            const double dropped = ms(t);
+            const int entries = list->count();
+            list->hidePopup();
+            t.restart();
+            {
+                Statement first(*db, QStringLiteral("SELECT MemNo FROM Member ORDER BY MemNo "
+                                                    "LIMIT 100"));
+                while (first.step())
+                    first.value(0);
+            }
+            const double bareFirst = ms(t);
+            t.restart();
+            {
+                Statement every(*db, QStringLiteral("SELECT MemNo FROM Member ORDER BY MemNo"));
+                while (every.step())
+                    every.value(0);
+            }
+            std::printf("%-13s member list: first drop-down %.1f ms (%d entries read); bare first "
+                        "entries %.2f ms, bare every entry %.1f ms\n",
+                        w.name, dropped, entries, bareFirst, ms(t));
+        }
+        double moveMean = 0, idleMean = 0;
         for (double m : moves)
             moveMean += m;
         moveMean = moves.empty() ? 0 : moveMean / double(moves.size());
+        for (double m : movesIdle)
+            idleMean += m;
+        idleMean = movesIdle.empty() ? 0 : idleMean / double(movesIdle.size());
+        std::printf("%-13s move with the events after it: %.2f ms average, %.1f ms worst\n", w.name,
+                    idleMean,
+                    movesIdle.empty() ? 0 : *std::max_element(movesIdle.begin(), movesIdle.end()));
         std::printf("%-13s %8d %7.1fms %7.1fms %6.2fms %6.1fms %6.1fms %6.1fMB | %6.2fms %6.1fms "
                     "%6.3fms | %6.1f %6.2f %6.1f\n",
                     w.name, rows, median(opens), allKeys, moveMean,
@@ -365,6 +473,7 @@ int main(int argc, char** argv)
                     "every key %.1f ms (bare %.1f, ratio %.2f), growth %.1f MB\n",
                     rows, first, bareFirst, all, bareAll, all / bareAll, growth);
     }
+    StationLink::setInstance(nullptr);
     Prompter::setInstance(nullptr);
     return 0;
 }

@@ -8,13 +8,18 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 // About a page: what a window shows first. A criteria matching few rows reads far to find
 // them, so more would hold up the first rows.
 constexpr int kFirstKeys = 100;
-// An idle slice stops after this long, so that the program stays responsive.
-constexpr qint64 kSliceNanoseconds = 8'000'000;
+// An idle slice stops after this long, so that the program stays responsive: a click or a
+// key that comes during a slice waits for its end (a move of the computer window, drawn in a
+// few milliseconds, is followed by a slice of its station's bookings).
+constexpr qint64 kSliceNanoseconds = 4'000'000;
+// The idle reading of a list just started begins after this long.
+constexpr int kFirstSliceDelayMs = 50;
 // Keys read while idle are told this often at most: each telling redraws the grids.
 constexpr qint64 kTellMilliseconds = 100;
 // A position this far past the keys read is reached from the end (counting the rows costs
@@ -34,6 +39,11 @@ void KeyList::setForwardReach(int keys)
     g_forwardReach = std::max(keys, 0);
 }
 
+int KeyList::forwardReach()
+{
+    return g_forwardReach > 0 ? g_forwardReach : kForwardReach;
+}
+
 KeyList::KeyList(QObject* parent) : QObject(parent)
 {
     m_timer = new QTimer(this);
@@ -50,9 +60,12 @@ KeyList::~KeyList()
 void KeyList::stop()
 {
     m_timer->stop();
+    stopCounting();
     // Finishing the statements ends the read snapshot.
     m_statement.reset();
     m_reverse.reset();
+    m_removed.clear();
+    m_uncounted = 0;
 }
 
 void KeyList::clear()
@@ -64,6 +77,90 @@ void KeyList::clear()
     m_shown = 0;
     m_ascending = true;
     m_error.clear();
+}
+
+void KeyList::stopCounting()
+{
+    ++m_countRun; // an answer on its way is no longer this list's
+    if (m_counter.joinable()) {
+        // A count no longer wanted is broken off; the statements of the reader are finished
+        // right after, which ends the interruption.
+        if (!m_countDone)
+            sqlite3_interrupt(m_reader->handle());
+        m_counter.join();
+    }
+    m_counting.reset();
+}
+
+void KeyList::startCounting()
+{
+    if (m_counter.joinable() || m_total >= 0 || !m_statement)
+        return;
+    try {
+        // On the reader, while its statement holds the snapshot: the count of the same rows.
+        // Inside that read the count takes no lock, so it never waits (nor runs the wait's
+        // release of held writes, which belongs to the window's thread).
+        m_counting = std::make_unique<Statement>(*m_reader, m_countSql);
+        m_counting->bindAll(m_params);
+    } catch (const DbError& e) {
+        m_counting.reset();
+        m_error = e.text();
+        return;
+    }
+    m_countDone = false;
+    m_countResult = -1;
+    const int run = ++m_countRun;
+    Statement* st = m_counting.get();
+    m_counter = std::thread([this, st, run] {
+        int total = -1;
+        try {
+            if (st->step())
+                total = st->value(0).toInt();
+        } catch (const DbError&) {
+            // Broken off or failed: the idle reading finds the number in the end.
+        }
+        m_countResult = total;
+        m_countDone = true;
+        QMetaObject::invokeMethod(
+            this, [this, run] { countArrived(run); }, Qt::QueuedConnection);
+    });
+}
+
+void KeyList::countArrived(int run)
+{
+    if (run != m_countRun || !m_counter.joinable())
+        return;
+    m_counter.join();
+    m_counting.reset();
+    if (m_countResult >= 0 && m_total < 0)
+        applyCount(m_countResult);
+    if (m_statement)
+        m_timer->start(0);
+}
+
+void KeyList::applyCount(int total)
+{
+    tell();
+    // Rows deleted through this list since its snapshot are still in the count.
+    m_total = std::max(total - m_uncounted, int(m_keys.size() + m_tail.size()));
+    const int first = m_shown;
+    m_shown = m_total;
+    if (m_total > first) {
+        m_told.start();
+        Q_EMIT appended(first, m_total - 1);
+    }
+    if (m_keys.size() + m_tail.size() >= m_total)
+        join();
+    Q_EMIT counted(size());
+}
+
+void KeyList::forget(qint64 key)
+{
+    // Only while a statement may still read it from the snapshot.
+    if (m_statement)
+        m_removed.insert(key);
+    if (m_total < 0)
+        ++m_uncounted;
 }
 
 void KeyList::start(Connection& connection, const QString& keySql, const QVariantList& params,
@@ -86,8 +183,10 @@ void KeyList::start(Connection& connection, const QString& keySql, const QVarian
     }
     if (!m_error.isEmpty())
         throw DbError(m_error);
+    // The rest once the user lingers: a window moved on at once (a station, a member) starts
+    // its list again, and what was read for the row it left would be thrown away.
     if (m_statement)
-        m_timer->start();
+        m_timer->start(kFirstSliceDelayMs);
 }
 
 void KeyList::read(int count, bool slice)
@@ -96,13 +195,19 @@ void KeyList::read(int count, bool slice)
         tell();
         return;
     }
+    // While the rows are counted the reader is busy: the idle reading goes on after the count.
+    if (slice && m_counter.joinable())
+        return;
     const int first = int(m_keys.size());
     QElapsedTimer clock;
     clock.start();
     const int sliceKeys = slice && g_keysPerRead > 0 ? g_keysPerRead : INT_MAX;
     // With the rows counted, reading forward ends where the keys read backwards begin.
     const int limit = m_total >= 0 ? m_total - int(m_tail.size()) : INT_MAX;
-    bool ended = false;
+    // Without the number, reading forward ends at the first key read backwards.
+    const bool meets = m_total < 0 && !m_tail.isEmpty();
+    const qint64 meet = meets ? m_tail.last() : 0;
+    bool ended = false, met = false;
     try {
         while (m_keys.size() < count && m_keys.size() < limit) {
             if (!m_statement->step()) {
@@ -110,6 +215,12 @@ void KeyList::read(int count, bool slice)
                 break;
             }
             const qint64 key = m_statement->value(0).toLongLong();
+            if (meets && key == meet) {
+                met = true;
+                break;
+            }
+            if (!m_removed.isEmpty() && m_removed.contains(key))
+                continue;
             if (!m_keys.isEmpty() && key <= m_keys.last())
                 m_ascending = false;
             m_keys.append(key);
@@ -123,12 +234,12 @@ void KeyList::read(int count, bool slice)
         m_error = e.text();
         ended = true;
     }
-    if (m_total >= 0 && m_keys.size() >= limit)
+    if (met || (m_total >= 0 && m_keys.size() >= limit))
         join();
     else if (ended)
         stop();
     else if (slice)
-        m_timer->start();
+        m_timer->start(0);
     // A wish for keys is answered at once; keys read while idle are told now and then.
     if (!slice || ended || !m_told.isValid() || m_told.elapsed() >= kTellMilliseconds)
         tell();
@@ -158,7 +269,7 @@ void KeyList::readTo(int count)
     }
     if (complete())
         return;
-    if (count - int(m_keys.size()) > (g_forwardReach > 0 ? g_forwardReach : kForwardReach))
+    if (count - int(m_keys.size()) > forwardReach())
         this->count();
     if (m_total < 0)
         read(count, false);
@@ -170,12 +281,37 @@ void KeyList::readLast()
 {
     if (complete())
         return;
-    if (!count()) {
+    if (m_total >= 0) {
+        reach(m_total - 1);
+        return;
+    }
+    if (m_countSql.isEmpty() || m_reverseSql.isEmpty() || !m_statement) {
         readAll();
         return;
     }
-    if (m_total > 0)
-        reach(m_total - 1);
+    // The last keys at once; their places from the start once the rows are counted.
+    readBack(g_keysPerRead > 0 ? g_keysPerRead : kFirstKeys);
+    if (m_total < 0 && !complete())
+        startCounting();
+}
+
+qint64 KeyList::fromEnd(int k)
+{
+    if (k < 1)
+        return 0;
+    if (m_total < 0 && !complete() && k > m_tail.size())
+        readBack(k);
+    if (m_total >= 0 || complete()) {
+        const int n = size();
+        return k <= n ? at(n - k) : 0;
+    }
+    return k <= m_tail.size() ? m_tail[k - 1] : 0;
+}
+
+int KeyList::fromEndOf(qint64 key) const
+{
+    const int j = int(m_tail.indexOf(key));
+    return j < 0 ? 0 : j + 1;
 }
 
 bool KeyList::count()
@@ -185,50 +321,64 @@ bool KeyList::count()
     // Without an open statement the list is complete or failed: nothing left to count.
     if (m_countSql.isEmpty() || m_reverseSql.isEmpty() || !m_statement)
         return false;
+    if (m_counter.joinable()) {
+        // The count under way: its answer.
+        m_counter.join();
+        ++m_countRun;
+        m_counting.reset();
+        if (m_countResult >= 0) {
+            applyCount(m_countResult);
+            if (m_statement)
+                m_timer->start(0);
+            return true;
+        }
+    }
+    int total = 0;
     try {
-        // On the reader, while its statement holds the snapshot: the count of the same rows.
         Statement st(*m_reader, m_countSql);
         st.bindAll(m_params);
         if (!st.step())
             return false;
-        const int total = st.value(0).toInt();
-        tell();
-        m_total = std::max(total, int(m_keys.size()));
+        total = st.value(0).toInt();
     } catch (const DbError& e) {
         m_error = e.text();
         return false;
     }
-    const int first = m_shown;
-    m_shown = m_total;
-    m_keys.reserve(m_total);
-    if (m_total > first) {
-        m_told.start();
-        Q_EMIT appended(first, m_total - 1);
-    }
-    if (m_keys.size() >= m_total)
-        join();
+    applyCount(total);
     return true;
 }
 
 void KeyList::readBack(int count)
 {
-    if (m_total < 0)
+    if (m_reverseSql.isEmpty() || !m_statement)
         return;
-    const int limit = m_total - int(m_keys.size());
+    const int limit = m_total >= 0 ? m_total - int(m_keys.size()) : INT_MAX;
+    bool met = false, ended = false;
     try {
         if (!m_reverse && m_tail.size() < std::min(count, limit)) {
             m_reverse = std::make_unique<Statement>(*m_reader, m_reverseSql);
             m_reverse->bindAll(m_params);
         }
         while (m_tail.size() < count && m_tail.size() < limit) {
-            if (!m_reverse->step())
+            if (!m_reverse->step()) {
+                ended = true;
                 break;
-            m_tail.append(m_reverse->value(0).toLongLong());
+            }
+            const qint64 key = m_reverse->value(0).toLongLong();
+            // Without the number, reading backwards ends at the last key read forward.
+            if (m_total < 0 && !m_keys.isEmpty() && key == m_keys.last()) {
+                met = true;
+                break;
+            }
+            if (!m_removed.isEmpty() && m_removed.contains(key))
+                continue;
+            m_tail.append(key);
         }
     } catch (const DbError& e) {
         m_error = e.text();
     }
-    if (m_tail.size() >= limit)
+    if (met || (m_total >= 0 && m_tail.size() >= limit) ||
+        (ended && m_total < 0 && m_keys.isEmpty() && m_error.isEmpty()))
         join();
 }
 
@@ -248,6 +398,8 @@ void KeyList::reach(int i)
 
 void KeyList::join()
 {
+    const bool wasCounted = m_total >= 0;
+    stopCounting();
     for (auto it = m_tail.crbegin(); it != m_tail.crend(); ++it) {
         if (!m_keys.isEmpty() && *it <= m_keys.last())
             m_ascending = false;
@@ -257,8 +409,18 @@ void KeyList::join()
     m_timer->stop();
     m_statement.reset();
     m_reverse.reset();
+    m_removed.clear();
+    m_uncounted = 0;
     m_total = -1;
+    const int first = m_shown;
     m_shown = int(m_keys.size());
+    if (!wasCounted) {
+        if (m_shown > first) {
+            m_told.start();
+            Q_EMIT appended(first, m_shown - 1);
+        }
+        Q_EMIT counted(m_shown);
+    }
 }
 
 qint64 KeyList::at(int i) const
@@ -307,8 +469,14 @@ int KeyList::positionOf(qint64 key)
     tell();
     if (const int p = search(key, 0))
         return p;
-    if (const int j = int(m_tail.indexOf(key)); j >= 0)
-        return m_total - j;
+    if (const int j = int(m_tail.indexOf(key)); j >= 0) {
+        // Read from the end: its place from the start needs the number of keys.
+        count();
+        if (m_total >= 0)
+            if (const int back = int(m_tail.indexOf(key)); back >= 0)
+                return m_total - back;
+        return search(key, 0);
+    }
     if (complete())
         return 0;
     const int from = int(m_keys.size());
@@ -329,16 +497,34 @@ void KeyList::removeAt(int i)
 {
     tell();
     if (m_total < 0) {
+        if (i < 0 || i >= m_keys.size())
+            return;
+        forget(m_keys[i]);
         m_keys.removeAt(i);
         m_shown = int(m_keys.size());
         return;
     }
-    if (i < m_keys.size())
+    if (i < m_keys.size()) {
+        forget(m_keys[i]);
         m_keys.removeAt(i);
-    else if (const int j = m_total - 1 - i; j >= 0 && j < m_tail.size())
+    } else if (const int j = m_total - 1 - i; j >= 0 && j < m_tail.size()) {
+        forget(m_tail[j]);
         m_tail.removeAt(j);
-    else
+    } else {
         return;
+    }
     --m_total;
     m_shown = m_total;
+}
+
+void KeyList::removeFromEnd(int k)
+{
+    if (m_total >= 0 || complete()) {
+        removeAt(size() - k);
+        return;
+    }
+    if (k < 1 || k > m_tail.size())
+        return;
+    forget(m_tail[k - 1]);
+    m_tail.removeAt(k - 1);
 }

@@ -2,10 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class Connection;
 class QTimer;
@@ -18,10 +21,13 @@ class Statement;
 // (readTo, readAll, positionOf) reads on until there.
 //
 // Given the same keys in the reverse order and a count of them, the list also reads from
-// the end: a wish for the last keys (readLast, or a key far past those read) counts the
-// rows and reads backwards from the last one, in the same snapshot, so the end of a long
-// list is reached without reading every key before it. The keys in between are read when
-// wished for, from the nearer end; the idle reading goes on until both ends meet.
+// the end: a wish for the last keys (readLast) reads backwards from the last one, in the
+// same snapshot, so the end of a long list is reached without reading every key before
+// it. The rows are counted meanwhile on a thread of their own (a count takes as long as
+// reading a large table's smallest index), and counted() tells the number; until then the
+// keys read from the end are known by their place from the end (fromEnd). A key far past
+// those read waits for the count. The keys in between are read when wished for, from the
+// nearer end; the idle reading goes on until both ends meet.
 class KeyList : public QObject
 {
     Q_OBJECT
@@ -40,29 +46,43 @@ public:
     // The keys told so far (appended): those read while idle are told now and then, so that
     // grids over the list are not redrawn for every slice. Once the rows were counted, all.
     int size() const { return m_total >= 0 ? m_total : m_shown; }
+    // size() is the number of keys: all were read, or they were counted.
+    bool sizeKnown() const { return m_total >= 0 || (!m_statement && m_tail.isEmpty()); }
     bool isEmpty() const { return size() == 0; }
     // A key in between the two ends is read when asked for (0 when that read failed).
     qint64 at(int i) const;
     QVector<qint64> mid(int first, int count) const;
     bool complete() const
     {
-        return m_total >= 0 ? m_keys.size() == m_total : !m_statement && m_shown == m_keys.size();
+        return m_total >= 0 ? m_keys.size() == m_total
+                            : !m_statement && m_shown == m_keys.size() && m_tail.isEmpty();
     }
     // Reads until the key at position count (from 1) is known or none are left; a position
     // far past the keys read is reached from the end when the list can read from there.
     void readTo(int count);
-    // Knows the last key: from the end when the list can read from there, else by reading
+    // Knows the last key: from the end when the list can read from there (the rows are then
+    // counted meanwhile unless their number is known; counted() tells it), else by reading
     // every key.
     void readLast();
+    // The list was given the keys in the reverse order and their count.
+    bool canReadFromEnd() const { return !m_reverseSql.isEmpty() && !m_countSql.isEmpty(); }
+    // The key k-th from the end (1: the last), read backwards as needed; 0 when there is none.
+    qint64 fromEnd(int k);
+    // The place from the end (1: the last) of a key among those read from the end, else 0.
+    int fromEndOf(qint64 key) const;
+    // Counts the rows now unless their number is known (waiting for a count under way); false
+    // when the list cannot count them.
+    bool count();
     // Reads every key left; throws the reason when reading failed.
     void readAll();
     // 1-based position of the key, 0 when it is not among the keys (reading on as needed).
     int positionOf(qint64 key);
 
     // The list's own changes after a write: a new row's key at the end (every key must have
-    // been read), a deleted row's key out.
+    // been read), a deleted row's key out (by its place from the start or from the end).
     void append(qint64 key);
     void removeAt(int i);
+    void removeFromEnd(int k);
 
     // Keys read at start() and by each idle slice; 0 (the default) reads by time. For tests
     // that need more rows than one read takes.
@@ -70,17 +90,25 @@ public:
     // How far past the keys read a position is still read forward rather than from the end;
     // 0 (the default) is the program's own. For tests with small tables.
     static void setForwardReach(int keys);
+    static int forwardReach();
 
 Q_SIGNALS:
     // Keys joined the end (not those of start() or append()).
     void appended(int first, int last);
+    // The number of keys became known (counted, or both ends met).
+    void counted(int total);
 
 private:
     void read(int count, bool slice);
-    // Counts the rows once (false when the list cannot read from the end).
-    bool count();
     // Reads backwards until the last count keys are known.
     void readBack(int count);
+    // The count on its own thread, through the reader while nothing else uses it: the idle
+    // reading waits, a read the window needs waits on the engine's lock of the connection.
+    void startCounting();
+    void stopCounting();
+    void countArrived(int run);
+    void applyCount(int total);
+    void forget(qint64 key);
     // Makes the key at i (from 0) known, from the nearer end.
     void reach(int i);
     // Both ends have met: the keys read backwards join the others.
@@ -105,6 +133,15 @@ private:
     std::unique_ptr<Statement> m_reverse;
     QVector<qint64> m_tail;
     int m_total = -1;
+    // Keys of the snapshot deleted by this list's owner: skipped by the reads, and taken off
+    // a count of the snapshot (those deleted before it was known).
+    QSet<qint64> m_removed;
+    int m_uncounted = 0;
+    std::unique_ptr<Statement> m_counting;
+    std::thread m_counter;
+    std::atomic<bool> m_countDone{false};
+    std::atomic<int> m_countResult{-1};
+    int m_countRun = 0;
     QString m_error;
     QTimer* m_timer = nullptr;
 };

@@ -6,12 +6,15 @@
 #include "data/Transaction.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QRegularExpression>
 
 namespace {
 // Rows read by one page query.
 constexpr int kPageRows = 100;
+// After the last row while its position is not known yet.
+constexpr int kPastEnd = INT_MAX / 2;
 
 // The select without its closing ORDER BY, and that order reversed, when the order ends with
 // the key itself: the order is then total and its reverse gives exactly the same rows last
@@ -55,6 +58,78 @@ Recordset::Recordset(Connection& connection, const QString& sql, const QVariantL
         m_pages.remove(first / kPageRows);
         Q_EMIT rowsAppended(first, last);
     });
+    connect(&m_keys, &KeyList::counted, this, [this] {
+        settle();
+        Q_EMIT counted();
+    });
+}
+
+int Recordset::shownPosition() const
+{
+    return (m_back > 0 || bof() || eof()) ? 0 : m_pos + 1;
+}
+
+int Recordset::absolutePosition() const
+{
+    if (m_back > 0) {
+        // Asked for: the rows are counted now.
+        auto* self = const_cast<Recordset*>(this);
+        self->m_keys.count();
+        self->settle();
+    }
+    return shownPosition();
+}
+
+void Recordset::setBack(int fromEnd)
+{
+    m_back = fromEnd;
+    m_pos = -1;
+    Q_EMIT positionChanged(0);
+}
+
+void Recordset::settle()
+{
+    if (!m_paged || !m_keys.sizeKnown())
+        return;
+    if (m_pos == kPastEnd)
+        m_pos = recordCount();
+    if (m_back == 0)
+        return;
+    m_pos = std::max(recordCount() - m_back, -1);
+    m_back = 0;
+    // The pages read from the end are pages by position now.
+    m_pages.clear();
+    Q_EMIT positionChanged(shownPosition());
+}
+
+bool Recordset::moveFromEnd(int fromEnd, const QVariant& key)
+{
+    if (!m_paged || fromEnd < 1 || !m_keys.canReadFromEnd())
+        return false;
+    bool isNumber = false;
+    const qint64 k = key.toLongLong(&isNumber);
+    if (!m_keys.sizeKnown()) {
+        m_keys.readLast();
+        // A page past the place, so that a row moved by a few rows added after it is found.
+        m_keys.fromEnd(fromEnd + kPageRows);
+        if (!m_keys.sizeKnown()) {
+            const int found = isNumber ? m_keys.fromEndOf(k) : 0;
+            if (found > 0 || m_keys.fromEnd(fromEnd) != 0) {
+                setBack(found > 0 ? found : fromEnd);
+                return true;
+            }
+        }
+    }
+    // Both ends met (a short list): every key is known.
+    if (const int p = isNumber && m_keys.complete() ? m_keys.positionOf(k) : 0; p > 0) {
+        setPos(p - 1);
+        return true;
+    }
+    const int n = recordCount();
+    if (n == 0)
+        return false;
+    setPos(std::clamp(n - fromEnd, 0, n - 1));
+    return true;
 }
 
 void Recordset::setQuery(const QString& sql, const QVariantList& params)
@@ -116,9 +191,10 @@ void Recordset::open()
                      reverseSql, countSql);
     }
     m_open = true;
+    m_back = 0;
     m_pos = recordCount() == 0 ? -1 : 0;
     Q_EMIT reset();
-    Q_EMIT positionChanged(absolutePosition());
+    Q_EMIT positionChanged(shownPosition());
 }
 
 void Recordset::readAllKeys()
@@ -143,10 +219,48 @@ const QVector<QVariant>* Recordset::rowAt(int row) const
     return rows && i < rows->size() ? &(*rows)[i] : nullptr;
 }
 
+const QVector<QVariant>* Recordset::currentRow() const
+{
+    if (m_back > 0) {
+        const QVector<QVariant>* row = rowFromEnd(m_back);
+        // Unless reading back met the keys read forward, and the place became a position.
+        if (m_back > 0)
+            return row;
+    }
+    return rowAt(m_pos);
+}
+
+const QVector<QVariant>* Recordset::rowFromEnd(int fromEnd) const
+{
+    const int page = -1 - (fromEnd - 1) / kPageRows;
+    const RowPages::Rows* rows = m_pages.find(page);
+    const int first = (-1 - page) * kPageRows + 1;
+    if (!rows) {
+        QVector<qint64> keys;
+        auto& list = const_cast<KeyList&>(m_keys);
+        for (int k = first; k < first + kPageRows; ++k) {
+            const qint64 key = list.fromEnd(k);
+            if (key == 0)
+                break;
+            keys.append(key);
+        }
+        // Reading back may have met the keys read forward: the place is a position now.
+        if (m_back == 0 || m_keys.sizeKnown())
+            return nullptr;
+        readRows(page, keys);
+        rows = m_pages.find(page);
+    }
+    const int i = fromEnd - first;
+    return rows && i < rows->size() ? &(*rows)[i] : nullptr;
+}
+
 void Recordset::readPage(int page) const
 {
-    const int first = page * kPageRows;
-    const QVector<qint64> keys = m_keys.mid(first, kPageRows);
+    readRows(page, m_keys.mid(page * kPageRows, kPageRows));
+}
+
+void Recordset::readRows(int page, const QVector<qint64>& keys) const
+{
     Statement& st = m_connection.cached(m_pageSql);
     st.bindAll(m_params);
     RowPages::Rows rows = ReadRowsByKey(st, int(m_params.size()) + 1, kPageRows, keys, m_keyColumn,
@@ -175,8 +289,9 @@ int Recordset::fieldIndex(const QString& name) const
 
 void Recordset::setPos(int pos)
 {
+    m_back = 0;
     m_pos = pos;
-    Q_EMIT positionChanged(absolutePosition());
+    Q_EMIT positionChanged(shownPosition());
 }
 
 void Recordset::setMode(EditMode m)
@@ -203,13 +318,32 @@ void Recordset::moveFirst()
 }
 void Recordset::moveLast()
 {
-    if (m_paged)
+    if (m_paged) {
         m_keys.readLast();
+        // The last rows read from the end: their positions once the rows are counted.
+        if (!m_keys.sizeKnown() && m_keys.fromEnd(1) != 0) {
+            setBack(1);
+            return;
+        }
+    }
     setPos(recordCount() - 1);
 }
 
 void Recordset::moveNext()
 {
+    if (m_back > 0) {
+        if (m_back > 1) {
+            setBack(m_back - 1);
+        } else {
+            m_back = 0;
+            m_pos = kPastEnd;
+            settle();
+            Q_EMIT positionChanged(0);
+        }
+        return;
+    }
+    if (m_pos >= kPastEnd)
+        return;
     if (m_paged)
         m_keys.readTo(m_pos + 2);
     if (recordCount() == 0)
@@ -219,6 +353,19 @@ void Recordset::moveNext()
 
 void Recordset::movePrevious()
 {
+    if (m_back > 0) {
+        const qint64 key = m_keys.fromEnd(m_back + 1);
+        // Still not counted (else the place became a position, moved from below).
+        if (m_back > 0) {
+            if (key != 0)
+                setBack(m_back + 1);
+            return;
+        }
+    }
+    if (m_pos >= kPastEnd) {
+        moveLast();
+        return;
+    }
     if (recordCount() == 0)
         return;
     setPos(std::max(m_pos - 1, -1));
@@ -230,7 +377,7 @@ QVariant Recordset::value(int column) const
         return m_buffer.value(column);
     if (bof() || eof() || column < 0 || column >= m_names.size())
         return {};
-    const QVector<QVariant>* row = rowAt(m_pos);
+    const QVector<QVariant>* row = currentRow();
     return row ? row->value(column) : QVariant();
 }
 
@@ -256,6 +403,8 @@ QVariant Recordset::keyAt(int row) const
 
 QVariant Recordset::bookmark() const
 {
+    if (m_back > 0)
+        return QVariant(const_cast<KeyList&>(m_keys).fromEnd(m_back));
     if (bof() || eof())
         return {};
     return m_keyColumn < 0 ? QVariant(m_pos + 1) : keyAt(m_pos);
@@ -282,6 +431,15 @@ int Recordset::positionOfKey(const QVariant& key)
 
 bool Recordset::moveToBookmark(const QVariant& mark)
 {
+    if (m_paged && !m_keys.sizeKnown()) {
+        // Among the rows read from the end: there again without counting.
+        bool isNumber = false;
+        const qint64 k = mark.toLongLong(&isNumber);
+        if (const int back = isNumber ? m_keys.fromEndOf(k) : 0; back > 0) {
+            setBack(back);
+            return true;
+        }
+    }
     const int p = positionOfKey(mark);
     if (p == 0)
         return false;
@@ -355,7 +513,10 @@ void Recordset::edit()
     if (m_mode != EditMode::None)
         return;
     requireCurrent();
-    m_buffer = *rowAt(m_pos);
+    const QVector<QVariant>* row = currentRow();
+    if (!row)
+        throw DbError(QStringLiteral("The record cannot be read."));
+    m_buffer = *row;
     // The values the user saw guard the write, even if the page is read again meanwhile.
     m_original = m_buffer;
     m_changed.clear();
@@ -441,7 +602,8 @@ void Recordset::update()
         m_rows[m_pos] = m_buffer;
     m_changed.clear();
     setMode(EditMode::None);
-    Q_EMIT rowChanged(m_pos);
+    if (m_back == 0)
+        Q_EMIT rowChanged(m_pos);
 }
 
 void Recordset::cancelUpdate()
@@ -449,7 +611,7 @@ void Recordset::cancelUpdate()
     m_buffer.clear();
     m_changed.clear();
     setMode(EditMode::None);
-    Q_EMIT positionChanged(absolutePosition());
+    Q_EMIT positionChanged(shownPosition());
 }
 
 void Recordset::deleteCurrent()
@@ -458,8 +620,23 @@ void Recordset::deleteCurrent()
     requireCurrent();
     const QString keyName = m_origins.value(m_keyColumn).isEmpty() ? m_key : m_origins[m_keyColumn];
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_table, keyName);
-    if (m_connection.execute(sql, {keyAt(m_pos)}) == 0)
+    if (m_connection.execute(sql, {m_back > 0 ? bookmark() : keyAt(m_pos)}) == 0)
         throw DbError(QStringLiteral("The record was already deleted by another user."));
+    if (m_back > 0) {
+        // The row after it takes its place, the one before it when it was the last.
+        m_keys.removeFromEnd(m_back);
+        m_pages.clear();
+        setMode(EditMode::None);
+        const int back = std::max(m_back - 1, 1);
+        if (!m_keys.sizeKnown() && m_keys.fromEnd(back) != 0) {
+            setBack(back);
+        } else {
+            settle();
+            setPos(recordCount() == 0 ? -1
+                                      : std::clamp(recordCount() - back, 0, recordCount() - 1));
+        }
+        return;
+    }
     const int removed = m_pos;
     if (m_paged) {
         m_keys.removeAt(removed);

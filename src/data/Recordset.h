@@ -27,7 +27,9 @@ class Connection;
 // snapshot of their own taken at open(), so positions and the count are those of that
 // moment as before. Row values are read a page at a time as they are asked for, as the
 // file holds them then; a row deleted elsewhere meanwhile reads empty but for its key.
-// Moves past the keys read so far read on until there.
+// Moves past the keys read so far read on until there. The last rows are reached from the
+// end without counting the rows first: until counted() the current row is known by its
+// place from the end (positionKnown() false), and absolutePosition() waits for the count.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -66,10 +68,22 @@ public:
     QString table() const { return m_table; }
     QString keyColumn() const { return m_key; }
 
-    bool bof() const { return recordCount() == 0 || m_pos < 0; }
-    bool eof() const { return recordCount() == 0 || m_pos >= recordCount(); }
-    // 1..recordCount, or 0 before the first and after the last row.
-    int absolutePosition() const { return (bof() || eof()) ? 0 : m_pos + 1; }
+    bool bof() const { return m_back == 0 && (recordCount() == 0 || m_pos < 0); }
+    bool eof() const { return m_back == 0 && (recordCount() == 0 || m_pos >= recordCount()); }
+    // 1..recordCount, or 0 before the first and after the last row. Waits for the count of
+    // the rows when the current row is known only from the end.
+    int absolutePosition() const;
+    // The current row's position is known without waiting (see absolutePosition()).
+    bool positionKnown() const { return m_back == 0; }
+    // recordCount() is the number of rows, not only of those read so far.
+    bool countKnown() const { return !m_paged || m_keys.sizeKnown(); }
+    // The current row's place from the end (1: the last) when its position is not known.
+    int positionFromEnd() const { return m_back; }
+    // After open(): the row that stood fromEnd rows from the end, found again by its key
+    // among the last rows when it is still there, else the row at that place; read from the
+    // end without counting the rows. False (nothing moved) when the rows cannot be read from
+    // the end.
+    bool moveFromEnd(int fromEnd, const QVariant& key);
     bool setAbsolutePosition(int position);
     void moveFirst();
     void moveLast();
@@ -114,6 +128,8 @@ Q_SIGNALS:
     void rowRemoved(int row);
     // Keys read in the background joined the end.
     void rowsAppended(int first, int last);
+    // The rows were counted: recordCount() and the position are those of every row now.
+    void counted();
     void positionChanged(int position);
     void editModeChanged();
 
@@ -125,7 +141,16 @@ private:
     void setMode(EditMode m);
     // The row's values (snapshot or page read); nullptr out of range.
     const QVector<QVariant>* rowAt(int row) const;
+    const QVector<QVariant>* currentRow() const;
+    // Pages of the rows read from the end have negative numbers: -1 holds the last rows.
+    const QVector<QVariant>* rowFromEnd(int fromEnd) const;
     void readPage(int page) const;
+    void readRows(int page, const QVector<qint64>& keys) const;
+    // The position without waiting for a count (0 while it is not known).
+    int shownPosition() const;
+    void setBack(int fromEnd);
+    // The place from the end becomes a position once the rows are counted.
+    void settle();
 
     Connection& m_connection;
     QString m_sql;
@@ -144,6 +169,8 @@ private:
     QString m_pageSql;
     mutable RowPages m_pages{8};
     int m_pos = -1;
+    // > 0: the current row stands that many rows from the end, its position not known yet.
+    int m_back = 0;
     EditMode m_mode = EditMode::None;
     QVector<QVariant> m_buffer;
     QVector<QVariant> m_original; // the row as it was when the edit began

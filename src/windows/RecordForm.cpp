@@ -15,6 +15,7 @@
 #include "windows/EntryFilter.h"
 #include "windows/GridColumns.h"
 #include "windows/LocalizeForm.h"
+#include "windows/LookupModel.h"
 #include "windows/MainServices.h"
 #include "windows/NavigationBar.h"
 #include "windows/PrintSources.h"
@@ -29,11 +30,13 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <utility>
 
 struct RecordForm::ChildGrid
 {
@@ -49,11 +52,15 @@ struct RecordForm::ChildGrid
 struct RecordForm::LookupList
 {
     QPointer<QComboBox> box;
-    QString table;
-    QString column;
+    LookupModel* model = nullptr; // the box's own
+    QString unknownText;          // typed lists: the refusal of a number not in the table
 };
 
 namespace {
+// Refresh finds a row this near the end again from the end, without waiting for the rows to
+// be counted (reading this many keys costs about what counting a large table does).
+constexpr int kEndReach = 20000;
+
 const QString kNoCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.");
@@ -195,15 +202,35 @@ void RecordForm::addChildGrid(QTableView* view, const QString& select, const QSt
     m_grids.push_back(std::move(g));
 }
 
-void RecordForm::addLookupList(QComboBox* box, const QString& table, const QString& column)
+void RecordForm::addLookupList(QComboBox* box, const QString& table, const QString& column,
+                               const QString& unknownText)
 {
     if (!box)
         return;
     auto l = std::make_unique<LookupList>();
     l->box = box;
-    l->table = table;
-    l->column = column;
+    l->unknownText = unknownText;
+    // The box shows the row's value as text whether its entry has been read or not; the
+    // entries are read a page at a time as the list is scrolled.
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    l->model = new LookupModel(table, column, box);
+    box->setModel(l->model);
+    if (!unknownText.isEmpty())
+        EntryFilter::apply(box, EntryFilter::Keys::Digits);
+    else
+        box->lineEdit()->setReadOnly(true);
     m_lookups.push_back(std::move(l));
+}
+
+bool RecordForm::lookupHolds(QComboBox* box, const QString& text) const
+{
+    for (const auto& l : m_lookups)
+        if (l->box == box)
+            return l->model->holds(text);
+    return false;
 }
 
 void RecordForm::setPrimaryGrid(QTableView* view, const QStringList& captions)
@@ -238,7 +265,9 @@ void RecordForm::syncPrimaryGrid()
             m_primaryModel->setCaption(m_rs->fieldName(c), m_primaryCaptions[c]);
     }
     QItemSelectionModel* sel = m_primaryGrid->selectionModel();
-    const int row = (m_rs && !m_rs->bof() && !m_rs->eof()) ? m_rs->absolutePosition() - 1 : -1;
+    const int row = (m_rs && m_rs->positionKnown() && !m_rs->bof() && !m_rs->eof())
+                        ? m_rs->absolutePosition() - 1
+                        : -1;
     if (row >= 0 && m_state != State::Adding) {
         const QModelIndex index = m_primaryModel->index(row, 0);
         sel->setCurrentIndex(index,
@@ -252,16 +281,11 @@ void RecordForm::syncPrimaryGrid()
 
 void RecordForm::fillLookup(LookupList& list)
 {
-    if (!list.box || !m_conn)
+    if (!list.box)
         return;
-    Recordset rs(*m_conn,
-                 QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(list.column, list.table));
-    rs.open();
     const QString current = list.box->currentText();
     const QSignalBlocker block(list.box);
-    list.box->clear();
-    for (int r = 0; r < rs.recordCount(); ++r)
-        list.box->addItem(rs.valueAt(r, 0).toString());
+    list.model->reset(m_conn.get());
     FieldBinder::setText(list.box, current);
 }
 
@@ -283,6 +307,7 @@ void RecordForm::Load()
                                            m_def.keyColumn);
         // Only the keys are held; rows are read as they are shown.
         m_rs->setRowsOnDemand(true);
+        connect(m_rs.get(), &Recordset::counted, this, &RecordForm::rowsCounted);
         m_rs->open();
         ShowProgress(QStringLiteral("Fetching"), 100);
     } catch (const DbError& e) {
@@ -339,6 +364,8 @@ QVariant RecordForm::currentKey() const
 {
     if (!m_rs || m_state == State::Adding || m_rs->bof() || m_rs->eof())
         return {};
+    if (!m_rs->positionKnown())
+        return m_rs->bookmark();
     return m_rs->keyAt(m_rs->absolutePosition() - 1);
 }
 
@@ -420,8 +447,42 @@ void RecordForm::ShowRecordStatus()
         lblStatus->setText(QStringLiteral("Record: End of File"));
     else if (m_rs->bof())
         lblStatus->setText(QStringLiteral("Record: Beginning of File"));
+    else if (!m_rs->positionKnown())
+        // The rows are being counted; the number follows (rowsCounted).
+        lblStatus->setText(QStringLiteral("Record: \u2026"));
     else
         lblStatus->setText(QStringLiteral("Record: %1").arg(m_rs->absolutePosition()));
+}
+
+void RecordForm::rowsCounted()
+{
+    if (!m_rs || m_unloaded || m_state != State::Browsing)
+        return;
+    if (m_refreshPosition > 0 && hasCurrentRow() && m_rs->absolutePosition() != m_refreshPosition) {
+        // Refresh found the row again from the end; rows added or deleted before it
+        // meanwhile put another row at its old position, where Refresh stands. After the
+        // step at hand (the rows may have been counted in the middle of a move), unless the
+        // user has moved on since.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const int position = std::exchange(m_refreshPosition, 0);
+                if (position <= 0 || m_unloaded || m_state != State::Browsing || !m_rs)
+                    return;
+                runCommand([this, position] {
+                    UnbindGrids();
+                    if (!m_rs->setAbsolutePosition(position))
+                        m_rs->moveFirst();
+                    moveComplete();
+                    BindGrids();
+                });
+            },
+            Qt::QueuedConnection);
+    } else {
+        m_refreshPosition = 0;
+    }
+    ShowRecordStatus();
+    syncPrimaryGrid();
 }
 
 void RecordForm::moveComplete()
@@ -486,8 +547,12 @@ void RecordForm::LockFields(bool locked)
             EntryFilter::setLocked(w, locked);
     for (const auto& b : m_splitBoxes)
         EntryFilter::setLocked(b, locked);
-    for (const auto& l : m_lookups)
+    for (const auto& l : m_lookups) {
         EntryFilter::setLocked(l->box, locked);
+        // A pick-only list takes nothing through its text either (a paste, a drop).
+        if (l->box && l->box->lineEdit())
+            l->box->lineEdit()->setReadOnly(locked || l->unknownText.isEmpty());
+    }
     for (const auto& b : m_changeButtons)
         if (b)
             b->setEnabled(!locked);
@@ -588,6 +653,7 @@ void RecordForm::cmdAdd_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         Recordset& rs = requireRecordset();
         UnbindGrids();
@@ -606,6 +672,7 @@ void RecordForm::cmdEdit_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         requireRecordset();
         if (!hasCurrentRow()) {
@@ -630,6 +697,12 @@ void RecordForm::cmdUpdate_Click()
     runCommand([this] {
         Recordset& rs = requireRecordset();
         BeforeSave();
+        // A number typed into a list must be one of its entries, read or not.
+        for (const auto& l : m_lookups) {
+            const QString text = l->box ? l->box->currentText().trimmed() : QString();
+            if (!l->unknownText.isEmpty() && !text.isEmpty() && !l->model->holds(text))
+                throw UserError(0, l->unknownText.arg(text), objectName());
+        }
         UnbindGrids();
         m_binder.commit(rs);
         if (m_state == State::Adding && rs.editMode() != Recordset::EditMode::Add)
@@ -673,6 +746,7 @@ void RecordForm::cmdDelete_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         Recordset& rs = requireRecordset();
         if (!hasCurrentRow())
@@ -696,14 +770,38 @@ void RecordForm::cmdRefresh_Click()
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this] {
         Recordset& rs = requireRecordset();
         UnbindGrids();
-        const int position = hasCurrentRow() ? rs.absolutePosition() : 0;
+        const bool row = hasCurrentRow();
+        const QVariant key = row ? rs.bookmark() : QVariant();
+        // Where the row stood: its position, and its place from the end when that is nearer.
+        int position = 0, fromEnd = 0;
+        if (row && rs.positionKnown()) {
+            position = rs.absolutePosition();
+            if (rs.countKnown())
+                fromEnd = rs.recordCount() - position + 1;
+        } else if (row) {
+            fromEnd = rs.positionFromEnd();
+        }
         rs.open();
         // By position: rows added or deleted elsewhere meanwhile may put another row there.
-        if (position >= 1 && !rs.setAbsolutePosition(position))
+        // Near the end of a long list the row is found again from the end at once, and the
+        // position is checked once the rows are counted.
+        const bool nearEnd =
+            fromEnd > 0 &&
+            (position == 0 || (fromEnd < position && fromEnd <= kEndReach &&
+                               position - rs.recordCount() > KeyList::forwardReach()));
+        if (nearEnd && rs.moveFromEnd(fromEnd, key)) {
+            if (position > 0 && !rs.positionKnown())
+                m_refreshPosition = position;
+            else if (position > 0 && rs.absolutePosition() != position &&
+                     !rs.setAbsolutePosition(position))
+                rs.moveFirst();
+        } else if (position >= 1 && !rs.setAbsolutePosition(position)) {
             rs.moveFirst();
+        }
         for (auto& l : m_lookups)
             fillLookup(*l);
         moveComplete();
@@ -721,6 +819,7 @@ void RecordForm::navigate(const std::function<void(Recordset&)>& move)
 {
     if (m_state != State::Browsing)
         return;
+    m_refreshPosition = 0;
     runCommand([this, &move] {
         Recordset& rs = requireRecordset();
         UnbindGrids();
@@ -786,6 +885,7 @@ bool RecordForm::RecMoveTo(int recNo)
         return false;
     }
     bool moved = false;
+    m_refreshPosition = 0;
     runCommand([this, recNo, &moved] {
         Recordset& rs = requireRecordset();
         UnbindGrids();

@@ -133,8 +133,14 @@ protected:
     // so a row with thousands of related rows moves as fast as one with a few.
     void addChildGrid(QTableView* view, const QString& select, const QString& parentColumn,
                       const QStringList& captions, const QString& keyColumn = {});
-    // A pick-only list over a lookup table (names from the window's code, never typed).
-    void addLookupList(QComboBox* box, const QString& table, const QString& column);
+    // A pick-only list over a lookup table (names from the window's code, never typed). Its
+    // entries are read as the list is scrolled. With unknownText (a message with %1 for the
+    // number) the list also takes a typed number, which Update refuses with that message
+    // unless the table holds it.
+    void addLookupList(QComboBox* box, const QString& table, const QString& column,
+                       const QString& unknownText = {});
+    // The list's table holds the text as an entry (read by the list yet or not).
+    bool lookupHolds(QComboBox* box, const QString& text) const;
     // The grid-only window: a grid over the primary rows themselves, marking the current row;
     // a click on a row moves there while browsing. Captions in column order.
     void setPrimaryGrid(QTableView* view, const QStringList& captions);
@@ -206,6 +212,9 @@ private:
     void Unload();
     void fillLookup(LookupList& list);
     void syncPrimaryGrid();
+    // The rows were counted: the status line shows the position, or Refresh moves on to the
+    // position it kept.
+    void rowsCounted();
 
     Definition m_def;
     std::unique_ptr<Connection> m_conn;
@@ -223,6 +232,8 @@ private:
     QStringList m_primaryCaptions;
     std::unique_ptr<RecordsetModel> m_primaryModel;
     bool m_syncingGrid = false;
+    // The position Refresh stands on once the rows are counted (0: none).
+    int m_refreshPosition = 0;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

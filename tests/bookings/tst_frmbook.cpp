@@ -442,6 +442,90 @@ private Q_SLOTS:
         open();
         QCOMPARE(text(3)->text() + text(4)->text() + text(5)->text(), QStringLiteral("30121899"));
     }
+
+    // The member list reads its entries as it is scrolled, not at every open; a number typed
+    // into it is checked against the members, read by the list or not.
+    void typedMemberNumberIsChecked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a member past those read") << "250" << true;
+        QTest::newRow("a member read") << "7" << true;
+        QTest::newRow("no such member") << "251" << false;
+        QTest::newRow("no member 0") << "0" << false;
+    }
+    void typedMemberNumberIsChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        db().exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                 "WHERE i < 250) INSERT INTO Member (MName) SELECT 'M' || i "
+                                 "FROM k"));
+        open();
+        auto* list = child<QComboBox>("DataCombo1_1");
+        QVERIFY(list->count() < 250);
+        m_win->AddRec();
+        QTest::keyClicks(list, typed);
+        QCOMPARE(list->currentText(), typed);
+        m_win->UpdateRec();
+        QVERIFY(list->count() < 250);
+        if (saved) {
+            QCOMPARE(errors(), 0);
+            QCOMPARE(m_win->state(), RecordForm::State::Browsing);
+            QCOMPARE(col("MemNo").toString(), typed);
+            QCOMPARE(list->currentText(), typed);
+        } else {
+            QCOMPARE(errors(), 1);
+            QCOMPARE(m_prompter->lastText(),
+                     QStringLiteral("Membership ID %1 does not exist.").arg(typed));
+            QCOMPARE(m_win->state(), RecordForm::State::Adding);
+            QVERIFY(!col("BookNo").isValid());
+            QCOMPARE(list->currentText(), typed); // what was typed stays
+        }
+    }
+
+    // Letters are no member number; and while browsing nothing can be typed at all.
+    void memberListTakesOnlyDigitsWhileChanging()
+    {
+        db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Ann')"));
+        db().execute(QStringLiteral("INSERT INTO Booking (MemNo,CustIC,BDate,BDur) VALUES "
+                                    "(1,'000000-00-0000',?,60)"),
+                     {kToday});
+        open();
+        auto* list = child<QComboBox>("DataCombo1_1");
+        QCOMPARE(list->currentText(), QStringLiteral("1"));
+        QTest::keyClicks(list, "2");
+        QCOMPARE(list->currentText(), QStringLiteral("1"));
+        m_win->AddRec();
+        QTest::keyClicks(list, "a1");
+        QCOMPARE(list->currentText(), QStringLiteral("1"));
+    }
+
+    // A booking of a member the list has not read shows the member, and one of a member
+    // deleted since shows the number greyed, which a save leaves as it is.
+    void memberShownWithoutReadingTheList()
+    {
+        db().exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                 "WHERE i < 300) INSERT INTO Member (MName) SELECT 'M' || i "
+                                 "FROM k"));
+        db().execute(QStringLiteral("INSERT INTO Booking (MemNo,CustIC,BDate,BDur) VALUES "
+                                    "(280,'000000-00-0000',?,60),(290,'000000-00-0000',?,60)"),
+                     {kToday, kToday});
+        db().execute(QStringLiteral("DELETE FROM Member WHERE MemNo = 290"));
+        open();
+        auto* list = child<QComboBox>("DataCombo1_1");
+        QCOMPARE(list->currentText(), QStringLiteral("280"));
+        QVERIFY(list->count() < 280);
+        m_win->cmdNext_Click();
+        QCOMPARE(list->currentText(), QString());
+        QCOMPARE(list->lineEdit()->placeholderText(), QStringLiteral("290"));
+        m_win->EditRec();
+        text(6)->setText(QStringLiteral("90"));
+        m_win->UpdateRec();
+        QCOMPARE(errors(), 0);
+        QCOMPARE(col("MemNo", 2).toInt(), 290);
+        QCOMPARE(col("BDur", 2).toInt(), 90);
+    }
 };
 
 QTEST_MAIN(TestFrmBook)

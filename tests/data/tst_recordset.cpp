@@ -5,6 +5,7 @@
 #include "data/Recordset.h"
 #include "data/RecordsetModel.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestRecordset : public QObject
@@ -356,8 +357,17 @@ private Q_SLOTS:
         other->execute(QStringLiteral("DELETE FROM Vendor WHERE VenNo IN (300, 1249)"));
         other->execute(QStringLiteral("INSERT INTO Vendor (VName, VPhone1) VALUES ('Late', '99')"));
 
+        // The last row at once, known from the end; its position once the rows are counted.
+        QSignalSpy counted(&rs, &Recordset::counted);
         rs.moveLast();
         QVERIFY(!rs.allKeysRead());
+        QVERIFY(!rs.countKnown());
+        QVERIFY(!rs.positionKnown());
+        QCOMPARE(rs.bookmark(), whole.keyAt(n - 1));
+        QCOMPARE(rs.value("VName"), whole.valueAt(n - 1, 1));
+        QVERIFY(!rs.bof() && !rs.eof());
+        QVERIFY(counted.wait());
+        QVERIFY(rs.positionKnown());
         QCOMPARE(rs.recordCount(), n);
         QCOMPARE(model.rowCount(), n);
         QCOMPARE(rs.absolutePosition(), n);
@@ -399,8 +409,10 @@ private Q_SLOTS:
         QVERIFY(!rs.allKeysRead());
         rs.movePrevious();
         rs.deleteCurrent();
-        QCOMPARE(rs.recordCount(), 299);
+        // Deleted before the rows were counted: the count of the snapshot still holds it.
+        QCOMPARE(rs.value("VName").toString(), QStringLiteral("V300"));
         QCOMPARE(rs.absolutePosition(), 299);
+        QCOMPARE(rs.recordCount(), 299);
         QCOMPARE(rs.value("VName").toString(), QStringLiteral("V300"));
         rs.movePrevious();
         QCOMPARE(rs.value("VName").toString(), QStringLiteral("V298"));

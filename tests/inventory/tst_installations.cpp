@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "reporting/ui/frmFindRec.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -226,6 +227,10 @@ private Q_SLOTS:
         // Pick-only: typing changes nothing, and the lists are locked while browsing.
         w.AddRec();
         QTest::keyClicks(list(w, 0), "2");
+        QCOMPARE(list(w, 0)->currentText(), QString());
+        // Nor does a paste into the text the list shows.
+        QGuiApplication::clipboard()->setText(QStringLiteral("2"));
+        QTest::keyClick(list(w, 0), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(list(w, 0)->currentText(), QString());
     }
 };

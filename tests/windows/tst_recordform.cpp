@@ -646,7 +646,8 @@ private Q_SLOTS:
         db().execute(QStringLiteral("DELETE FROM Scratch WHERE SNo IN (3, 20)"));
         db().execute(QStringLiteral("INSERT INTO Scratch (SName) VALUES ('Late')"));
         f.cmdLast_Click();
-        QCOMPARE(f.statusText(), QStringLiteral("Record: 30"));
+        QCOMPARE(f.current("SName").toString(), QStringLiteral("R30"));
+        QTRY_COMPARE(f.statusText(), QStringLiteral("Record: 30"));
         QCOMPARE(f.current("SName").toString(), QStringLiteral("R30"));
         QCOMPARE(f.grid->model()->rowCount(), 30);
         QCOMPARE(f.grid->currentIndex().row(), 29);
@@ -681,9 +682,13 @@ private Q_SLOTS:
         KeyList::setKeysPerRead(8);
         KeyList::setForwardReach(20);
         ScratchForm f;
+        // The last row is shown at once; its number follows once the rows are counted.
         f.cmdLast_Click();
         QVERIFY(!f.primaryRecordset()->allKeysRead());
-        QCOMPARE(f.statusText(), QStringLiteral("Record: 300"));
+        QVERIFY(!f.primaryRecordset()->countKnown());
+        QCOMPARE(f.statusText(), QStringLiteral("Record: \u2026"));
+        QCOMPARE(f.shownName(), QStringLiteral("R300"));
+        QTRY_COMPARE(f.statusText(), QStringLiteral("Record: 300"));
         QCOMPARE(f.shownName(), QStringLiteral("R300"));
         f.cmdPrevious_Click();
         QCOMPARE(f.statusText(), QStringLiteral("Record: 299"));
@@ -694,11 +699,12 @@ private Q_SLOTS:
         db().execute(QStringLiteral("INSERT INTO Scratch (SName) VALUES ('Late')"));
         f.cmdRefresh_Click();
         QVERIFY(!f.primaryRecordset()->allKeysRead());
-        // The same position, now another row.
-        QCOMPARE(f.statusText(), QStringLiteral("Record: 290"));
+        // The same position, now another row (once the rows are counted: found again from
+        // the end at first).
+        QTRY_COMPARE(f.statusText(), QStringLiteral("Record: 290"));
         QCOMPARE(f.shownName(), QStringLiteral("R293"));
         f.cmdLast_Click();
-        QCOMPARE(f.statusText(), QStringLiteral("Record: 298"));
+        QTRY_COMPARE(f.statusText(), QStringLiteral("Record: 298"));
         QCOMPARE(f.shownName(), QStringLiteral("Late"));
         QVERIFY(f.RecMoveToKey(295));
         QCOMPARE(f.statusText(), QStringLiteral("Record: 292"));
@@ -710,7 +716,7 @@ private Q_SLOTS:
         // Refresh on the last row stays the last.
         f.cmdLast_Click();
         f.cmdRefresh_Click();
-        QCOMPARE(f.statusText(), QStringLiteral("Record: 298"));
+        QTRY_COMPARE(f.statusText(), QStringLiteral("Record: 298"));
         QCOMPARE(f.shownName(), QStringLiteral("Late"));
         f.cmdNext_Click();
         QCOMPARE(f.statusText(), QStringLiteral("Record: 298"));

@@ -61,8 +61,11 @@ frmBook::frmBook(QWidget* parent) : RecordForm(bookDefinition(), parent)
     binder().bind(Text1[6], QStringLiteral("BDur"), FieldBinder::Kind::Integer);
     for (int i = 0; i < 6; ++i)
         addSplitBox(Text1[i]);
-    addLookupList(DataCombo1[0], QStringLiteral("Computer"), QStringLiteral("ComNo"));
-    addLookupList(DataCombo1[1], QStringLiteral("Member"), QStringLiteral("MemNo"));
+    // A number may be typed as well as picked: a café's members are too many to scroll to.
+    addLookupList(DataCombo1[0], QStringLiteral("Computer"), QStringLiteral("ComNo"),
+                  QStringLiteral("Computer ID %1 does not exist."));
+    addLookupList(DataCombo1[1], QStringLiteral("Member"), QStringLiteral("MemNo"),
+                  QStringLiteral("Membership ID %1 does not exist."));
     addChangeButton(Command3);
     for (QLabel* l : Label3)
         addCurrencyLabel(l);
@@ -253,17 +256,19 @@ QVariant frmBook::GetBOPay() const
 void frmBook::showLookup(QComboBox* box, const QVariant& value)
 {
     const QSignalBlocker block(box);
-    box->setPlaceholderText(QString());
+    QLineEdit* edit = box->lineEdit();
+    if (edit)
+        edit->setPlaceholderText(QString());
     box->setCurrentIndex(-1);
+    box->setEditText(QString());
     if (IsEmptyColumn(value))
         return;
     const QString text = value.toString();
-    const int i = box->findText(text, Qt::MatchFixedString);
-    if (i >= 0)
-        box->setCurrentIndex(i);
-    else
+    if (lookupHolds(box, text))
+        FieldBinder::setText(box, text);
+    else if (edit)
         // A station or member deleted since: shown greyed, and a save leaves it as it is.
-        box->setPlaceholderText(text);
+        edit->setPlaceholderText(text);
 }
 
 void frmBook::showTotal()
