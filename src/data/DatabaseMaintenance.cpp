@@ -736,6 +736,7 @@ void bringRestoredFileUpToDate(const QString& database)
     try {
         Connection db(database, DatabaseKey());
         RoundStoredMoney(db);
+        AddSessionStartDay(db);
         AddSearchIndexes(db);
     } catch (const DbError& e) {
         qWarning("restore: the restored file was not brought up to date: %s", qPrintable(e.text()));

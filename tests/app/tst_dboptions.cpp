@@ -597,7 +597,12 @@ private Q_SLOTS:
         {
             Connection c(backup, DatabaseKey());
             c.exec(QStringLiteral("PRAGMA user_version=0"));
-            c.exec(QStringLiteral("DROP INDEX BookingByBStart; DROP INDEX MemberByMEDate"));
+            c.exec(QStringLiteral("DROP INDEX MemberByMEDate"));
+            // Nor did it keep a session's start day with its booking.
+            c.exec(QStringLiteral(
+                "CREATE TABLE OldBooking AS SELECT BookNo, ComNo, MemNo, CustIC, BDate, BDur, "
+                "BStart, BEnd, Pay, OPay, OLog, BDone FROM Booking; DROP TABLE Booking; "
+                "ALTER TABLE OldBooking RENAME TO Booking"));
             c.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, Pay, OPay, BDone) "
                                      "VALUES ('800101-14-0001', 46000, 0.125, 1.0999999, 1)"));
             c.execute(QStringLiteral("INSERT INTO Member (MemNo, CurUsage, MaxUsage) VALUES "
@@ -607,6 +612,7 @@ private Q_SLOTS:
         RestoreDatabaseFrom(backup);
         Connection c(m_fx->file(), DatabaseKey());
         QCOMPARE(MissingSearchIndexes(c), 0);
+        QVERIFY(HasSessionStartDay(c));
         QVERIFY(c.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & 1);
         QCOMPARE(c.scalar(QStringLiteral("SELECT Pay || '/' || OPay FROM Booking")).toString(),
                  QStringLiteral("0.13/1.1"));
