@@ -224,12 +224,15 @@ void closeHandle(sqlite3*& db)
 // Opens the file through the engine. Throws with the reason; nothing is left open then.
 void openFile(sqlite3*& db, const QString& path, int flags)
 {
-    const QByteArray file = QFile::encodeName(path);
+    QByteArray file = QFile::encodeName(path);
+    if (flags & SQLITE_OPEN_URI)
+        // The file as it lies: the engine neither locks it nor makes its journal files.
+        file = "file:" + QByteArray(file).toPercentEncoding("/") + "?immutable=1";
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = openFailure(db, path, rc, flags & SQLITE_OPEN_READONLY);
         closeHandle(db);
-        throw DbError(why);
+        throw DbError(why, rc);
     }
 }
 
@@ -272,9 +275,9 @@ int OpenConnectionCount(const QString& path)
 
 Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : m_path(path)
 {
-    const bool readOnly = mode == Mode::ReadOnly;
+    const bool readOnly = mode == Mode::ReadOnly || mode == Mode::Inspect;
     const int flags = readOnly
-                          ? SQLITE_OPEN_READONLY
+                          ? SQLITE_OPEN_READONLY | (mode == Mode::Inspect ? SQLITE_OPEN_URI : 0)
                           : SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     // An empty file is never made into a database, except by the maker of new files.
     if (mode != Mode::Create && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
@@ -322,7 +325,7 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode) : 
                       .arg(path)
                 : openFailure(m_db, path, rc, readOnly);
         closeHandle(m_db);
-        throw DbError(why);
+        throw DbError(why, rc);
     }
     // FULL: a commit (a charged session, a top-up) is on the disk when it returns, also
     // across a power cut.
@@ -433,6 +436,22 @@ int Connection::changes() const
 QString Connection::lastErrorText() const
 {
     return errorOf(m_db);
+}
+
+QByteArray Connection::headerDigest() const
+{
+    sqlite3_stmt* stmt = nullptr;
+    int pageSize = 0;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        pageSize = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (pageSize < kMinPageSize)
+        return {};
+    const QByteArray page = fileStart(m_db, pageSize);
+    if (page.isEmpty())
+        return {};
+    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
 }
 
 Statement::Statement(Connection& connection, const QString& sql)

@@ -20,7 +20,11 @@ public:
     {
         ReadWrite,
         Create,
-        ReadOnly // never writes the file (checks of a file that may be damaged)
+        ReadOnly, // never writes the file (checks of a file that may be damaged)
+        // Reads the file alone, as it lies, and makes nothing beside it (no -wal, no -shm):
+        // for a file that has no -wal, which then holds the whole database. It takes no
+        // locks, so nobody may be writing the file meanwhile.
+        Inspect
     };
 
     // Throws DbError naming the cause: a file missing, empty (never made into a database
@@ -60,6 +64,9 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     QString lastErrorText() const;
+    // A digest of the file's first page as it lies on the disk, read through the engine's own
+    // handle: it changes whenever the engine rewrites that page. Empty when it cannot be read.
+    QByteArray headerDigest() const;
 
 private:
     sqlite3* m_db = nullptr;
