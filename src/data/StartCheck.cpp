@@ -277,8 +277,9 @@ void StartCheck::interrupt()
 
 bool StartCheck::asLeft() const
 {
-    // A journal beside the file holds what a run wrote after it: not as left.
-    if (m_record.isEmpty() || exists(m_file + QStringLiteral("-wal")))
+    // A journal with frames in it holds what a run wrote after the clean end: not as left.
+    // An empty one is what a reader leaves behind (the engine's shell, a read-only check).
+    if (m_record.isEmpty() || sizeOf(m_file + QStringLiteral("-wal")) > 0)
         return false;
     const QString stamp = stampOf(m_file);
     const QStringList kept = m_record.split(QLatin1Char('|'));
@@ -355,5 +356,5 @@ void StartCheck::run()
     }
     // Without a journal the file alone is the database: read as it lies, nothing is made
     // beside it. With one (after a crash) the engine reads both, and they are there already.
-    quickCheck(!exists(m_file + QStringLiteral("-wal")));
+    quickCheck(sizeOf(m_file + QStringLiteral("-wal")) == 0);
 }
