@@ -1,8 +1,12 @@
 #include "app/ui/AppGlobals.h"
+#include "app/ui/ShellRoutines.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
 #include "app/ui/frmTip.h"
+#include "data/Database.h"
+#include "data/StartCheck.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "platform/EndSignals.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
@@ -20,6 +24,18 @@ void unloadAll()
     delete IdleTimerForm.data();
     delete BalloonForm.data();
     delete MainForm.data();
+}
+
+// Every window gone, the connections close; a file that the start-up accepted has the state
+// it is left in recorded, so that the next start need not read it again.
+void endRun()
+{
+    unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (DatabaseAccepted)
+        RecordCleanEnd();
+    else
+        CloseSharedConnection();
 }
 } // namespace
 
@@ -46,6 +62,11 @@ int main(int argc, char** argv)
         return instance.reachedRunning() ? 0 : 1;
     }
 
+    // A shut-down or log-out of the system ends the program as Quit does.
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::endRequested, &app,
+                     [](int signalNumber) { EndOnSignal(signalNumber); });
+
     // The help character, from the character files shipped in the program's folder.
     CharacterAgent character(GetCharacterDir());
     Agent().agent = &character;
@@ -62,8 +83,12 @@ int main(int argc, char** argv)
             splash.RunStartup();
         }
         // The database file could not be used (the user has been told): nothing more opens it.
-        if (QuitFlag)
-            return 1;
+        // Or the system ended the program while it started.
+        if (QuitFlag) {
+            endRun();
+            Prompter::setInstance(nullptr);
+            return EndRequestedBySignal ? 0 : 1;
+        }
         MainForm = new frmMain;
         MainForm->TipOfDayCommand = [] {
             frmTip tip(MainForm);
@@ -78,15 +103,14 @@ int main(int argc, char** argv)
             MainForm->activateWindow();
         });
         MainForm->Load();
-        if (QuitFlag) {
-            unloadAll();
-            return 0;
+        int rc = 0;
+        if (!QuitFlag) {
+            MainForm->show();
+            rc = app.exec();
         }
-        MainForm->show();
-        const int rc = app.exec();
-        unloadAll();
+        endRun();
         Prompter::setInstance(nullptr);
-        return rc;
+        return EndRequestedBySignal ? 0 : rc;
     } catch (...) {
         // Any failure here ends the program.
         return 1;

@@ -459,6 +459,22 @@ QString Connection::lastErrorText() const
     return errorOf(m_db);
 }
 
+QByteArray Connection::headerDigest() const
+{
+    sqlite3_stmt* stmt = nullptr;
+    int pageSize = 0;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        pageSize = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (pageSize < kMinPageSize)
+        return {};
+    const QByteArray page = fileStart(m_db, pageSize);
+    if (page.isEmpty())
+        return {};
+    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
+}
+
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection), m_sql(sql)
 {

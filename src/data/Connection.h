@@ -21,8 +21,9 @@ public:
         ReadWrite,
         Create,
         ReadOnly, // never writes the file (checks of a file that may be damaged)
-        // Only reads a file that nothing changes meanwhile (a backup): no lock, no journal
-        // files beside it, not a byte of it or its folder written.
+        // Only reads a file that nothing changes meanwhile (a backup, or the database before
+        // the start-up opens it, when it has no -wal): no lock, no journal files beside it,
+        // not a byte of it or its folder written.
         Immutable
     };
 
@@ -63,6 +64,9 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     QString lastErrorText() const;
+    // A digest of the file's first page as it lies on the disk, read through the engine's own
+    // handle: it changes whenever the engine rewrites that page. Empty when it cannot be read.
+    QByteArray headerDigest() const;
 
 private:
     sqlite3* m_db = nullptr;

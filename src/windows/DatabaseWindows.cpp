@@ -10,23 +10,54 @@
 #include <QStringList>
 #include <QWidget>
 
+namespace {
+QList<QPointer<RecordForm>> unsavedForms(const QList<QWidget*>& windows)
+{
+    QList<QPointer<RecordForm>> pending;
+    for (QWidget* window : windows)
+        if (auto* form = qobject_cast<RecordForm*>(window);
+            form && form->state() != RecordForm::State::Browsing)
+            pending << form;
+    return pending;
+}
+} // namespace
+
+QStringList UnsavedEditCaptions(const QList<QWidget*>& windows)
+{
+    QStringList captions;
+    for (const QPointer<RecordForm>& form : unsavedForms(windows))
+        captions << form->definition().caption;
+    return captions;
+}
+
+QString UnsavedEditsQuestion(const QStringList& captions, const QString& question)
+{
+    return QStringLiteral("These windows have changes that are not saved: %1.\n\n")
+               .arg(captions.join(QStringLiteral(", "))) +
+           question;
+}
+
+QStringList DropUnsavedEdits(const QList<QWidget*>& windows)
+{
+    QStringList dropped;
+    for (const QPointer<RecordForm>& form : unsavedForms(windows))
+        if (form) {
+            dropped << form->definition().caption;
+            form->cmdCancel_Click();
+        }
+    return dropped;
+}
+
 bool ConfirmDropUnsavedEdits(const QList<QWidget*>& windows, const QString& question,
                              const QString& title)
 {
-    QList<QPointer<RecordForm>> pending;
-    QStringList captions;
-    for (QWidget* window : windows)
-        if (auto* form = qobject_cast<RecordForm*>(window);
-            form && form->state() != RecordForm::State::Browsing) {
-            pending << form;
-            captions << form->definition().caption;
-        }
+    const QList<QPointer<RecordForm>> pending = unsavedForms(windows);
     if (pending.isEmpty())
         return true;
-    if (AskYesNo(QStringLiteral("These windows have changes that are not saved: %1.\n\n")
-                         .arg(captions.join(QStringLiteral(", "))) +
-                     question,
-                 title) != Prompter::Yes)
+    QStringList captions;
+    for (const QPointer<RecordForm>& form : pending)
+        captions << form->definition().caption;
+    if (AskYesNo(UnsavedEditsQuestion(captions, question), title) != Prompter::Yes)
         return false;
     // The question let events run: a window may have gone meanwhile.
     for (const QPointer<RecordForm>& form : pending)

@@ -3,12 +3,20 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 // What the windows do while the database file is replaced under the running program: the
 // child windows close, and the windows that stay loaded for the whole run let their
 // connection go and open it again afterwards.
+
+// The captions of the table windows among `windows` that hold an add or edit not saved yet.
+QStringList UnsavedEditCaptions(const QList<QWidget*>& windows);
+// The one question about unsaved edits: the windows' captions, then `question`.
+QString UnsavedEditsQuestion(const QStringList& captions, const QString& question);
+// Cancels every add or edit not saved yet among `windows`; the captions of those dropped.
+QStringList DropUnsavedEdits(const QList<QWidget*>& windows);
 
 // Asks once about the table windows among `windows` that hold an add or edit not saved yet
 // (their captions, then `question`, under `title`): No keeps them all as they are and gives

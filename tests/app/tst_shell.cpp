@@ -18,6 +18,7 @@
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/PrinterSettings.h"
 #include "reporting/ui/frmFindRes.h"
 #include "reporting/ui/frmRptOpt.h"
+#include "server/StationServer.h"
 #include "server/ui/frmServer.h"
 #include "windows/MainServices.h"
 #include "windows/PrintPreviewForm.h"
@@ -48,6 +50,8 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QtTest>
+
+#include <csignal>
 
 // A table window that records which record commands reached it.
 class FakeTableWindow : public QWidget, public RecordCommands
@@ -191,6 +195,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        EndRequestedBySignal = false;
+        MainForm = nullptr;
         SetLoginRunner({});
         SetEndProgramHandler({});
         PrintPreviewTargets() = {};
@@ -480,6 +486,89 @@ private Q_SLOTS:
         QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
                  QStringLiteral("Old name"));
         QCOMPARE(m_prompter->titles(), (QStringList{"Log Off", "Log Off"}));
+    }
+
+    // Quit names the windows whose typed changes it would drop; No keeps them.
+    void quitNamesTheWindowsWithUnsavedChanges()
+    {
+        m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Old name')"));
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m->show();
+        auto* vendor = new frmVendor;
+        QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
+        vendor->cmdEdit_Click();
+        vendor->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->setText(QStringLiteral("New"));
+        m_prompter->clear();
+        m_prompter->answer(Prompter::No);
+        QVERIFY(!m->close());
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Confirm on Exit")});
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("Vendor Details")));
+        QVERIFY(m_prompter->lastText().contains(QStringLiteral("Quit the program now?")));
+        QCOMPARE(vendor->state(), RecordForm::State::Editing);
+        QCOMPARE(m_ended, 0);
+
+        m_prompter->answer(Prompter::Yes);
+        bool closed = false;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            closed = m->close();
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY(closed);
+        QCOMPARE(m_ended, 1);
+        QTRY_VERIFY(!vendorSub);
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
+                 QStringLiteral("Old name"));
+
+        // Without typed work the question is the plain one.
+        auto again = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        m_prompter->clear();
+        m_prompter->answer(Prompter::No);
+        QVERIFY(!again->close());
+        QCOMPARE(m_prompter->lastText(), QStringLiteral("Quit the program now?"));
+    }
+
+    // The system's shut-down (a real signal to this process) ends the program as a confirmed
+    // Quit: no question, the log row closed, the server stopped, the typed edit dropped and
+    // named in the log, the program ended.
+    void aSignalEndsTheProgramAsQuitDoes_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void aSignalEndsTheProgramAsQuitDoes()
+    {
+        QFETCH(int, signalNumber);
+        m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Old name')"));
+        StartupSequence::run({{QStringLiteral("services"), [] { LoadServerForm(); }}}, {});
+        QVERIFY(ServerForm);
+        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        MainForm = m.get();
+        m->show();
+        QCOMPARE(openLogRows(), 1);
+        auto* vendor = new frmVendor;
+        QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
+        vendor->cmdEdit_Click();
+        vendor->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->setText(QStringLiteral("New"));
+        m_prompter->clear();
+
+        EndSignals signals_;
+        connect(&signals_, &EndSignals::endRequested, this, [](int n) { EndOnSignal(n); });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Vendor Details.*dropped")));
+        ::raise(signalNumber);
+        QTRY_COMPARE(m_ended, 1);
+        QVERIFY(EndRequestedBySignal);
+        QVERIFY(QuitFlag);
+        QVERIFY(m_prompter->shown().isEmpty());
+        QCOMPARE(openLogRows(), 0);
+        QTRY_VERIFY(!vendorSub);
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
+                 QStringLiteral("Old name"));
+        QVERIFY(!ServerForm || !ServerForm->server().isListening());
     }
 
     // Where nobody could be asked first (an operator opening the idle lock over the

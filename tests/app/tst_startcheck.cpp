@@ -7,9 +7,11 @@
 
 #include "app/ui/AppGlobals.h"
 #include "app/ui/StartupSequence.h"
+#include "app/ui/frmSplash.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/StartCheck.h"
 #include "data/Transaction.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/Registry.h"
@@ -19,6 +21,10 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +59,34 @@ public:
 private:
     bool m_switched = false;
 };
+// Sets or clears the file's immutable mark as chattr does; false where the system refuses.
+bool setImmutable(const QString& file, bool on)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Records what the splash looked like whenever the user was told something.
+class SplashWatchingPrompter : public ScriptedPrompter
+{
+public:
+    QWidget* splash = nullptr;
+    QList<bool> splashShown;
+    void message(const QString& text, const QString& title, Icon icon) override
+    {
+        splashShown << (splash && splash->isVisible());
+        ScriptedPrompter::message(text, title, icon);
+    }
+};
 } // namespace
 
 class TestStartCheck : public QObject
@@ -82,6 +116,7 @@ private Q_SLOTS:
         m_fx = std::make_unique<TestDatabase>();
         m_prompter = std::make_unique<ScriptedPrompter>();
         QuitFlag = false;
+        DatabaseAccepted = false;
     }
     void cleanup()
     {
@@ -180,15 +215,142 @@ private Q_SLOTS:
         QVERIFY2(said_.first().contains(said), qPrintable(said_.first()));
         if (kind != QLatin1String("missing"))
             QVERIFY(said_.first().contains(QStringLiteral("nothing has been written")));
-        // The user learns how to put the backup in place.
-        QVERIFY(said_.first().contains(GetBackupFolder(1) + kBackupFileName));
+        // The advice fits the cause: a backup for a file that is lost, damaged or not ours;
+        // the folder's rights for a folder that cannot be written; the password setting for
+        // a file another key may open.
+        const bool backupHelps = kind != QLatin1String("folder");
+        QCOMPARE(said_.first().contains(GetBackupFolder(1) + kBackupFileName), backupHelps);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(!said_.first().contains(QStringLiteral("kov-newdb")));
+        if (kind == QLatin1String("key"))
+            QVERIFY(said_.first().contains(QStringLiteral("DBPassword")));
+        // The engine's own words come after the plain ones.
+        if (const qsizetype engine = said_.first().indexOf(QStringLiteral("engine reported"));
+            engine >= 0)
+            QVERIFY(said_.first().indexOf(said) < engine);
         QVERIFY(QuitFlag);
         QVERIFY(!ServerForm); // the start-up went no further
         QCOMPARE(contents(file), before);
-        // Refused by the first check: no connection opened the file to work.
-        if (!kind.startsWith(QLatin1String("flipped")) && kind != QLatin1String("key") &&
-            kind != QLatin1String("index"))
-            QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+        // Refused by the first check: nothing was made beside the file.
+        if (kind != QLatin1String("index"))
+            for (const char* journal : {"-wal", "-shm"})
+                QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
+    }
+
+    // The check is skipped only for a file exactly as the last clean end left it.
+    void checkSkippedOnlyAfterACleanEnd_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("a clean end") << "clean" << true;
+        QTest::newRow("no clean end recorded (a crash)") << "none" << false;
+        QTest::newRow("a kill: the journal left beside the file") << "journal" << false;
+        QTest::newRow("written by another program") << "written" << false;
+        QTest::newRow("bytes changed, times put back") << "touched" << false;
+        QTest::newRow("another file copied in its place") << "copied" << false;
+    }
+    void checkSkippedOnlyAfterACleanEnd()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, skipped);
+        addBookings(500);
+        m_fx->closeDb();
+        const QString file = m_fx->file();
+        if (after != QLatin1String("none"))
+            QVERIFY(RecordCleanEnd());
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+        std::unique_ptr<Connection> held;
+        if (after == QLatin1String("journal")) {
+            held = std::make_unique<Connection>(file, DatabaseKey());
+            held->execute(QStringLiteral("UPDATE Options SET CurSym = 'RM'"));
+        } else if (after == QLatin1String("written")) {
+            Connection other(file, DatabaseKey());
+            other.execute(QStringLiteral("UPDATE Options SET CurSym = 'RM'"));
+        } else if (after == QLatin1String("touched")) {
+            // A flip in a page's bytes, the modification time set back as it was.
+            struct stat st = {};
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+            QByteArray bytes = contents(file);
+            for (int i = 0; i < 16; ++i)
+                bytes[bytes.size() / 2 + 100 + i] = char(~bytes[bytes.size() / 2 + 100 + i]);
+            {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                f.write(bytes);
+            }
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        } else if (after == QLatin1String("copied")) {
+            const QByteArray bytes = contents(file);
+            QFile::remove(file);
+            writeFile(file, bytes);
+        }
+        StartCheck check(file, DatabaseKey());
+        check.run();
+        QCOMPARE(check.skipped(), skipped);
+        QCOMPARE(check.refusal().refused(), after == QLatin1String("touched"));
+        if (after == QLatin1String("touched"))
+            QCOMPARE(check.refusal().fault, FileRefusal::Fault::Damaged);
+        // A file read whole was read to its end, as the splash shows.
+        if (!skipped && !check.refusal().refused())
+            QVERIFY(check.done() > 0 && check.total() >= QFileInfo(file).size());
+        held.reset();
+    }
+
+    // The start-up takes a file as it was left without reading it, and forgets the record
+    // once it works on the file.
+    void startupForgetsTheRecordItWorksOn()
+    {
+        addBookings(100);
+        m_fx->closeDb();
+        QVERIFY(RecordCleanEnd());
+        QVERIFY(!GetRegText(kRegDatabase, QStringLiteral("CleanEnd"), QString()).isEmpty());
+        runStartup();
+        QVERIFY(!QuitFlag);
+        QVERIFY(DatabaseAccepted);
+        QVERIFY(GetRegText(kRegDatabase, QStringLiteral("CleanEnd"), QString()).isEmpty());
+    }
+
+    // A message of the start-up is in front: the splash, which stays on top of every
+    // window, steps aside before the message shows.
+    void startupMessageInFrontOfTheSplash()
+    {
+        m_prompter.reset();
+        SplashWatchingPrompter prompter;
+        writeFile(m_fx->file(), "These are the notes of the night shift.\n");
+        frmSplash splash;
+        prompter.splash = &splash;
+        splash.Load();
+        splash.show();
+        splash.RunStartup();
+        QCOMPARE(prompter.textsTitled(QStringLiteral("Database Error")).size(), 1);
+        QCOMPARE(prompter.splashShown, QList<bool>{false});
+        QVERIFY(QuitFlag);
+    }
+
+    // A file marked immutable is refused at once, as the other unusable files are: the start
+    // goes no further, and nothing is made beside it.
+    void immutableFileStopsTheStart()
+    {
+        addBookings(100);
+        m_fx->closeDb();
+        const QString file = m_fx->file();
+        if (!setImmutable(file, true))
+            QSKIP("this file system or user cannot mark a file immutable (chattr +i)");
+        const QByteArray before = contents(file);
+        runStartup();
+        setImmutable(file, false);
+        const QStringList said = m_prompter->textsTitled(QStringLiteral("Database Error"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("immutable")), qPrintable(said.first()));
+        QVERIFY(said.first().contains(QStringLiteral("chattr -i")));
+        QVERIFY(!said.first().contains(QStringLiteral("kov-newdb")));
+        QCOMPARE(m_prompter->shown().size(), 1);
+        QVERIFY(QuitFlag);
+        QVERIFY(!ServerForm);
+        QCOMPARE(contents(file), before);
+        for (const char* journal : {"-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
     }
 
     void healthyFileStartsWithoutAWord()

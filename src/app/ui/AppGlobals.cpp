@@ -10,6 +10,8 @@
 #include <QApplication>
 
 bool QuitFlag = false;
+bool EndRequestedBySignal = false;
+bool DatabaseAccepted = false;
 QPointer<frmMain> MainForm;
 QPointer<frmServer> ServerForm;
 QPointer<frmIdleTimer> IdleTimerForm;

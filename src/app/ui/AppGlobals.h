@@ -11,6 +11,12 @@ class frmIdleTimer;
 
 // Program-wide state of the shell, set up at start-up.
 extern bool QuitFlag; // the program is shutting down
+// The system asked the program to end (SIGTERM, SIGINT, SIGHUP): it ends as a confirmed
+// Quit does, with exit code 0.
+extern bool EndRequestedBySignal;
+// The start-up's check accepted the database file of this run (so a clean end may record
+// the state it leaves the file in).
+extern bool DatabaseAccepted;
 extern QPointer<frmMain> MainForm;
 extern QPointer<frmServer> ServerForm;       // hidden station server window
 extern QPointer<frmIdleTimer> IdleTimerForm; // hidden idle-lock window

@@ -12,7 +12,12 @@
 #include "server/ServerSettings.h"
 #include "server/ui/frmServer.h"
 
+#include "app/ui/StartupSequence.h"
+#include "platform/Prompter.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 
 namespace {
 std::function<bool()> g_loginRunner;
@@ -80,6 +85,47 @@ void QuitProgram()
     if (!Agent().agentOff)
         AgentGoodbye();
     QuitFlag = true;
+    EndProgram();
+}
+
+void EndOnSignal(int signalNumber)
+{
+    if (EndRequestedBySignal)
+        return;
+    EndRequestedBySignal = true;
+    qInfo("ending on signal %d as Quit ends", signalNumber);
+    // Nobody is there to answer: questions get No and messages go to the log, never a box
+    // that would wait.
+    static LogPrompter toTheLog;
+    Prompter::setInstance(&toTheLog);
+    Agent().agentOff = true;
+    StartupSequence::InterruptCheck();
+    auto step = [](const std::function<void()>& statement) {
+        try {
+            statement();
+        } catch (const std::exception& e) {
+            qWarning("shut-down: %s", e.what());
+        }
+    };
+    if (MainForm) {
+        step([] { MainForm->EndWithoutAsking(); });
+    } else {
+        // Still starting: the server may be listening already.
+        step([] {
+            if (ServerForm)
+                ServerForm->UnloadServer();
+        });
+        step([] {
+            if (IdleTimerForm)
+                IdleTimerForm->bQuitTimer = true;
+        });
+    }
+    // A login window or a question still open lets go, so that its caller goes on to the end.
+    step([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+    });
     EndProgram();
 }
 

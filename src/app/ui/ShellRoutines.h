@@ -18,6 +18,12 @@ bool LoginOrQuit();
 // Ends the program: balloon closed, stations let go, idle lock told to quit, the agent's
 // goodbye, QuitFlag set.
 void QuitProgram();
+// The system asks the program to end (a shut-down or log-out: SIGTERM, SIGINT, SIGHUP). It
+// ends as Quit ends once confirmed, with nobody to ask: a start-up check under way stops; the
+// operator's log row is closed, the server stopped, the windows closed (edits not saved are
+// dropped, and the log names them), every window waiting for an answer is let go, and every
+// event loop ends. main() then closes the connections and ends with 0.
+void EndOnSignal(int signalNumber);
 // How the login window is run; tests script it. The runner returns the window's OK.
 void SetLoginRunner(std::function<bool()> runner);
 

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/Schema.h"
+#include "data/StartCheck.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -54,12 +55,61 @@ void StartupSequence::ReportUnreadableSettings()
              QStringLiteral("Settings Error"), QStringLiteral("Alert"), false, true, false, true);
 }
 
-bool StartupSequence::CheckDatabaseAtStart(IntegrityCheck depth)
+namespace {
+StartCheck* g_runningCheck = nullptr;
+}
+
+bool StartupSequence::CheckDatabaseAtStart()
 {
-    if (CheckDatabaseIntegrity(depth))
-        return true;
-    QuitFlag = true;
-    return false;
+    StartCheck check(DatabaseFile(), DatabaseKey());
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&check] { check.run(); }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // Said only when the file is read whole: a file as it was left is taken at once.
+    bool told = false;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, [&check, &told] {
+        if (check.total() <= 0)
+            return;
+        if (!told) {
+            told = true;
+            announce(QStringLiteral("Checking the database file ..."));
+        }
+        showProgress(check.done(), check.total());
+    });
+    g_runningCheck = &check;
+    worker->start();
+    tick.start();
+    if (!worker->isFinished())
+        loop.exec();
+    // Left early only when the program is ending.
+    if (!worker->isFinished())
+        check.interrupt();
+    worker->wait();
+    g_runningCheck = nullptr;
+    tick.stop();
+    showProgress(0, 0);
+    if (check.interrupted()) {
+        QuitFlag = true;
+        return false;
+    }
+    if (check.refusal().refused()) {
+        AgentSay(RefusalMessage(DatabaseFile(), check.refusal()), QStringLiteral("Database Error"),
+                 QStringLiteral("Alert"), false, true, false, true);
+        QuitFlag = true;
+        return false;
+    }
+    // From here on the file is worked on: only the next clean end says again how it was left.
+    ForgetCleanEnd();
+    DatabaseAccepted = true;
+    return true;
+}
+
+void StartupSequence::InterruptCheck()
+{
+    if (g_runningCheck)
+        g_runningCheck->interrupt();
 }
 
 void StartupSequence::ignoreFailure(const std::function<void()>& statement)
@@ -82,7 +132,7 @@ void StartupSequence::run(const QList<StartupStep>& steps,
     for (const StartupStep& step : steps) {
         // A database file that must not be used ends the start-up (and the program).
         if (QuitFlag)
-            return;
+            break;
         if (announce)
             ignoreFailure([&] { announce(step.status); });
         if (step.work)
@@ -162,9 +212,9 @@ QList<StartupStep> StartupSequence::standardSteps()
              // this run: a folder chosen later is used from the next start.
              ignoreFailure([] { ApplyPendingRestore(); });
              ignoreFailure([] { KeepDatabaseFolderForThisRun(); });
-             // A file that is damaged, empty or not ours is found before anything opens it
-             // to work; the program says so and stops.
-             ignoreFailure([] { CheckDatabaseAtStart(IntegrityCheck::Quick); });
+             // A file that is damaged, empty, not ours or cannot be written is found before
+             // anything opens it to work; the program says so and stops.
+             ignoreFailure([] { CheckDatabaseAtStart(); });
          }},
         {QStringLiteral("Loading server port ..."), [] { LoadServerPort(); }},
         {QStringLiteral("Cleaning up previous temporary file(s) ..."), [] { DeleteTempFiles(); }},

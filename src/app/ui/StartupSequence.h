@@ -36,9 +36,13 @@ public:
     // Tells the user when the settings file could not be read and was kept aside.
     static void ReportUnreadableSettings();
 
-    // The engine's check of the database file of this run; when it fails the user has
-    // been told and QuitFlag is set.
-    static bool CheckDatabaseAtStart(IntegrityCheck depth);
+    // The database file of this run, before anything works on it: a file as the last clean
+    // end left it is taken as it is; any other is read whole by the engine's quick check on a
+    // thread of its own while the splash goes on drawing and shows how far it is. When the
+    // file cannot be used the user has been told why and QuitFlag is set.
+    static bool CheckDatabaseAtStart();
+    // Ends a check under way (the program is ending): the start-up goes no further.
+    static void InterruptCheck();
 
     // Runs one statement, swallowing whatever it throws.
     static void ignoreFailure(const std::function<void()>& statement);

@@ -719,9 +719,23 @@ void frmMain::savePlacement()
     SetRegValue(kRegScreen, QStringLiteral("Height1"), g.height() * kTwipsPerPixel, REG_DWORD);
 }
 
+QList<QWidget*> frmMain::childWindowWidgets() const
+{
+    QList<QWidget*> windows;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        windows << sub->widget();
+    return windows;
+}
+
 int frmMain::ConfirmQuit()
 {
-    const QString prompt = QStringLiteral("Quit the program now?");
+    // Typed work that the quit would drop is named in the one question.
+    const QStringList unsaved = UnsavedEditCaptions(childWindowWidgets());
+    const QString prompt =
+        unsaved.isEmpty()
+            ? QStringLiteral("Quit the program now?")
+            : UnsavedEditsQuestion(unsaved, QStringLiteral("Quit the program now? Their changes "
+                                                           "will be lost."));
     const QString title = QStringLiteral("Confirm on Exit");
     if (Agent().agentOff)
         return Prompter::instance().question(prompt, title) == Prompter::Yes ? Prompter::Yes
@@ -1266,10 +1280,36 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (ConfirmQuit() != Prompter::Yes || !closeChildWindows()) {
+    if (ConfirmQuit() != Prompter::Yes) {
         event->ignore();
         return;
     }
+    // The user said Yes knowing what goes.
+    DropUnsavedEdits(childWindowWidgets());
+    if (!closeChildWindows()) {
+        event->ignore();
+        return;
+    }
+    shutDown();
+    event->accept();
+    EndProgram();
+}
+
+void frmMain::EndWithoutAsking()
+{
+    if (m_quitting)
+        return;
+    // Nobody is there to answer: typed work not saved goes, and the log says which.
+    const QStringList dropped = DropUnsavedEdits(childWindowWidgets());
+    if (!dropped.isEmpty())
+        qWarning("shut-down: the changes not saved in %s were dropped",
+                 qPrintable(dropped.join(QStringLiteral(", "))));
+    closeChildWindows();
+    shutDown();
+}
+
+void frmMain::shutDown()
+{
     m_quitting = true;
     auto step = [](const std::function<void()>& statement) {
         try {
@@ -1331,8 +1371,6 @@ void frmMain::closeEvent(QCloseEvent* event)
         // The windows closed above go now, also when this runs inside the main loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    event->accept();
-    EndProgram();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)

@@ -78,6 +78,11 @@ public:
     QTimer FormMoveTimer;
     QTimer ProgressTimer;
 
+    // The orderly shut-down as after a Yes to the quit question, with nobody to ask (the
+    // system ends the program): edits not saved are dropped and named in the log. The caller
+    // then ends the event loops.
+    void EndWithoutAsking();
+
     // Set while the orderly shut-down runs (no second question).
     bool isQuitting() const { return m_quitting; }
 
@@ -105,6 +110,10 @@ private:
     void onUpdateClock();
 
     void LogOff();
+    // The table windows and other children of the window area, the first opened first.
+    QList<QWidget*> childWindowWidgets() const;
+    // Timers, log row, server, windows, goodbye, placement, idle lock; waits for the windows.
+    void shutDown();
     void closeForbiddenWindows();
     void refreshWindowMenu();
     void tileSubWindows(Qt::Orientation orientation);

@@ -1,6 +1,8 @@
 #include "app/ui/frmSplash.h"
 
+#include "app/ui/AppGlobals.h"
 #include "app/ui/SplashArt.h"
+#include "platform/Prompter.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
 #include "windows/LocalizeForm.h"
@@ -18,6 +20,54 @@ int px(int twips)
 {
     return twips / kTwipsPerPixel;
 }
+
+// The splash stays on top of every window: while a message of the start-up is shown it
+// steps aside, so the message is in front and can be read; it comes back when the start
+// goes on.
+class SplashAside : public Prompter
+{
+public:
+    SplashAside(Prompter& inner, QWidget* splash) : m_inner(inner), m_splash(splash) {}
+
+    void message(const QString& text, const QString& title, Icon icon) override
+    {
+        const bool shown = stepAside();
+        m_inner.message(text, title, icon);
+        comeBack(shown);
+    }
+    int question(const QString& text, const QString& title) override
+    {
+        const bool shown = stepAside();
+        const int answer = m_inner.question(text, title);
+        comeBack(shown);
+        return answer;
+    }
+    // A notice stays open while the start goes on: the splash makes way for good.
+    void notice(const QString& text, const QString& title) override
+    {
+        stepAside();
+        m_inner.notice(text, title);
+    }
+
+private:
+    bool stepAside()
+    {
+        const bool shown = m_splash->isVisible();
+        if (shown) {
+            m_splash->hide();
+            QCoreApplication::processEvents();
+        }
+        return shown;
+    }
+    void comeBack(bool shown)
+    {
+        if (shown && !QuitFlag)
+            m_splash->show();
+    }
+
+    Prompter& m_inner;
+    QWidget* m_splash;
+};
 } // namespace
 
 frmSplash::frmSplash(QWidget* parent) : QWidget(parent)
@@ -104,9 +154,13 @@ void frmSplash::RunStartup()
     QDeadlineTimer shown(2000);
     while (!isVisible() && !shown.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Prompter& before = Prompter::instance();
+    SplashAside aside(before, this);
+    Prompter::setInstance(&aside);
     StartupSequence::run(
         m_steps, [this](const QString& status) { showStatus(status); },
         [this](qint64 done, qint64 total) { showProgress(done, total); });
+    Prompter::setInstance(&before);
     close();
 }
 
