@@ -5,7 +5,10 @@
 // comes from a process of its own, so that what one run keeps does not count in the next;
 // the disk each run takes at most in the folder (its files and the engine's temporary ones)
 // is sampled from outside, and the splash's progress bar is watched as it moves.
+// On a busy machine the start that compacts and the bare quick check and VACUUM can be run
+// in several rounds, one after the other, and the ratio taken from their medians.
 //   bench_compaction [bookings (1000000)] [folder (a temporary one); its base/ file is kept]
+//                    [rounds (1)]
 #include "BenchDatabase.h"
 #include "BookingGenerator.h"
 #include "ProcessMemory.h"
@@ -90,9 +93,10 @@ int runStart(int argc, char** argv, const QString& folder, bool compact)
         listening = ServerForm && ServerForm->server().isListening();
     };
     // The bar as the splash shows it, looked at every 50 ms: how far it went, the longest
-    // time it stood still short of its end, and whether it ever went back.
+    // time it stood still short of its end or full while the work went on, and whether it
+    // ever went back.
     int barMax = -1, barShows = 0, barLast = -1, barBack = 0;
-    double barSince = 0, barStill = 0;
+    double barSince = 0, barStill = 0, barFull = 0;
     {
         frmSplash splash;
         splash.Load();
@@ -115,6 +119,8 @@ int runStart(int argc, char** argv, const QString& folder, bool compact)
                 barSince = now;
             } else if (value < 1000) {
                 barStill = std::max(barStill, now - barSince);
+            } else {
+                barFull = std::max(barFull, now - barSince);
             }
         });
         watch.start(50);
@@ -124,9 +130,9 @@ int runStart(int argc, char** argv, const QString& folder, bool compact)
     const qint64 resident = ProcessMemory::resident();
     const qint64 peak = ProcessMemory::peak();
     std::printf("RESULT listen=%.1f care=%.1f resident=%.1f peak=%.1f bar=%.1f shows=%d "
-                "still=%.1f back=%d listening=%d\n",
+                "still=%.1f full=%.1f back=%d listening=%d\n",
                 listenMs, careMs, mb(resident), mb(peak), barMax / 10.0, barShows, barStill,
-                barBack, listening ? 1 : 0);
+                barFull, barBack, listening ? 1 : 0);
     delete ServerForm.data();
     delete IdleTimerForm.data();
     delete BalloonForm.data();
@@ -273,6 +279,7 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     const qint64 bookings = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 1;
     QTemporaryDir temp;
     const QString root = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
     const QString base = root + QStringLiteral("/base/");
@@ -293,6 +300,10 @@ int main(int argc, char** argv)
     }
     {
         auto db = OpenDatabase();
+        // The file as the program leaves it after its first start (its money marked as in
+        // cents), so that no run spends its time on that once-only work.
+        RoundStoredMoney(*db);
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const qint64 pages = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
         const qint64 freePages = db->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
         const qint64 rows = db->scalar(QStringLiteral("SELECT count(*) FROM Booking")).toLongLong();
@@ -317,52 +328,65 @@ int main(int argc, char** argv)
         {"full-check", "bare PRAGMA integrity_check"},
     };
     const double fileMb = QFileInfo(base + kDatabaseFileName).size() / 1048576.0;
-    QMap<QByteArray, QMap<QString, double>> results;
-    for (const Run& r : runs) {
-        // The full check takes minutes on the largest files.
-        if (QByteArray(r.mode) == "full-check" && bookings > 1000000)
-            continue;
-        useFolder(settings, base);
-        copyFile(base + kDatabaseFileName, run + kDatabaseFileName);
-        const QMap<QString, double> f = runChild(QString::fromLatin1(r.mode), run);
-        results[r.mode] = f;
-        if (QByteArray(r.mode).startsWith("start")) {
-            std::printf("%-48s listening after %8.0f ms (step 4: %7.0f ms)%s; resident after "
-                        "start %6.1f MB (peak %6.1f MB)",
-                        r.what, f.value("listen"), f.value("care"),
-                        f.value("listening") > 0 ? "" : " [port not opened]", f.value("resident"),
-                        f.value("peak"));
-            if (f.value("shows") > 0)
-                std::printf("; progress bar up to %.0f %%, still for %.1f s at most, %d step(s) "
-                            "back",
-                            f.value("bar"), f.value("still") / 1000, int(f.value("back")));
+    QMap<QByteArray, QList<QMap<QString, double>>> results;
+    for (int round = 0; round < rounds; ++round)
+        for (const Run& r : runs) {
+            const QByteArray mode(r.mode);
+            // The full check takes minutes on the largest files; the later rounds repeat only
+            // what the goal compares.
+            if ((mode == "full-check" && bookings > 1000000) ||
+                (round > 0 && mode != "start-compact" && mode != "vacuum-file" && mode != "check"))
+                continue;
+            useFolder(settings, base);
+            copyFile(base + kDatabaseFileName, run + kDatabaseFileName);
+            const QMap<QString, double> f = runChild(QString::fromLatin1(r.mode), run);
+            results[r.mode] << f;
+            if (QByteArray(r.mode).startsWith("start")) {
+                std::printf("%-48s listening after %8.0f ms (step 4: %7.0f ms)%s; resident after "
+                            "start %6.1f MB (peak %6.1f MB)",
+                            r.what, f.value("listen"), f.value("care"),
+                            f.value("listening") > 0 ? "" : " [port not opened]",
+                            f.value("resident"), f.value("peak"));
+                if (f.value("shows") > 0)
+                    std::printf("; progress bar up to %.0f %%, still for %.1f s at most, full for "
+                                "%.1f s, %d step(s) back",
+                                f.value("bar"), f.value("still") / 1000, f.value("full") / 1000,
+                                int(f.value("back")));
+                std::printf("\n");
+            } else {
+                std::printf("%-48s %8.0f ms; resident with the connection open %6.1f MB, closed "
+                            "%6.1f MB (peak %6.1f MB)\n",
+                            r.what, f.value("took"), f.value("resident"), f.value("closed"),
+                            f.value("peak"));
+            }
+            std::printf("%-48s disk at most %.1f MB in the folder (file before %.1f MB: %.2f x)",
+                        "", f.value("disk") / 1048576.0, fileMb,
+                        f.value("disk") / 1048576.0 / fileMb);
+            if (!QByteArray(r.mode).contains("check")) {
+                useFolder(settings, run);
+                auto db = OpenDatabase();
+                std::printf("; file after: %.1f MB, %lld free pages",
+                            QFileInfo(DatabaseFile()).size() / 1048576.0,
+                            db->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong());
+            }
             std::printf("\n");
-        } else {
-            std::printf("%-48s %8.0f ms; resident with the connection open %6.1f MB, closed "
-                        "%6.1f MB (peak %6.1f MB)\n",
-                        r.what, f.value("took"), f.value("resident"), f.value("closed"),
-                        f.value("peak"));
+            std::fflush(stdout);
         }
-        std::printf("%-48s disk at most %.1f MB in the folder (file before %.1f MB: %.2f x)", "",
-                    f.value("disk") / 1048576.0, fileMb, f.value("disk") / 1048576.0 / fileMb);
-        if (!QByteArray(r.mode).contains("check")) {
-            useFolder(settings, run);
-            auto db = OpenDatabase();
-            std::printf("; file after: %.1f MB, %lld free pages",
-                        QFileInfo(DatabaseFile()).size() / 1048576.0,
-                        db->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong());
-        }
-        std::printf("\n");
-        std::fflush(stdout);
-    }
     // The goal: a start that compacts within 1.5 times the engine's own quick check and
     // VACUUM (temporary files on disk) of the same file.
-    const double bare = results["check"].value("took") + results["vacuum-file"].value("took");
-    std::printf("start that compacts: listening after %.0f ms = %.2f x (bare quick check + bare "
-                "VACUUM in files = %.0f ms); its step 4 alone %.2f x the bare VACUUM in files\n",
-                results["start-compact"].value("listen"),
-                results["start-compact"].value("listen") / bare, bare,
-                results["start-compact"].value("care") / results["vacuum-file"].value("took"));
+    const auto median = [&](const char* mode, const char* figure) {
+        QList<double> values;
+        for (const QMap<QString, double>& f : results.value(mode))
+            values << f.value(QLatin1String(figure));
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? 0.0 : values[values.size() / 2];
+    };
+    const double bare = median("check", "took") + median("vacuum-file", "took");
+    std::printf("start that compacts (median of %d): listening after %.0f ms = %.2f x (bare quick "
+                "check + bare VACUUM in files = %.0f ms); its step 4 alone %.2f x the bare VACUUM "
+                "in files\n",
+                rounds, median("start-compact", "listen"), median("start-compact", "listen") / bare,
+                bare, median("start-compact", "care") / median("vacuum-file", "took"));
     CloseSharedConnection();
     for (const char* end : {"", "-wal", "-shm"})
         QFile::remove(run + kDatabaseFileName + QLatin1String(end));
