@@ -34,8 +34,9 @@ bool CompactDatabaseFile(int which, int index);
 // The start-up's care of the database file, away from the window's thread so that the
 // splash keeps drawing and says how far it is: the compaction of the database file when it
 // is worth it (a file the engine finds damaged on the way is left as it was and refused),
-// then the search indexes of a file made before they existed. Its own connection does the work with temporary files
-// in the data folder; when it closes, the caches and files of the work go with it.
+// then the search indexes of a file made before they existed. Its own connection does the
+// work with temporary files in the data folder; when it closes, the caches and files of the
+// work go with it.
 class StartupMaintenance
 {
 public:
