@@ -363,6 +363,38 @@ private Q_SLOTS:
         QCOMPARE(fileHash(file), before);
     }
 
+    // An index that does not match its table (two indexes of the same shape swapped, every
+    // page well formed) is found only by the full check, which the start no longer waits
+    // for. The compaction copies each index as it is: the mismatch is carried over, not
+    // hidden or made worse, and the full check still finds it in the new file.
+    void indexNotMatchingItsTableIsCarriedOverNotHidden()
+    {
+        Connection& db = m_fx->db();
+        addManyBookings(db, 3000);
+        db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 10 <> 0"));
+        const QString root = QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?");
+        const int a = db.scalar(root, {QStringLiteral("BookingByBStart")}).toInt();
+        const int b = db.scalar(root, {QStringLiteral("BookingByStation")}).toInt();
+        db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+        const QString set = QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = ?");
+        db.execute(set, {b, QStringLiteral("BookingByBStart")});
+        db.execute(set, {a, QStringLiteral("BookingByStation")});
+        db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        CloseSharedConnection();
+
+        StartupMaintenance work;
+        runStartupWork(work);
+        QVERIFY(work.finish());
+        QVERIFY(work.compacted());
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA quick_check")).toString(),
+                 QStringLiteral("ok"));
+        QVERIFY(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString() !=
+                QLatin1String("ok"));
+        QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 300);
+    }
+
     // The bar of a start that compacts follows the work from its beginning to its end: it
     // never goes back, and it comes to its end as the work does, neither long before (it
     // would stand full while the work goes on) nor far short of it.
