@@ -91,10 +91,11 @@ void settleWorkFile()
     replaceFile(work, database);
 }
 
-// What the compaction reads and writes, per byte of the file in use: the check reads every
-// page; VACUUM reads the file and writes its copy, then reads the copy and the pages it
-// replaces and writes them to the log, which the checkpoint reads back into the file.
-constexpr qint64 kCompactionIoPerByte = 8;
+// What the compaction reads and writes, per byte of the file in use: VACUUM reads the file
+// and writes its copy, then reads the copy back and writes it to the log, which the
+// checkpoint reads into the file; with the pages read again that the engine's cache cannot
+// hold, about 6 for a small file and 7 for a large one. The bar follows it to its end.
+constexpr qint64 kCompactionIoPerByte = 7;
 
 // The engine's temporary files (the copy a VACUUM builds, sorts that outgrow the cache) go
 // to the data folder: it is writable and beside the data, where a memory-backed /tmp is not.
@@ -124,27 +125,30 @@ public:
     using DbError::DbError;
 };
 
-// A damaged file is not rewritten: the copy would carry the damage on and hide it. This is
-// the one place where a file is checked whole before it is compacted, with the full check
-// (every index against its table too), since only a file that is worth rewriting gets here.
-void refuseDamagedFile(Connection& db)
+// After a failed VACUUM, which left the file as it was: the engine's quick check, on a
+// connection of its own that only reads, tells a damaged file (the program must not go on
+// with it) from a failure of the work alone, such as a full disk.
+void refuseIfDamaged(const QString& file, const QByteArray& key)
 {
     QString found;
     try {
-        found = db.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString();
+        Connection check(file, key, Connection::Mode::ReadOnly);
+        found = check.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
     } catch (const DbError& e) {
         found = e.text();
     }
     if (found != QLatin1String("ok"))
         throw DamagedFile(QStringLiteral("The database file %1 is damaged: the database engine's "
                                          "check found \"%2\".")
-                              .arg(db.path(), found));
+                              .arg(file, found));
 }
 
-// Compacts the file of `db` when that is worth it (with `always`: whenever a page is free);
-// `starting` hears first how many bytes the work will read and write. True when the file
-// was rewritten.
-bool compactWith(Connection& db, bool always, const std::function<void(qint64)>& starting = {})
+// Compacts the file of `db` (opened with `key`) when that is worth it (with `always`:
+// whenever a page is free); `starting` hears first how many bytes the work will read and
+// write. True when the file was rewritten. Throws DamagedFile for a file the engine finds
+// damaged and DbError for any other failure; the file is then as it was.
+bool compactWith(Connection& db, const QByteArray& key, bool always,
+                 const std::function<void(qint64)>& starting = {})
 {
     const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
     const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
@@ -156,9 +160,17 @@ bool compactWith(Connection& db, bool always, const std::function<void(qint64)>&
         starting((pages - freePages) * pageSize * kCompactionIoPerByte);
     }
     useFilesForTemporaryWork(db);
-    refuseDamagedFile(db);
-    // VACUUM rewrites the file inside one transaction: an interruption keeps the old file.
-    db.exec(QStringLiteral("VACUUM"));
+    // No check of the whole file first, which took several times the compaction itself: the
+    // copy reads every row and index entry, and the engine stops at the first page that does
+    // not read back (each page carries the cipher's own check) or a tree that does not hold
+    // together. VACUUM rewrites the file inside one transaction: a failure or an interruption
+    // keeps the old file.
+    try {
+        db.exec(QStringLiteral("VACUUM"));
+    } catch (const DbError&) {
+        refuseIfDamaged(db.path(), key);
+        throw;
+    }
     db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return true;
 }
@@ -168,8 +180,9 @@ void compactFile(const QString& file)
     pointTemporaryFilesTo(GetDataPath());
     {
         // A connection of its own, whose caches and temporary files end with it.
-        Connection db(file, DatabaseKey());
-        compactWith(db, false);
+        const QByteArray key = DatabaseKey();
+        Connection db(file, key);
+        compactWith(db, key, false);
     }
     ReturnFreeMemoryToSystem();
 }
@@ -346,11 +359,12 @@ void StartupMaintenance::run(const std::function<void(Stage)>& stageChanged)
             throw DbError(QStringLiteral("The file %1 was not found.").arg(m_file));
         Connection db(m_file, m_key);
         try {
-            m_compacted = compactWith(db, m_policy == Policy::Always, [this](qint64 expectedBytes) {
-                m_ioThread = CurrentThreadIoId();
-                m_ioStart = ThreadIoBytes(m_ioThread);
-                setStage(Stage::Compacting, expectedBytes);
-            });
+            m_compacted =
+                compactWith(db, m_key, m_policy == Policy::Always, [this](qint64 expectedBytes) {
+                    m_ioThread = CurrentThreadIoId();
+                    m_ioStart = ThreadIoBytes(m_ioThread);
+                    setStage(Stage::Compacting, expectedBytes);
+                });
         } catch (const DamagedFile& e) {
             m_damage = e.text();
             m_compactError = e.text();

@@ -23,8 +23,8 @@ void RoundStoredMoney(Connection& db);
 bool CompactionWorthIt(qint64 pages, qint64 freePages);
 
 // Compacts the database file (which = 1) or the backup file (any other value) of folder
-// index `index`, in place: the file is rewritten only when compacting is worth it, after the
-// engine's check has found it whole, and an interrupted compaction leaves the old file as it
+// index `index`, in place: the file is rewritten only when compacting is worth it, and a
+// failed or interrupted compaction (a damaged file among them) leaves the old file as it
 // was. The engine's temporary work goes to files in the data folder, not to memory. A
 // Temp.mdb left in the data folder by an older run is put back as the database file when
 // that file is missing, and removed only while the database file exists. False after an
@@ -33,10 +33,11 @@ bool CompactDatabaseFile(int which, int index);
 
 // The start-up's care of the database file, away from the window's thread so that the
 // splash keeps drawing and says how far it is: the compaction of the database file when it
-// is worth it (a damaged file is refused before it is rewritten), then what a file made by
-// an older program lacks: whole cents, the column that keeps a running session's start day,
-// and the search indexes. Its own connection does the work with temporary files
-// in the data folder; when it closes, the caches and files of the work go with it.
+// is worth it (a file the engine finds damaged on the way is left as it was and refused),
+// then what a file made by an older program lacks: whole cents, the column that keeps a
+// running session's start day, and the search indexes. Its own connection does the work
+// with temporary files in the data folder; when it closes, the caches and files of the
+// work go with it.
 class StartupMaintenance
 {
 public:
@@ -75,8 +76,8 @@ public:
     // to restore the last backup) or a failed compaction ("Compact Result") and hands the
     // memory the work used back to the system. False after a failure.
     bool finish();
-    // Whether the full check before the compaction found the file damaged: nothing was
-    // written into it, and the program must stop.
+    // Whether the compaction found the file damaged: nothing was written into it, and the
+    // program must stop.
     bool databaseUnusable() const { return !m_damage.isEmpty(); }
     // Whether run() rewrote the file.
     bool compacted() const { return m_compacted; }

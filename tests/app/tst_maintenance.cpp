@@ -13,12 +13,17 @@
 #include "data/Transaction.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/ProcessResources.h"
 #include "platform/Registry.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 // Compaction at start-up and the scheduled backup: nothing is ever lost, and a backup is a
@@ -381,6 +386,130 @@ private Q_SLOTS:
         QVERIFY(work.databaseUnusable());
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
         QCOMPARE(fileHash(file), before);
+    }
+
+    // An index that does not match its table (two indexes of the same shape swapped, every
+    // page well formed) is found only by the full check, which the start no longer waits
+    // for. The compaction copies each index as it is: the mismatch is carried over, not
+    // hidden or made worse, and the full check still finds it in the new file.
+    void indexNotMatchingItsTableIsCarriedOverNotHidden()
+    {
+        Connection& db = m_fx->db();
+        addManyBookings(db, 3000);
+        db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 10 <> 0"));
+        const QString root = QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?");
+        const int a = db.scalar(root, {QStringLiteral("BookingByBStart")}).toInt();
+        const int b = db.scalar(root, {QStringLiteral("BookingByStation")}).toInt();
+        db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+        const QString set = QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = ?");
+        db.execute(set, {b, QStringLiteral("BookingByBStart")});
+        db.execute(set, {a, QStringLiteral("BookingByStation")});
+        db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        CloseSharedConnection();
+
+        StartupMaintenance work;
+        runStartupWork(work);
+        QVERIFY(work.finish());
+        QVERIFY(work.compacted());
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA quick_check")).toString(),
+                 QStringLiteral("ok"));
+        QVERIFY(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString() !=
+                QLatin1String("ok"));
+        QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 300);
+    }
+
+    // The bar of a start that compacts follows the work from its beginning to its end: it
+    // never goes back, and it comes to its end as the work does, neither long before (it
+    // would stand full while the work goes on) nor far short of it.
+    void compactionProgressFollowsTheWork()
+    {
+        Connection& db = m_fx->db();
+        addManyBookings(db, 20000);
+        db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 50 = 0"));
+        // Its money already in cents, so that the work after the compaction reads nothing.
+        RoundStoredMoney(db);
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        CloseSharedConnection();
+
+        StartupMaintenance work(StartupMaintenance::Policy::Always);
+        std::atomic<bool> over{false};
+        QList<StartupMaintenance::Progress> seen;
+        std::thread watcher([&] {
+            while (!over) {
+                const StartupMaintenance::Progress p = work.progress();
+                if (p.stage == StartupMaintenance::Stage::Compacting)
+                    seen << p;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        // What the work read and wrote in all, as the bar measures it.
+        qint64 io = -1;
+        std::thread worker([&] {
+            const qint64 thread = CurrentThreadIoId();
+            const qint64 start = ThreadIoBytes(thread);
+            work.run();
+            io = ThreadIoBytes(thread) - start;
+        });
+        worker.join();
+        over = true;
+        watcher.join();
+        QVERIFY(work.finish());
+        QVERIFY(work.compacted());
+        if (seen.isEmpty() || seen.first().total == 0 || io < 0)
+            QSKIP("the system does not tell what a thread reads and writes");
+
+        const qint64 total = seen.first().total;
+        qint64 last = 0;
+        for (const StartupMaintenance::Progress& p : seen) {
+            QCOMPARE(p.total, total);
+            QVERIFY2(p.done >= last,
+                     qPrintable(QStringLiteral("%1 after %2").arg(p.done).arg(last)));
+            QVERIFY(p.done <= total);
+            last = p.done;
+        }
+        QVERIFY2(io * 10 >= total * 8 && io * 100 <= total * 102,
+                 qPrintable(QStringLiteral("the work came to %1 % of the bar")
+                                .arg(double(io) * 100 / double(total), 0, 'f', 1)));
+    }
+
+    // A compaction that cannot write its copy (here: no file of the process may grow past half
+    // of it, as on a disk that fills up) leaves the file as it was and says so; the file is
+    // sound, so the program goes on.
+    void compactionThatCannotWriteLeavesTheFileAsItWas()
+    {
+        Connection& db = m_fx->db();
+        addManyBookings(db, 40000);
+        db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 2 = 0"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 inUse = (db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() -
+                              db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong()) *
+                             db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        const QStringList before = contents(db);
+        CloseSharedConnection();
+        const QByteArray bytes = fileHash(m_fx->file());
+
+        StartupMaintenance work(StartupMaintenance::Policy::Always);
+        struct rlimit was = {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &was) == 0);
+        struct rlimit small = was;
+        small.rlim_cur = rlim_t(inUse / 2);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        runStartupWork(work);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, handler);
+
+        QVERIFY(!work.finish());
+        QVERIFY(!work.compacted());
+        QVERIFY(!work.databaseUnusable());
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Compact Result")});
+        QCOMPARE(fileHash(m_fx->file()), bytes);
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(contents(check), before);
     }
 
     void leftoverWorkFile_data()

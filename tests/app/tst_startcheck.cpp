@@ -136,9 +136,6 @@ private Q_SLOTS:
                                        << "is damaged";
         QTest::newRow("flipped bytes, a backup made before") << "flipped backup"
                                                              << "To restore the last backup";
-        // Only the full check finds it; it runs before the compaction rewrites the file.
-        QTest::newRow("an index that does not match its table, compaction due") << "index"
-                                                                                << "is damaged";
         QTest::newRow("0 bytes") << "empty"
                                  << "is empty (0 bytes)";
         QTest::newRow("not a database") << "text"
@@ -166,23 +163,6 @@ private Q_SLOTS:
             for (int i = 0; i < 16; ++i)
                 bytes[bytes.size() / 2 + 100 + i] = char(~bytes[bytes.size() / 2 + 100 + i]);
             writeFile(file, bytes);
-        } else if (kind == QLatin1String("index")) {
-            addBookings(3000);
-            Connection db(file, DatabaseKey());
-            // Enough deleted that the compaction is due.
-            db.execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 10 <> 0"));
-            // Two indexes of the same shape swap their pages: every page stays well formed.
-            const QString root =
-                QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?");
-            const int a = db.scalar(root, {QStringLiteral("BookingByBStart")}).toInt();
-            const int b = db.scalar(root, {QStringLiteral("BookingByStation")}).toInt();
-            db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
-            const QString set =
-                QStringLiteral("UPDATE sqlite_master SET rootpage = ? WHERE name = ?");
-            db.execute(set, {b, QStringLiteral("BookingByBStart")});
-            db.execute(set, {a, QStringLiteral("BookingByStation")});
-            db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
-            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         } else if (kind == QLatin1String("empty")) {
             writeFile(file, {});
         } else if (kind == QLatin1String("text")) {
@@ -232,9 +212,8 @@ private Q_SLOTS:
         QVERIFY(!ServerForm); // the start-up went no further
         QCOMPARE(contents(file), before);
         // Refused by the first check: nothing was made beside the file.
-        if (kind != QLatin1String("index"))
-            for (const char* journal : {"-wal", "-shm"})
-                QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
+        for (const char* journal : {"-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
     }
 
     // The check is skipped only for a file exactly as the last clean end left it.
