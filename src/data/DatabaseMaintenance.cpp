@@ -496,9 +496,7 @@ void CheckDatabaseFile(const QString& file, IntegrityCheck depth)
                 .arg(file, found));
 }
 
-namespace {
-// How to put the last backup in place by hand, for a database file that cannot be used.
-QString restoreAdvice(const QString& database)
+QString RestoreAdvice(const QString& database)
 {
     const QString backup = GetBackupFolder(1) + kBackupFileName;
     const QFileInfo info(backup);
@@ -518,6 +516,7 @@ QString restoreAdvice(const QString& database)
         .arg(backup, made, kDatabaseFileName, folder);
 }
 
+namespace {
 // Tells the user that the database file cannot be used, why, and how to restore the last
 // backup by hand.
 void reportUnusableDatabase(const QString& database, const QString& why)
@@ -527,7 +526,7 @@ void reportUnusableDatabase(const QString& database, const QString& why)
             ? QStringLiteral("The program stops; nothing has been written into the file.")
             : QStringLiteral("The program stops.");
     AgentSay(why + QStringLiteral("\n\n") + stops + QStringLiteral("\n\n") +
-                 restoreAdvice(database),
+                 RestoreAdvice(database),
              QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false, true);
 }
 } // namespace

@@ -126,6 +126,8 @@ enum class IntegrityCheck
 // Throws DbError saying what is wrong (the file cannot be opened, is empty, not ours,
 // or damaged).
 void CheckDatabaseFile(const QString& file, IntegrityCheck depth);
+// How to put the last backup in place by hand, for a database file that cannot be used.
+QString RestoreAdvice(const QString& database);
 
 // The database file of this run, before anyone works on it: true when it may be used.
 // Otherwise the user is told what is wrong and how to restore the last backup ("Database

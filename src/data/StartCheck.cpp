@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "platform/ProcessResources.h"
 #include "platform/Registry.h"
@@ -98,26 +99,6 @@ FileRefusal fromOpen(const DbError& e)
     }
 }
 
-QString backupAdvice(const QString& database)
-{
-    const QString backup = GetBackupFolder(1) + kBackupFileName;
-    const QFileInfo info(backup);
-    const QString folder = QFileInfo(database).absolutePath();
-    if (!info.isFile())
-        return QStringLiteral("No backup was found at %1. A new database file is made with "
-                              "kov-newdb.")
-            .arg(backup);
-    const QString made = info.lastModified().toString(QStringLiteral("dd-MM-yyyy hh:mm"));
-    if (!exists(database))
-        return QStringLiteral("To restore the last backup (%1, made %2): copy it into %3 as %4, "
-                              "and start the program again.")
-            .arg(backup, made, folder, kDatabaseFileName);
-    return QStringLiteral("To restore the last backup (%1, made %2): move %3 and any %3-wal "
-                          "and %3-shm out of %4, copy the backup into that folder as %3, and "
-                          "start the program again.")
-        .arg(backup, made, kDatabaseFileName, folder);
-}
-
 QString adviceFor(const QString& file, const FileRefusal& r)
 {
     using F = FileRefusal::Fault;
@@ -126,7 +107,7 @@ QString adviceFor(const QString& file, const FileRefusal& r)
     case F::Missing:
         return QStringLiteral("If the file is elsewhere, set the database folder (the setting "
                               "DBPath1) to its folder. ") +
-               backupAdvice(file);
+               RestoreAdvice(file);
     case F::Unreadable:
         return QStringLiteral("Let the user who runs the program read and write %1, and start "
                               "the program again.")
@@ -151,7 +132,7 @@ QString adviceFor(const QString& file, const FileRefusal& r)
     case F::KeyOrNotOurs:
         return QStringLiteral("If the file is this café's database, set the database password "
                               "(the setting DBPassword) to the one it was made with. Otherwise ") +
-               backupAdvice(file);
+               RestoreAdvice(file);
     case F::Locked:
         return QStringLiteral("Close the program that holds the file, and start the program "
                               "again.");
@@ -162,7 +143,7 @@ QString adviceFor(const QString& file, const FileRefusal& r)
     case F::None:
         break;
     }
-    return backupAdvice(file);
+    return RestoreAdvice(file);
 }
 } // namespace
 
