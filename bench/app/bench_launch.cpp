@@ -7,6 +7,7 @@
 //   bench_launch [bookings, default 1000000] [rounds, default 3]
 // The file is made once and kept in $TMPDIR/kov-bench-launch-<bookings>; an empty café is
 // launched the same way each round, for what launching the program costs on the machine then.
+#include "BarePragma.h"
 #include "BookingGenerator.h"
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -25,7 +26,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <signal.h>
-#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -103,22 +103,6 @@ Run launch(const QString& kov, const QProcessEnvironment& env, const QString& da
     return r;
 }
 
-// The bare engine: open, key, quick_check, close.
-double bareQuickCheck(const QString& file, const QByteArray& key)
-{
-    QElapsedTimer t;
-    t.start();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_key(db, key.constData(), int(key.size()));
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return ms(t);
-}
 struct Cafe
 {
     QString file;
@@ -210,7 +194,7 @@ int main(int argc, char** argv)
             cool();
             const Run unclean = launch(kov, cafe.env, file, SIGTERM);
             cool();
-            const double bare = bareQuickCheck(file, DatabaseKey());
+            const double bare = BarePragmaMs(file, DatabaseKey(), "PRAGMA quick_check(1)");
             std::printf("%s, round %d: launch to listening: empty café %.0f ms; after a clean "
                         "end %.0f ms; after an unclean end %.0f ms; bare engine quick_check "
                         "%.0f ms (unclean/bare %.2f); SIGTERM: exit %d, -wal left: %s\n",

@@ -4,6 +4,7 @@
 // same file.
 #include "TestDatabase.h"
 
+#include "BarePragma.h"
 #include "BookingGenerator.h"
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 constexpr int kBookings = 1000000;
@@ -24,22 +24,6 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The bare engine: open, key, run the pragma, close.
-double bare(const QString& file, const QByteArray& key, const char* pragma)
-{
-    QElapsedTimer t;
-    t.start();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_key(db, key.constData(), int(key.size()));
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, pragma, -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return ms(t);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,11 +42,11 @@ int main(int argc, char** argv)
         t.restart();
         CheckDatabaseFile(fx.file(), IntegrityCheck::Quick);
         const double quick = ms(t);
-        const double bareQuick = bare(fx.file(), DatabaseKey(), "PRAGMA quick_check(1)");
+        const double bareQuick = BarePragmaMs(fx.file(), DatabaseKey(), "PRAGMA quick_check(1)");
         t.restart();
         CheckDatabaseFile(fx.file(), IntegrityCheck::Full);
         const double full = ms(t);
-        const double bareFull = bare(fx.file(), DatabaseKey(), "PRAGMA integrity_check(1)");
+        const double bareFull = BarePragmaMs(fx.file(), DatabaseKey(), "PRAGMA integrity_check(1)");
         std::printf("round %d: quick check %.0f ms (bare engine quick_check %.0f ms), "
                     "full check %.0f ms (bare engine integrity_check %.0f ms)\n",
                     round, quick, bareQuick, full, bareFull);

@@ -172,6 +172,20 @@ class TestShell : public QObject
         return sub;
     }
 
+    // Closes the main window the way the window system does: from the event loop, not from
+    // inside a call of the test, so that the close may wait for the other windows.
+    static bool closeFromTheEventLoop(frmMain* m)
+    {
+        bool closed = false;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            closed = m->close();
+            loop.quit();
+        });
+        loop.exec();
+        return closed;
+    }
+
     int openLogRows()
     {
         return m_fx->db()
@@ -508,14 +522,7 @@ private Q_SLOTS:
         QCOMPARE(m_ended, 0);
 
         m_prompter->answer(Prompter::Yes);
-        bool closed = false;
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] {
-            closed = m->close();
-            loop.quit();
-        });
-        loop.exec();
-        QVERIFY(closed);
+        QVERIFY(closeFromTheEventLoop(m.get()));
         QCOMPARE(m_ended, 1);
         QTRY_VERIFY(!vendorSub);
         QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
@@ -764,14 +771,7 @@ private Q_SLOTS:
         QVERIFY(BalloonForm);
         stubborn->refuse = false;
         m_prompter->answer(Prompter::Yes);
-        bool closed = false;
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] {
-            closed = m->close();
-            loop.quit();
-        });
-        loop.exec();
-        QVERIFY(closed);
+        QVERIFY(closeFromTheEventLoop(m.get()));
         QVERIFY(!BalloonForm);
         QCOMPARE(WindowRegistry::windows(), QList<QObject*>{m.get()});
         QVERIFY(QuitFlag);
