@@ -477,25 +477,6 @@ void CheckBackupFile(const QString& file)
                           .arg(file, missing.join(QStringLiteral(", "))));
 }
 
-void CheckDatabaseFile(const QString& file, IntegrityCheck depth)
-{
-    Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
-    const QString pragma = depth == IntegrityCheck::Quick
-                               ? QStringLiteral("PRAGMA quick_check(1)")
-                               : QStringLiteral("PRAGMA integrity_check(1)");
-    QString found;
-    try {
-        found = db.scalar(pragma).toString();
-    } catch (const DbError& e) {
-        found = e.text();
-    }
-    if (found != QLatin1String("ok"))
-        throw DbError(
-            QStringLiteral("The database file %1 is damaged: the database engine's check found "
-                           "\"%2\".")
-                .arg(file, found));
-}
-
 QString RestoreAdvice(const QString& database)
 {
     const QString backup = GetBackupFolder(1) + kBackupFileName;
@@ -530,18 +511,6 @@ void reportUnusableDatabase(const QString& database, const QString& why)
              QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true, false, true);
 }
 } // namespace
-
-bool CheckDatabaseIntegrity(IntegrityCheck depth)
-{
-    const QString database = DatabaseFile();
-    try {
-        CheckDatabaseFile(database, depth);
-        return true;
-    } catch (const DbError& e) {
-        reportUnusableDatabase(database, e.text());
-    }
-    return false;
-}
 
 namespace {
 QString pendingTargetFile()

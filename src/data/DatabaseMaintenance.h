@@ -115,24 +115,8 @@ bool CheckAutoBackup();
 // is replaced only by a whole one. Throws DbError.
 void BackupDatabaseTo(const QString& target);
 
-// How far the engine's own check of a database file goes.
-enum class IntegrityCheck
-{
-    Quick, // every page read and its structure checked
-    Full   // also every index against its table
-};
-
-// Checks `file` with the engine's own check through a connection that never writes it.
-// Throws DbError saying what is wrong (the file cannot be opened, is empty, not ours,
-// or damaged).
-void CheckDatabaseFile(const QString& file, IntegrityCheck depth);
 // How to put the last backup in place by hand, for a database file that cannot be used.
 QString RestoreAdvice(const QString& database);
-
-// The database file of this run, before anyone works on it: true when it may be used.
-// Otherwise the user is told what is wrong and how to restore the last backup ("Database
-// Error"), nothing has been written into the file, and the program must stop.
-bool CheckDatabaseIntegrity(IntegrityCheck depth = IntegrityCheck::Full);
 
 // The work file of an older compaction, in the data folder.
 QString CompactionWorkFile();
