@@ -9,11 +9,13 @@
 #include "app/ui/ProgramRun.h"
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/SettingsStore.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -28,7 +30,8 @@
 
 namespace {
 // In the program's process: logs in as the supervisor, gives the row's commands one by one
-// (menu items and toolbar buttons by name; "idle" lets the idle lock fall), and says "ready"
+// (menu items and toolbar buttons by name, "click:" a button of an open window by name, "idle"
+// lets the idle lock fall), and says "ready"
 // on its standard output once the row's window is open and waits.
 class ProgramScript : public QObject
 {
@@ -72,10 +75,24 @@ private:
             std::fflush(stdout);
             return;
         }
-        if (m_commands.isEmpty() || !MainForm || !MainForm->isVisible() ||
-            QApplication::activeModalWidget())
+        if (m_commands.isEmpty() || !MainForm || !MainForm->isVisible())
             return;
         const QString next = m_commands.first();
+        if (next.startsWith(QLatin1String("click:"))) {
+            // A button of a window already open, the one waiting first.
+            QWidget* in = QApplication::activeModalWidget();
+            QList<QWidget*> windows = in ? QList<QWidget*>{in} : QApplication::topLevelWidgets();
+            for (QWidget* w : windows)
+                for (auto* b : w->findChildren<QAbstractButton*>(next.mid(6)))
+                    if (b->isVisible() && b->isEnabled()) {
+                        m_commands.removeFirst();
+                        QTimer::singleShot(0, b, &QAbstractButton::click);
+                        return;
+                    }
+            return;
+        }
+        if (QApplication::activeModalWidget())
+            return;
         if (next == QLatin1String("idle")) {
             // The lock's own timer gives the last tick of the idle period.
             m_commands.removeFirst();
@@ -137,8 +154,11 @@ private Q_SLOTS:
                                            << "QMessageBox";
         QTest::newRow("a message (nothing to print)") << "mnuFileMem+Print"
                                                       << "QMessageBox";
-        QTest::newRow("the print dialog") << "mnuOpPrint"
-                                          << "QPrintDialog";
+        QTest::newRow("the print dialog of the printer setting") << "mnuOpPrint"
+                                                                 << "QPrintDialog";
+        QTest::newRow("the print dialog of a report")
+            << "mnuRptWeek_0+click:Command1_0+click:cmdPrint"
+            << "QPrintDialog";
         QTest::newRow("a report filter") << "mnuRptDay_0"
                                          << "frmRptOpt";
         QTest::newRow("a graph filter") << "mnuGphDay_0"
@@ -147,8 +167,10 @@ private Q_SLOTS:
                                           << "frmOpDB";
         QTest::newRow("the converter") << "mnuCalculator"
                                        << "frmCalculator";
-        QTest::newRow("a password dialog") << "mnuOpPass"
-                                           << "frmPassSet";
+        QTest::newRow("the choice of a password") << "mnuOpPass"
+                                                  << "frmPassSet";
+        QTest::newRow("a password dialog") << "mnuOpPass+click:Command1"
+                                           << "frmSetPass";
     }
     void aSignalEndsTheProgramFromAnyWindow()
     {
@@ -156,15 +178,18 @@ private Q_SLOTS:
         QFETCH(QString, window);
         TestDatabase fx;
         const QString file = fx.file();
-        // A session running on a station and one over.
+        // A session running on a station and one over today.
+        const int today = ToDayNumber(QDate::currentDate());
         fx.db().execute(QStringLiteral("UPDATE Options SET ListenPort = ?, IdlePeriod = 1"),
                         {FreePort()});
         fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
-                                       "BDone, BStartDay) VALUES (3, '800101-14-0001', 46000, 0, "
-                                       "36000, 0, 46000)"));
+                                       "BDone, BStartDay) VALUES (3, '800101-14-0001', ?, 0, "
+                                       "36000, 0, ?)"),
+                        {today, today});
         fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
-                                       "BEnd, Pay, BDone) VALUES (4, '800101-14-0002', 45999, 60, "
-                                       "36000, 39600, 2.5, 1)"));
+                                       "BEnd, Pay, BDone) VALUES (4, '800101-14-0002', ?, 60, "
+                                       "36000, 39600, 2.5, 1)"),
+                        {today});
         const QString sessionsBefore = sessions(fx.db());
         fx.closeDb();
         CloseSharedConnection();
