@@ -31,8 +31,8 @@
 namespace {
 // In the program's process: logs in as the supervisor, gives the row's commands one by one
 // (menu items and toolbar buttons by name, "click:" a button of an open window by name, "idle"
-// lets the idle lock fall), and says "ready"
-// on its standard output once the row's window is open and waits.
+// lets the idle lock fall), and says "ready" on its standard output once the row's window is
+// open and waits.
 class ProgramScript : public QObject
 {
 public:
