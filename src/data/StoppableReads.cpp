@@ -132,14 +132,14 @@ sqlite3_vfs& layer()
 }
 } // namespace
 
-StoppableReads::StoppableReads(const std::atomic<bool>& stop)
+StoppableReads::StoppableReads(const std::atomic<bool>& stop) : m_outer(t_stop)
 {
     t_stop = &stop;
 }
 
 StoppableReads::~StoppableReads()
 {
-    t_stop = nullptr;
+    t_stop = m_outer;
 }
 
 const char* StoppableReads::vfsName()

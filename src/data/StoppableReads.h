@@ -18,4 +18,7 @@ public:
 
     // The layer's name for opening a connection; made on first use over the engine's default.
     static const char* vfsName();
+
+private:
+    const std::atomic<bool>* m_outer; // the flag of an enclosing one on this thread
 };
