@@ -16,6 +16,7 @@ struct State
     bool filled = false;
     QStringList opened;
     std::function<void()>* onFill = nullptr;
+    std::function<void()> onRead;
 };
 
 State& state()
@@ -43,6 +44,13 @@ int xClose(sqlite3_file* f)
 }
 int xRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
 {
+    std::function<void()> onRead;
+    {
+        QMutexLocker lock(&state().mutex);
+        onRead = state().onRead;
+    }
+    if (onRead)
+        onRead();
     sqlite3_file* r = realOf(f);
     return r->pMethods->xRead(r, buf, amount, offset);
 }
@@ -264,8 +272,15 @@ FullDiskVfs::~FullDiskVfs()
     sqlite3_vfs_register(state().real, 1);
     QMutexLocker lock(&state().mutex);
     state().onFill = nullptr;
+    state().onRead = nullptr;
     state().fillAt = 0;
     state().filled = false;
+}
+
+void FullDiskVfs::onRead(std::function<void()> read)
+{
+    QMutexLocker lock(&state().mutex);
+    state().onRead = std::move(read);
 }
 
 void FullDiskVfs::fillAtWrite(int n)
