@@ -34,6 +34,16 @@ QString GetComStatus(const QString& ip)
 
 bool SetComStatus(const QString& ip, const QString& status)
 {
+    // Refused as the column would refuse it: the row keeps the status it had.
+    if (status.size() > kMaxComStatusLength) {
+        ReportServerError(ip + QStringLiteral(": ") +
+                              QStringLiteral("A status of %1 characters is longer than the %2 "
+                                             "the station's row holds.")
+                                  .arg(status.size())
+                                  .arg(kMaxComStatusLength),
+                          false);
+        return false;
+    }
     bool written = false;
     try {
         Connection& db = SharedConnection();

@@ -73,6 +73,9 @@ private slots:
     void strayConnectionEndsNothing();
     void commandsGoToTheSessionsConnection();
     void supervisorGetsInDuringFlood();
+    void waitingTryHoldsAFrameAtMost();
+    void statusLength_data();
+    void statusLength();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -1031,6 +1034,58 @@ void TestStationServer::supervisorGetsInDuringFlood()
     // All that within the budget of checks.
     QVERIFY(checks.load() <=
             StationServer::kSupervisorChecksBurst + 16 * StationServer::kSupervisorChecksPerSecond);
+}
+
+void TestStationServer::waitingTryHoldsAFrameAtMost()
+{
+    const QString d = QString::number(D);
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    QSemaphore started, release;
+    m_server->setSupervisorVerifier([&](const SupervisorLogin& login, const QString& password) {
+        started.release();
+        release.tryAcquire(1, 10000);
+        return SupervisorPasswordMatches(login, password);
+    });
+    auto a = station(kA);
+    auto b = station(kB);
+    a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
+    QVERIFY(QTest::qWaitFor([&] { return started.tryAcquire(); }, 5000));
+    // While its try waits, the station streams more than a frame: the counter does not keep
+    // it until the try is answered, it lets the station go at once.
+    a->send(QString(kMaxFrameLength + 4096, QLatin1Char('x')));
+    const bool closed = a->waitForClose();
+    release.release();
+    QVERIFY(closed);
+    QTRY_COMPARE(m_server->activeCount(), 1);
+    QTRY_COMPARE(status(kA), "Disconnect");
+    QVERIFY(m_server->infoLog().contains("error on 127.0.0.2 [frame of"));
+    // The others are served as before.
+    QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + d + "%12:00");
+}
+
+void TestStationServer::statusLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("50 characters") << 50 << true;
+    QTest::newRow("51 characters") << 51 << false;
+    QTest::newRow("32000 characters") << 32000 << false;
+}
+
+void TestStationServer::statusLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, stored);
+    auto a = station(kA);
+    QTRY_COMPARE(status(kA), "Free");
+    const QString text(length, QLatin1Char('s'));
+    // The station hears the same either way; a status too long for the column leaves the
+    // one before.
+    QCOMPARE(a->ask("COMSTATE?127.0.0.2?" + text), "DONE?127.0.0.2?0");
+    QCOMPARE(status(kA), stored ? text : QStringLiteral("Free"));
+    // The connection goes on.
+    QCOMPARE(a->ask("COMSTATE?127.0.0.2?Busy"), "DONE?127.0.0.2?0");
+    QCOMPARE(status(kA), "Busy");
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)
