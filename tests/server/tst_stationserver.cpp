@@ -100,6 +100,19 @@ private:
         });
     }
 
+    // The supervisor's password is "boss"; each check tells `started`, then waits for
+    // `release` (10 s at most).
+    void holdSupervisorChecks(QSemaphore& started, QSemaphore& release)
+    {
+        db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+        m_server->setSupervisorVerifier(
+            [&started, &release](const SupervisorLogin& login, const QString& password) {
+                started.release();
+                release.tryAcquire(1, 10000);
+                return SupervisorPasswordMatches(login, password);
+            });
+    }
+
     std::unique_ptr<TestDatabase> m_fx;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<StationServer> m_server;
@@ -530,13 +543,8 @@ void TestStationServer::supervisorBackoff()
 void TestStationServer::supervisorCheckLetsOthersOn()
 {
     const QString d = QString::number(D);
-    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     QSemaphore started, release;
-    m_server->setSupervisorVerifier([&](const SupervisorLogin& login, const QString& password) {
-        started.release();
-        release.tryAcquire(1, 10000);
-        return SupervisorPasswordMatches(login, password);
-    });
+    holdSupervisorChecks(started, release);
     auto a = station(kA);
     auto b = station(kB);
     a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
@@ -1039,13 +1047,8 @@ void TestStationServer::supervisorGetsInDuringFlood()
 void TestStationServer::waitingTryHoldsAFrameAtMost()
 {
     const QString d = QString::number(D);
-    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     QSemaphore started, release;
-    m_server->setSupervisorVerifier([&](const SupervisorLogin& login, const QString& password) {
-        started.release();
-        release.tryAcquire(1, 10000);
-        return SupervisorPasswordMatches(login, password);
-    });
+    holdSupervisorChecks(started, release);
     auto a = station(kA);
     auto b = station(kB);
     a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
