@@ -100,22 +100,27 @@ private:
         });
     }
 
-    // The supervisor's password is "boss"; each check tells `started`, then waits for
-    // `release` (10 s at most).
-    void holdSupervisorChecks(QSemaphore& started, QSemaphore& release)
+    // Station `a` (127.0.0.2) sends the supervisor's password, "boss"; its check starts and
+    // waits until m_checkRelease is released (10 s at most). False when it did not start.
+    bool holdSupervisorCheck(TestStation& a)
     {
         db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+        auto started = std::make_shared<QSemaphore>();
         m_server->setSupervisorVerifier(
-            [&started, &release](const SupervisorLogin& login, const QString& password) {
-                started.release();
-                release.tryAcquire(1, 10000);
+            [this, started](const SupervisorLogin& login, const QString& password) {
+                started->release();
+                m_checkRelease.tryAcquire(1, 10000);
                 return SupervisorPasswordMatches(login, password);
             });
+        a.send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + QString::number(D));
+        return QTest::qWaitFor([&] { return started->tryAcquire(); }, 5000);
     }
 
     std::unique_ptr<TestDatabase> m_fx;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<StationServer> m_server;
+    // Outlives the server's check workers (the server goes first at cleanup).
+    QSemaphore m_checkRelease;
     FakeClock m_clock;
     quint16 m_port = 0;
 };
@@ -136,6 +141,7 @@ void TestStationServer::init()
               "(15, 'secret', 10, 0, ?, 12), (16, 'other', 10, 0, ?, 5)",
               {D + 30, D + 30});
     c.execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {kCust, D});
+    m_checkRelease.tryAcquire(m_checkRelease.available());
     m_server = std::make_unique<StationServer>();
     m_port = FreePort();
     QVERIFY(m_server->start(m_port));
@@ -543,17 +549,14 @@ void TestStationServer::supervisorBackoff()
 void TestStationServer::supervisorCheckLetsOthersOn()
 {
     const QString d = QString::number(D);
-    QSemaphore started, release;
-    holdSupervisorChecks(started, release);
     auto a = station(kA);
     auto b = station(kB);
-    a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
-    QVERIFY(QTest::qWaitFor([&] { return started.tryAcquire(); }, 5000));
+    QVERIFY(holdSupervisorCheck(*a));
     // The checking station's next frame waits for the check; the others are served.
     a->send("DATETIME?127.0.0.2?");
     QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + d + "%12:00");
     QVERIFY(a->drain(300).isEmpty());
-    release.release();
+    m_checkRelease.release();
     QString got = a->next();
     if (!got.contains("DATETIME"))
         got += a->next();
@@ -1046,24 +1049,20 @@ void TestStationServer::supervisorGetsInDuringFlood()
 
 void TestStationServer::waitingTryHoldsAFrameAtMost()
 {
-    const QString d = QString::number(D);
-    QSemaphore started, release;
-    holdSupervisorChecks(started, release);
     auto a = station(kA);
-    auto b = station(kB);
-    a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
-    QVERIFY(QTest::qWaitFor([&] { return started.tryAcquire(); }, 5000));
+    QVERIFY(holdSupervisorCheck(*a));
     // While its try waits, the station streams more than a frame: the counter does not keep
     // it until the try is answered, it lets the station go at once.
     a->send(QString(kMaxFrameLength + 4096, QLatin1Char('x')));
     const bool closed = a->waitForClose();
-    release.release();
+    m_checkRelease.release();
     QVERIFY(closed);
-    QTRY_COMPARE(m_server->activeCount(), 1);
+    QTRY_COMPARE(m_server->activeCount(), 0);
     QTRY_COMPARE(status(kA), "Disconnect");
     QVERIFY(m_server->infoLog().contains("error on 127.0.0.2 [frame of"));
     // The others are served as before.
-    QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + d + "%12:00");
+    auto b = station(kB);
+    QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + QString::number(D) + "%12:00");
 }
 
 void TestStationServer::statusLength_data()
