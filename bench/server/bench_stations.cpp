@@ -7,7 +7,8 @@
 // Prints the time from a frame sent to its reply received (every station but the flooder),
 // the server's whole cost per frame (reading, handling, sending), its share of one core,
 // the same routine called bare on the same file for comparison, and the station process's
-// own load and lateness to show that it keeps up.
+// own load and lateness to show that it keeps up. Before the stations start, LOGIN's own
+// reads are timed with 3,000 bookings open beside the bare engine's same reads.
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
 //                  [--flood 0..N] [--threads 4] [--sync full|normal]
@@ -43,9 +44,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -520,6 +524,131 @@ double bareUsageMicros(int today)
     }
     return percentile(us, 0.5);
 }
+// LOGIN's own reads of the bookings, with this many bookings open in the café (the busiest
+// moment of a run): the routine as the server calls it, and its read alone (its own prepared
+// statement with the values it bound, stepped again), beside the bare engine's same read
+// through the station's, member's or customer's own index, on the same file.
+constexpr int kOpenBookings = 3000;
+
+// Keeps the text, values in place, of the last read of the bookings the connection ran.
+int traceBookingRead(unsigned, void* ctx, void* stmt, void*)
+{
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
+        if (std::strstr(sql, "FROM Booking"))
+            *static_cast<QByteArray*>(ctx) = sql;
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void loginReadsBesideBare(const Options& o, int today)
+{
+    Connection& db = SharedConnection();
+    // Dropped at the end: the bookings added here go with it.
+    Transaction t(db);
+    qint64 open = db.scalar("SELECT count(*) FROM Booking WHERE BDone=0").toLongLong();
+    for (int k = 0; open < kOpenBookings; ++k, ++open)
+        db.execute("INSERT INTO Booking (CustIC, BDate, BDur, OLog) VALUES (?, ?, 600, 0)",
+                   {customerIC(o.stations + k), today - k % 3});
+    // Member 1's session runs on station 0: member 1 logging in at station 1 is refused once
+    // the booking is read, writing nothing.
+    db.execute("INSERT INTO Booking (ComNo, MemNo, CustIC, BDate, BDur, BStart, OLog) VALUES "
+               "(1, 1, ?, ?, 0, ?, 0)",
+               {kNoCustomerIC, today, 8 * 3600});
+    const QString ip = stationAddress(1); // station number 2
+    const QString day = QString::number(today);
+    // Nobody has this card: the customer's read finds nothing.
+    const QString nobody = customerIC(o.stations + kOpenBookings + 1);
+    const QByteArray nobodyText = nobody.toLatin1();
+    const QByteArray noCustomer = kNoCustomerIC.toLatin1();
+
+    sqlite3* h = db.handle();
+    struct Read
+    {
+        const char* name;
+        std::function<void()> routine;
+        const char* bareSql;
+        std::function<void(sqlite3_stmt*)> bind;
+    };
+    const Read reads[] = {
+        {"the station's open sessions", [&] { CloseOpenSessions(ip); },
+         "SELECT BookNo, MemNo, CustIC, BDate FROM Booking INDEXED BY BookingByComNo WHERE "
+         "ComNo=? AND BDate<=? AND BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0 ORDER "
+         "BY BookNo",
+         [&](sqlite3_stmt* st) {
+             sqlite3_bind_int(st, 1, 2);
+             sqlite3_bind_int(st, 2, today);
+         }},
+        {"the member's first open booking",
+         [&] {
+             QString msg = QStringLiteral("Mem%1%") + day, key;
+             LoginStation(ip, 1, msg, key, nullptr);
+         },
+         "SELECT BookNo, ComNo, BStart FROM Booking INDEXED BY BookingByMemNo WHERE MemNo=? AND "
+         "CustIC=? AND BDate<=? AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY MemNo, BookNo LIMIT 1",
+         [&](sqlite3_stmt* st) {
+             sqlite3_bind_int(st, 1, 1);
+             sqlite3_bind_text(st, 2, noCustomer.constData(), int(noCustomer.size()),
+                               SQLITE_STATIC);
+             sqlite3_bind_int(st, 3, today);
+         }},
+        {"the customer's first open booking",
+         [&] {
+             QString msg = QStringLiteral("Cust%") + nobody + QLatin1Char('%') + day, key;
+             LoginStation(ip, 1, msg, key, nullptr);
+         },
+         "SELECT BookNo, ComNo, BStart FROM Booking INDEXED BY BookingByCustIC WHERE CustIC=? "
+         "AND BDate<=? AND BDur>0 AND BEnd=0 AND Pay=0 AND BDone=0 AND (MemNo IS NULL OR "
+         "MemNo='') ORDER BY CustIC, BookNo LIMIT 1",
+         [&](sqlite3_stmt* st) {
+             sqlite3_bind_text(st, 1, nobodyText.constData(), int(nobodyText.size()),
+                               SQLITE_STATIC);
+             sqlite3_bind_int(st, 2, today);
+         }},
+    };
+    const auto stepAll = [](sqlite3_stmt* st) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_reset(st);
+    };
+    const auto median = [](const std::function<void()>& work) {
+        std::vector<double> us;
+        for (int k = 0; k < 2000; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            us.push_back(timer.nsecsElapsed() / 1000.0);
+        }
+        return percentile(us, 0.5) / 1000.0;
+    };
+    std::printf("LOGIN's reads with %lld bookings open:\n", open);
+    for (const Read& r : reads) {
+        QByteArray ownSql;
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, &traceBookingRead, &ownSql);
+        r.routine();
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+        // Its read: the routine's statement as it ran, its values in place (planned as the
+        // routine's is, the file having no statistics of its values).
+        sqlite3_stmt* own = nullptr;
+        sqlite3_stmt* bare = nullptr;
+        if (ownSql.isEmpty() || sqlite3_prepare_v2(h, ownSql.constData(), -1, &own, nullptr) ||
+            sqlite3_prepare_v2(h, r.bareSql, -1, &bare, nullptr)) {
+            std::printf("  %s: cannot compare (%s)\n", r.name, sqlite3_errmsg(h));
+            sqlite3_finalize(own);
+            continue;
+        }
+        r.bind(bare);
+        const double routineMs = median(r.routine);
+        const double ownMs = median([&] { stepAll(own); });
+        const double bareMs = median([&] { stepAll(bare); });
+        sqlite3_finalize(own);
+        sqlite3_finalize(bare);
+        std::printf("  %s: its read %.4f ms, the bare engine's through the own index %.4f ms "
+                    "(%.1fx); the whole routine %.4f ms\n",
+                    r.name, ownMs, bareMs, bareMs > 0 ? ownMs / bareMs : 0.0, routineMs);
+    }
+}
+
 // A commit of one changed row on the same file, as the server's own commits are made: what
 // one fsync costs on this disk now, and how many syncs a commit takes.
 void bareCommit(double& medianMs, double& p99Ms, double& syncsPerCommit)
@@ -566,6 +695,7 @@ int main(int argc, char** argv)
     const qint64 bookings = SharedConnection().scalar("SELECT count(*) FROM Booking").toLongLong();
     std::printf("database: %lld bookings, %d stations, made in %.1f s; synchronous=%s\n", bookings,
                 o.stations, seedTimer.elapsed() / 1000.0, o.syncNormal ? "NORMAL" : "FULL");
+    loginReadsBesideBare(o, today);
 
     StationServer server;
     QTcpServer probe;

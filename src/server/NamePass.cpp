@@ -19,11 +19,12 @@ QString defaultSuperPass()
     return GetRegText(kRegOption, QStringLiteral("DefaultSuperPass"), QStringLiteral("Wendrix"));
 }
 
-// The booked minutes of the customer's first open booking, if any.
+// The booked minutes of the customer's first open booking, if any. Read through the
+// customer's own bookings: "+" keeps the day out of the index choice.
 std::optional<int> customerBookedMinutes(const QString& custIC, int day)
 {
     Statement& st = SharedConnection().cached(QStringLiteral(
-        "SELECT BDur FROM Booking WHERE CustIC=? AND BDate<=? AND BDur>0 AND BEnd=0 AND "
+        "SELECT BDur FROM Booking WHERE CustIC=? AND +BDate<=? AND BDur>0 AND BEnd=0 AND "
         "Pay=0 AND BDone=0 AND (MemNo IS NULL OR MemNo='') ORDER BY CustIC, BookNo LIMIT 1"));
     st.bind(1, custIC).bind(2, day);
     std::optional<int> minutes;

@@ -47,8 +47,10 @@ int CloseOpenSessions(const QString& ip)
             int bookingDate;
         };
         QList<Row> rows;
+        // Through the station's own bookings: "+" keeps the day out of the index choice,
+        // else the engine walks every open booking of the café up to today.
         Statement& st = SharedConnection().cached(QStringLiteral(
-            "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND BDate<=? AND "
+            "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND +BDate<=? AND "
             "BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY BookNo"));
         st.bind(1, comNo).bind(2, today);
         while (st.step())
@@ -112,14 +114,16 @@ bool LoginStation(const QString& ip, int connection, QString& msg, QString& sess
             memNo = ParseWholeNumber(userID);
             if (!memNo)
                 return false;
+            // Through the member's own bookings (every member booking has the same
+            // customer card, and open bookings of all days share the day's index).
             Statement& st = db.cached(QStringLiteral(
-                "SELECT BookNo, ComNo, BStart FROM Booking WHERE MemNo=? AND CustIC=? AND "
-                "BDate<=? AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY MemNo, BookNo LIMIT 1"));
+                "SELECT BookNo, ComNo, BStart FROM Booking WHERE MemNo=? AND +CustIC=? AND "
+                "+BDate<=? AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY MemNo, BookNo LIMIT 1"));
             st.bind(1, *memNo).bind(2, kNoCustomerIC).bind(3, *loginDay);
             row = firstOpenBooking(st);
         } else {
             Statement& st = db.cached(QStringLiteral(
-                "SELECT BookNo, ComNo, BStart FROM Booking WHERE CustIC=? AND BDate<=? AND "
+                "SELECT BookNo, ComNo, BStart FROM Booking WHERE CustIC=? AND +BDate<=? AND "
                 "BDur>0 AND BEnd=0 AND Pay=0 AND BDone=0 AND (MemNo IS NULL OR MemNo='') "
                 "ORDER BY CustIC, BookNo LIMIT 1"));
             st.bind(1, userID).bind(2, *loginDay);

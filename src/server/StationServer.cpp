@@ -404,6 +404,10 @@ void StationServer::onNewConnection()
         slot.userName = kNoUserName;
         slot.lastHeard = m_monotonic.elapsed();
         socket->setProperty(kSlotProperty, i);
+        // The socket takes in one byte more than a frame at most: what a station sends
+        // beyond that while its data waits unread stays with the system, whose flow control
+        // holds the station back, not in the counter's memory.
+        socket->setReadBufferSize(kMaxFrameLength + 1);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // A station switched off hard sends no close: keep-alive finds it.
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -481,9 +485,23 @@ void StationServer::scheduleDrain()
 
 void StationServer::readFrom(int i)
 {
+    QTcpSocket* socket = m_slots[i].socket;
+    const auto tooLong = [&](qint64 bytes) {
+        AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
+                       .arg(i)
+                       .arg(m_slots[i].remoteIP)
+                       .arg(bytes));
+        kick(i);
+    };
     // During a login or logout, or while this connection's supervisor check runs, the data
-    // waits; it is read as soon as that is over.
+    // waits; it is read as soon as that is over. More than a frame's length waiting would
+    // be read as one frame too long: the station goes now rather than when the wait ends.
     if (m_busy || m_slots[i].waiting) {
+        if (socket && socket->bytesAvailable() > kMaxFrameLength) {
+            const OwnAccess access(m_ownWork);
+            tooLong(socket->bytesAvailable());
+            return;
+        }
         markUnread(i);
         return;
     }
@@ -496,18 +514,13 @@ void StationServer::readFrom(int i)
         kick(i);
         return;
     }
-    QTcpSocket* socket = m_slots[i].socket;
     if (!socket)
         return;
     const QByteArray data = socket->readAll();
     if (data.isEmpty())
         return;
     if (data.size() > kMaxFrameLength) {
-        AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
-                       .arg(i)
-                       .arg(m_slots[i].remoteIP)
-                       .arg(data.size()));
-        kick(i);
+        tooLong(data.size());
         return;
     }
     m_slots[i].spoke = true;

@@ -34,6 +34,15 @@ QString GetComStatus(const QString& ip)
 
 bool SetComStatus(const QString& ip, const QString& status)
 {
+    // Refused as the column would refuse it: the row keeps the status it had. The report
+    // names no length, so that a station repeating it is told once a minute.
+    if (status.size() > kMaxComStatusLength) {
+        ReportServerError(ip + QStringLiteral(": ") +
+                              QStringLiteral("A status longer than %1 characters is not stored.")
+                                  .arg(kMaxComStatusLength),
+                          false);
+        return false;
+    }
     bool written = false;
     try {
         Connection& db = SharedConnection();

@@ -1,6 +1,7 @@
 // The database side of the station commands: name and password check, session start,
 // time left, session end with its charges, member credit and bonus points, and the
 // member queries, on a fresh database with a fake clock.
+#include "QueryPlans.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "data/Codecs.h"
@@ -13,6 +14,7 @@
 #include "server/Sessions.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -73,6 +75,8 @@ private slots:
     void onlyTheSendingStation();
     void loginRefusals();
     void closeOpenSessionsBeforeLogin();
+    void joinReadsThroughItsOwnIndex_data();
+    void joinReadsThroughItsOwnIndex();
     void sessionEndIsAllOrNothing();
     void usageAnswers_data();
     void usageAnswers();
@@ -675,6 +679,48 @@ void TestSessions::closeOpenSessionsBeforeLogin()
     QCOMPARE(booking(running)["BDur"].toInt(), 60);
     QCOMPARE(booking(other)["BDone"].toInt(), 0);
     QCOMPARE(CloseOpenSessions("10.0.0.99"), 0);
+}
+
+void TestSessions::joinReadsThroughItsOwnIndex_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::newRow("member") << "Mem%15";
+    QTest::newRow("customer") << "Cust%" + kCust;
+}
+
+void TestSessions::joinReadsThroughItsOwnIndex()
+{
+    QFETCH(QString, user);
+    const QString d = QString::number(D);
+    // Open bookings of other customers, today and before: a join reads none of them.
+    for (int n = 0; n < 20; ++n)
+        addCustomerBooking(QString("%1-01-0000").arg(600000 + n), D - n % 3, 60, 2);
+    addCustomerBooking(kCust, D, 60);
+    StatementTrace trace(SharedConnection());
+    QString msg = user + (user.startsWith("Mem") ? "%secret%" : "%%") + d;
+    QVERIFY(CheckNamePass(kStation1, msg));
+    CloseOpenSessions(kStation1);
+    QString reply = user + "%" + d, key;
+    QVERIFY(LoginStation(kStation1, 1, reply, key, &m_users));
+    trace.stop();
+    // Each read of the bookings goes straight to the rows of the station, member, customer
+    // or booking it names first, in booking order, without sorting.
+    int reads = 0;
+    for (const QString& sql : trace.statements()) {
+        if (!sql.startsWith(QLatin1String("SELECT")) ||
+            !sql.contains(QLatin1String("FROM Booking")))
+            continue;
+        ++reads;
+        const QString by = QRegularExpression("WHERE (\\w+)=").match(sql).captured(1);
+        const QString expected =
+            by == "BookNo" ? QString("SEARCH TABLE Booking USING INTEGER PRIMARY KEY (rowid=?)")
+                           : QString("SEARCH TABLE Booking USING INDEX BookingBy%1 (%1=? AND "
+                                     "BDone=?)")
+                                 .arg(by);
+        const QString plan = QueryPlan(db(), sql);
+        QVERIFY2(plan == expected, qPrintable(sql + " => " + plan));
+    }
+    QVERIFY(reads >= 2);
 }
 
 void TestSessions::sessionEndIsAllOrNothing()

@@ -73,6 +73,9 @@ private slots:
     void strayConnectionEndsNothing();
     void commandsGoToTheSessionsConnection();
     void supervisorGetsInDuringFlood();
+    void waitingTryHoldsAFrameAtMost();
+    void statusLength_data();
+    void statusLength();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -97,9 +100,27 @@ private:
         });
     }
 
+    // Station `a` (127.0.0.2) sends the supervisor's password, "boss"; its check starts and
+    // waits until m_checkRelease is released (10 s at most). False when it did not start.
+    bool holdSupervisorCheck(TestStation& a)
+    {
+        db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+        auto started = std::make_shared<QSemaphore>();
+        m_server->setSupervisorVerifier(
+            [this, started](const SupervisorLogin& login, const QString& password) {
+                started->release();
+                m_checkRelease.tryAcquire(1, 10000);
+                return SupervisorPasswordMatches(login, password);
+            });
+        a.send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + QString::number(D));
+        return QTest::qWaitFor([&] { return started->tryAcquire(); }, 5000);
+    }
+
     std::unique_ptr<TestDatabase> m_fx;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<StationServer> m_server;
+    // Outlives the server's check workers (the server goes first at cleanup).
+    QSemaphore m_checkRelease;
     FakeClock m_clock;
     quint16 m_port = 0;
 };
@@ -120,6 +141,7 @@ void TestStationServer::init()
               "(15, 'secret', 10, 0, ?, 12), (16, 'other', 10, 0, ?, 5)",
               {D + 30, D + 30});
     c.execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {kCust, D});
+    m_checkRelease.tryAcquire(m_checkRelease.available());
     m_server = std::make_unique<StationServer>();
     m_port = FreePort();
     QVERIFY(m_server->start(m_port));
@@ -527,22 +549,14 @@ void TestStationServer::supervisorBackoff()
 void TestStationServer::supervisorCheckLetsOthersOn()
 {
     const QString d = QString::number(D);
-    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
-    QSemaphore started, release;
-    m_server->setSupervisorVerifier([&](const SupervisorLogin& login, const QString& password) {
-        started.release();
-        release.tryAcquire(1, 10000);
-        return SupervisorPasswordMatches(login, password);
-    });
     auto a = station(kA);
     auto b = station(kB);
-    a->send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
-    QVERIFY(QTest::qWaitFor([&] { return started.tryAcquire(); }, 5000));
+    QVERIFY(holdSupervisorCheck(*a));
     // The checking station's next frame waits for the check; the others are served.
     a->send("DATETIME?127.0.0.2?");
     QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + d + "%12:00");
     QVERIFY(a->drain(300).isEmpty());
-    release.release();
+    m_checkRelease.release();
     QString got = a->next();
     if (!got.contains("DATETIME"))
         got += a->next();
@@ -1031,6 +1045,49 @@ void TestStationServer::supervisorGetsInDuringFlood()
     // All that within the budget of checks.
     QVERIFY(checks.load() <=
             StationServer::kSupervisorChecksBurst + 16 * StationServer::kSupervisorChecksPerSecond);
+}
+
+void TestStationServer::waitingTryHoldsAFrameAtMost()
+{
+    auto a = station(kA);
+    QVERIFY(holdSupervisorCheck(*a));
+    // While its try waits, the station streams more than a frame: the counter does not keep
+    // it until the try is answered, it lets the station go at once.
+    a->send(QString(kMaxFrameLength + 4096, QLatin1Char('x')));
+    const bool closed = a->waitForClose();
+    m_checkRelease.release();
+    QVERIFY(closed);
+    QTRY_COMPARE(m_server->activeCount(), 0);
+    QTRY_COMPARE(status(kA), "Disconnect");
+    QVERIFY(m_server->infoLog().contains("error on 127.0.0.2 [frame of"));
+    // The others are served as before.
+    auto b = station(kB);
+    QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + QString::number(D) + "%12:00");
+}
+
+void TestStationServer::statusLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("50 characters") << 50 << true;
+    QTest::newRow("51 characters") << 51 << false;
+    QTest::newRow("32000 characters") << 32000 << false;
+}
+
+void TestStationServer::statusLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, stored);
+    auto a = station(kA);
+    QTRY_COMPARE(status(kA), "Free");
+    const QString text(length, QLatin1Char('s'));
+    // The station hears the same either way; a status too long for the column leaves the
+    // one before.
+    QCOMPARE(a->ask("COMSTATE?127.0.0.2?" + text), "DONE?127.0.0.2?0");
+    QCOMPARE(status(kA), stored ? text : QStringLiteral("Free"));
+    // The connection goes on.
+    QCOMPARE(a->ask("COMSTATE?127.0.0.2?Busy"), "DONE?127.0.0.2?0");
+    QCOMPARE(status(kA), "Busy");
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)
