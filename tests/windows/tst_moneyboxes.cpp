@@ -195,6 +195,65 @@ private Q_SLOTS:
         QTest::keyClicks(money, QStringLiteral("0.05"));
         QCOMPARE(money->text(), QStringLiteral("0.05"));
     }
+
+    // Keys typed over a selection replace it: a "." is kept out only by a dot that stays.
+    void typingOverASelection_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("from"); // the selection in "1.50"
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        struct Case
+        {
+            const char* name;
+            int from, length;
+            const char* keys;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {"all selected, .75", 0, 4, ".75", ".75"},
+            {"the dot selected, .", 1, 1, ".", "1.50"},
+            {"1.5 selected, .2", 0, 3, ".2", ".20"},
+            {"the dot kept, second dot", 2, 2, ".", "1.50"},
+            {"nothing selected, second dot", 4, 0, ".", "1.50"},
+            {"all selected, two dots", 0, 4, "..5", ".5"},
+        };
+        for (int i = 0; i < moneyWindows().size(); ++i) {
+            m_window = moneyWindows()[i].open();
+            const QList<QWidget*> boxes = EntryFilter::moneyBoxes(m_window);
+            for (int b = 0; b < boxes.size(); ++b)
+                for (const Case& c : cases)
+                    QTest::addRow("%s %s, %s", moneyWindows()[i].name,
+                                  qPrintable(boxes[b]->objectName()), c.name)
+                        << i << b << c.from << c.length << QString::fromLatin1(c.keys)
+                        << QString::fromLatin1(c.shown);
+            close();
+        }
+    }
+    void typingOverASelection()
+    {
+        QFETCH(int, window);
+        QFETCH(int, box);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        m_window = moneyWindows()[window].open();
+        auto* money = qobject_cast<QLineEdit*>(EntryFilter::moneyBoxes(m_window).value(box));
+        QVERIFY(money);
+        money->setFocus();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QCoreApplication::processEvents();
+        QVERIFY(money->hasFocus());
+        money->setText(QStringLiteral("1.50"));
+        money->setSelection(from, length);
+        QTest::keyClicks(money, keys);
+        QCOMPARE(money->text(), shown);
+    }
 };
 
 QTEST_MAIN(TestMoneyBoxes)
