@@ -97,6 +97,28 @@ class TestMoneyBoxes : public QObject
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Every money box of every window, named for the data rows.
+    struct MoneyBox
+    {
+        int window;
+        int box;
+        QByteArray name;
+    };
+    QList<MoneyBox> everyMoneyBox()
+    {
+        QList<MoneyBox> all;
+        for (int i = 0; i < moneyWindows().size(); ++i) {
+            m_window = moneyWindows()[i].open();
+            const QList<QWidget*> boxes = EntryFilter::moneyBoxes(m_window);
+            for (int b = 0; b < boxes.size(); ++b)
+                all.append(
+                    {i, b,
+                     QByteArray(moneyWindows()[i].name) + ' ' + boxes[b]->objectName().toLatin1()});
+            close();
+        }
+        return all;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -132,16 +154,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("way");
         const char* ways[] = {"opened focused", "click", "click when focused", "Tab", "shortcut"};
-        for (int i = 0; i < moneyWindows().size(); ++i) {
-            m_window = moneyWindows()[i].open();
-            const QList<QWidget*> boxes = EntryFilter::moneyBoxes(m_window);
-            for (int b = 0; b < boxes.size(); ++b)
-                for (const char* way : ways)
-                    QTest::addRow("%s %s, %s", moneyWindows()[i].name,
-                                  qPrintable(boxes[b]->objectName()), way)
-                        << i << b << QString::fromLatin1(way);
-            close();
-        }
+        for (const MoneyBox& m : everyMoneyBox())
+            for (const char* way : ways)
+                QTest::addRow("%s, %s", m.name.constData(), way)
+                    << m.window << m.box << QString::fromLatin1(way);
     }
     void typingOverTheZero()
     {
@@ -220,17 +236,11 @@ private Q_SLOTS:
             {"nothing selected, second dot", 4, 0, ".", "1.50"},
             {"all selected, two dots", 0, 4, "..5", ".5"},
         };
-        for (int i = 0; i < moneyWindows().size(); ++i) {
-            m_window = moneyWindows()[i].open();
-            const QList<QWidget*> boxes = EntryFilter::moneyBoxes(m_window);
-            for (int b = 0; b < boxes.size(); ++b)
-                for (const Case& c : cases)
-                    QTest::addRow("%s %s, %s", moneyWindows()[i].name,
-                                  qPrintable(boxes[b]->objectName()), c.name)
-                        << i << b << c.from << c.length << QString::fromLatin1(c.keys)
-                        << QString::fromLatin1(c.shown);
-            close();
-        }
+        for (const MoneyBox& m : everyMoneyBox())
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", m.name.constData(), c.name)
+                    << m.window << m.box << c.from << c.length << QString::fromLatin1(c.keys)
+                    << QString::fromLatin1(c.shown);
     }
     void typingOverASelection()
     {
