@@ -97,6 +97,13 @@ class TestMoneyBoxes : public QObject
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Opens the window and gives its money box.
+    QLineEdit* openMoneyBox(int window, int box)
+    {
+        m_window = moneyWindows()[window].open();
+        return qobject_cast<QLineEdit*>(EntryFilter::moneyBoxes(m_window).value(box));
+    }
+
     // Every money box of every window, named for the data rows.
     struct MoneyBox
     {
@@ -164,8 +171,7 @@ private Q_SLOTS:
         QFETCH(int, window);
         QFETCH(int, box);
         QFETCH(QString, way);
-        m_window = moneyWindows()[window].open();
-        auto* money = qobject_cast<QLineEdit*>(EntryFilter::moneyBoxes(m_window).value(box));
+        QLineEdit* money = openMoneyBox(window, box);
         QVERIFY(money);
         QVERIFY(!money->isReadOnly() && money->isEnabled());
         if (!isZeroAmount(money->text()))
@@ -250,8 +256,7 @@ private Q_SLOTS:
         QFETCH(int, length);
         QFETCH(QString, keys);
         QFETCH(QString, shown);
-        m_window = moneyWindows()[window].open();
-        auto* money = qobject_cast<QLineEdit*>(EntryFilter::moneyBoxes(m_window).value(box));
+        QLineEdit* money = openMoneyBox(window, box);
         QVERIFY(money);
         money->setFocus();
         m_window->show();
