@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Set-up shared by run.sh and test.sh: installs the Debian packages the build needs when
 # they are missing, then configures and builds into build/. Quick when nothing changed.
+#   ./setup.sh              builds everything (the program, its tools, tests and benchmarks)
+#   ./setup.sh TARGET...    builds only the targets named
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -24,4 +26,8 @@ if [ ! -f build/build.ninja ]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 fi
-cmake --build build -j "$(nproc)"
+if [ $# -gt 0 ]; then
+    cmake --build build -j "$(nproc)" --target "$@"
+else
+    cmake --build build -j "$(nproc)"
+fi

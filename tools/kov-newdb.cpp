@@ -1,9 +1,11 @@
 // Makes a new café database file for an installation.
 //   kov-newdb FILE      reads the supervisor's password as one line from standard input
-//                       (an empty line keeps the default "Wendrix")
+//                       (an empty line keeps the built-in first password, which the first
+//                       login then has changed)
 //   kov-newdb --where   prints the database file the counter opens
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Options.h"
 #include "data/Schema.h"
 
 #include <QCoreApplication>
@@ -35,7 +37,7 @@ int main(int argc, char** argv)
     if (password.endsWith(QLatin1Char('\r')))
         password.chop(1);
     if (password.isEmpty())
-        password = QStringLiteral("Wendrix");
+        password = BuiltInSuperPass();
     try {
         CreateDatabaseFile(file, DatabaseKey(), password);
     } catch (const DbError& e) {

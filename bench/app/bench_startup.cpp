@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         toLogin = ms(launch);
         w.txtUserName->setText(QStringLiteral("Admin"));
-        w.txtPassword->setText(QStringLiteral("Wendrix"));
+        w.txtPassword->setText(kSupervisorPassword);
         w.cmdOK->click();
         return w.OK;
     });

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Options.h"
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "operators/OperatorLookup.h"
@@ -9,10 +10,12 @@
 LoginLogic::LoginLogic(Connection& db) : m_db(db)
 {
     try {
-        Statement& s = m_db.cached(QStringLiteral("SELECT SuperName, SuperPass FROM Options"));
+        Statement& s =
+            m_db.cached(QStringLiteral("SELECT SuperName, SuperPass, SuperIdlePass FROM Options"));
         if (s.step()) {
             m_superName = s.value(0).toString();
             m_superHash = s.value(1).toString();
+            m_superIdleHash = s.value(2).toString();
         }
         s.reset();
     } catch (const DbError& e) {
@@ -50,7 +53,12 @@ LoginLogic::Result LoginLogic::check(const QString& userName, const QString& pas
     // No operator, or one without a password (who can never log in): the supervisor?
     if (!m_supervisorReadable)
         return {Outcome::AccountUnreadable, -2, lookupFailed};
-    if (userName == m_superName && VerifyPassword(password, m_superHash))
-        return {Outcome::Supervisor, 0, lookupFailed};
+    if (userName == m_superName && VerifyPassword(password, m_superHash)) {
+        Result in{Outcome::Supervisor, 0, lookupFailed};
+        const QString builtIn = BuiltInSuperPass();
+        in.loginPassBuiltIn = password == builtIn;
+        in.idlePassBuiltIn = VerifyPassword(builtIn, m_superIdleHash);
+        return in;
+    }
     return {Outcome::Refused, -2, lookupFailed};
 }

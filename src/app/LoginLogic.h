@@ -26,6 +26,10 @@ public:
         // The operator look-up itself failed (its text is in errorText()); the supervisor
         // check still ran.
         bool lookupFailed = false;
+        // The supervisor is in while a password is still the built-in first one, which
+        // anybody can know: it is to be replaced before the counter is used.
+        bool loginPassBuiltIn = false;
+        bool idlePassBuiltIn = false;
         bool succeeded() const
         {
             return outcome == Outcome::Supervisor || outcome == Outcome::Operator;
@@ -50,6 +54,7 @@ private:
     Connection& m_db;
     QString m_superName;
     QString m_superHash;
+    QString m_superIdleHash;
     bool m_supervisorReadable = false;
     QString m_errorText;
 };

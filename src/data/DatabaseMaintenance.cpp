@@ -12,6 +12,7 @@
 #include "platform/ProcessResources.h"
 #include "platform/Registry.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -482,10 +483,30 @@ QString RestoreAdvice(const QString& database)
     const QString backup = GetBackupFolder(1) + kBackupFileName;
     const QFileInfo info(backup);
     const QString folder = QFileInfo(database).absolutePath();
-    if (!info.isFile())
-        return QStringLiteral("No backup was found at %1. A new database file is made with "
-                              "kov-newdb.")
-            .arg(backup);
+    if (!info.isFile()) {
+        // The database tool is installed beside the program.
+        const auto quoted = [](const QString& path) {
+            return path.contains(QLatin1Char(' ')) ? QLatin1Char('\'') + path + QLatin1Char('\'')
+                                                   : path;
+        };
+        const QString command =
+            quoted(QCoreApplication::applicationDirPath() + QStringLiteral("/kov-newdb")) +
+            QLatin1Char(' ') + quoted(QFileInfo(database).absoluteFilePath());
+        const QString make =
+            QStringLiteral(
+                "make a new, empty database file with the command %1 (then type the "
+                "supervisor's first password and press Enter), and start the program again.")
+                .arg(command);
+        if (!QFileInfo::exists(database))
+            return QStringLiteral("No backup was found at %1. To start with a new database, ")
+                       .arg(backup) +
+                   make;
+        return QStringLiteral("No backup was found at %1. To start with a new database (the "
+                              "records of this one are lost): move %2 and any %2-wal and %2-shm "
+                              "out of %3, ")
+                   .arg(backup, kDatabaseFileName, folder) +
+               make;
+    }
     const QString made = info.lastModified().toString(QStringLiteral("dd-MM-yyyy hh:mm"));
     if (!QFileInfo::exists(database))
         return QStringLiteral("To restore the last backup (%1, made %2): copy it into %3 as %4, "

@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "platform/HelpAgent.h"
+#include "platform/Registry.h"
 
 #include <cmath>
 #include <limits>
@@ -158,4 +159,9 @@ double GetOptionDouble(const QString& column)
 QString GetOptionText(const QString& column)
 {
     return GetOption(column, OptionDefault(column)).toString();
+}
+
+QString BuiltInSuperPass()
+{
+    return GetRegText(kRegOption, QStringLiteral("DefaultSuperPass"), QStringLiteral("Wendrix"));
 }

@@ -16,3 +16,7 @@ QVariant OptionDefault(const QString& column);
 int GetOptionInt(const QString& column);
 double GetOptionDouble(const QString& column);
 QString GetOptionText(const QString& column);
+
+// The supervisor's built-in first password, which a new database file gets unless told
+// otherwise. Everybody can know it: it never lets anyone in but to change it.
+QString BuiltInSuperPass();

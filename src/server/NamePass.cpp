@@ -6,19 +6,12 @@
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "platform/Clock.h"
-#include "platform/Registry.h"
 #include "server/Rates.h"
 #include "server/ServerErrors.h"
 #include "server/Sessions.h"
 #include "server/StationFrame.h"
 
 namespace {
-// The supervisor's station password when the settings row holds none.
-QString defaultSuperPass()
-{
-    return GetRegText(kRegOption, QStringLiteral("DefaultSuperPass"), QStringLiteral("Wendrix"));
-}
-
 // The booked minutes of the customer's first open booking, if any. Read through the
 // customer's own bookings: "+" keeps the day out of the index choice.
 std::optional<int> customerBookedMinutes(const QString& custIC, int day)
@@ -43,13 +36,16 @@ SupervisorLogin ReadSupervisorLogin(const QString& name)
         return login;
     const QVariant stored = GetOption(QStringLiteral("SuperPass"), QVariant());
     login.hashed = stored.isValid() && !stored.isNull();
-    login.stored = login.hashed ? stored.toString() : defaultSuperPass();
+    login.builtIn = BuiltInSuperPass();
+    login.stored = login.hashed ? stored.toString() : login.builtIn;
     return login;
 }
 
 bool SupervisorPasswordMatches(const SupervisorLogin& login, const QString& password)
 {
-    if (!login.nameMatches)
+    // The built-in first password is known to everybody: it gets no station time, changed
+    // or not.
+    if (!login.nameMatches || password == login.builtIn)
         return false;
     return login.hashed ? VerifyPassword(password, login.stored) : password == login.stored;
 }

@@ -31,6 +31,7 @@ struct SupervisorLogin
     bool nameMatches = false;
     bool hashed = false; // stored holds a password hash; otherwise the plain default
     QString stored;
+    QString builtIn; // the built-in first password, refused whatever is stored
 };
 SupervisorLogin ReadSupervisorLogin(const QString& name);
 bool SupervisorPasswordMatches(const SupervisorLogin& login, const QString& password);

@@ -28,6 +28,15 @@ QString textOf(const QWidget* box)
     return {};
 }
 
+// What typing a key keeps of the box's text: a selection is replaced by the key.
+QString keptByTyping(const QWidget* box)
+{
+    auto* e = qobject_cast<const QLineEdit*>(box);
+    if (!e || !e->hasSelectedText())
+        return textOf(box);
+    return e->text().remove(e->selectionStart(), e->selectionLength());
+}
+
 // What a money box shows when it holds no amount: "0", "0.00" and the like.
 bool isZeroAmount(const QString& text)
 {
@@ -140,7 +149,12 @@ QList<QWidget*> EntryFilter::moneyBoxes(const QWidget* window)
 
 bool EntryFilter::accepts(QChar c) const
 {
-    return accepts(c, textOf(m_box));
+    return accepts(c, keptByTyping(m_box));
+}
+
+QString EntryFilter::textKeptByTyping(const QWidget* box)
+{
+    return keptByTyping(box);
 }
 
 bool EntryFilter::accepts(QChar c, const QString& text) const
@@ -275,10 +289,12 @@ bool EntryFilter::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         const bool replaceZero = typingReplacesZero();
-        const QString into = replaceZero ? QString() : textOf(m_box);
-        for (QChar c : t)
+        QString into = replaceZero ? QString() : keptByTyping(m_box);
+        for (QChar c : t) {
             if (!accepts(c, into))
                 return true;
+            into += c;
+        }
         if (replaceZero)
             static_cast<QLineEdit*>(m_box)->selectAll();
         return false;

@@ -50,8 +50,11 @@ public:
     // The money boxes of a window, in creation order.
     static QList<QWidget*> moneyBoxes(const QWidget* window);
 
-    // True when the rules let this character into the box as it stands.
+    // True when the rules let this character into the box as it stands (a key typed over
+    // a selection replaces it).
     bool accepts(QChar c) const;
+    // The box's text as typing a key leaves it, before the key: the selection taken out.
+    static QString textKeptByTyping(const QWidget* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

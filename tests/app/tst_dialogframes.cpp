@@ -9,6 +9,8 @@
 #include "operators/ui/frmOpDef.h"
 #include "operators/ui/frmOpWiz.h"
 #include "operators/ui/frmSetPass.h"
+#include "reporting/ui/frmGphOpt.h"
+#include "reporting/ui/frmRptOpt.h"
 #include "server/ui/frmSetServer.h"
 #include "windows/FixedDialog.h"
 
@@ -62,6 +64,8 @@ private Q_SLOTS:
         QTest::newRow("database options") << WindowMaker([] { return new frmOpDB; });
         QTest::newRow("tip of the day") << WindowMaker([] { return new frmTip; });
         QTest::newRow("server settings") << WindowMaker([] { return new frmSetServer; });
+        QTest::newRow("report filter") << WindowMaker([] { return new frmRptOpt; });
+        QTest::newRow("graph filter") << WindowMaker([] { return new frmGphOpt; });
     }
     void closeBoxOnly()
     {

@@ -64,7 +64,7 @@ private:
             if (auto* login = static_cast<frmLogin*>(shown("frmLogin"))) {
                 m_loggedIn = true;
                 login->txtUserName->setText(QStringLiteral("Admin"));
-                login->txtPassword->setText(QStringLiteral("Wendrix"));
+                login->txtPassword->setText(kSupervisorPassword);
                 login->cmdOK->click();
             }
             return;

@@ -87,14 +87,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<int>("code"); // 1 = the operator "amy", 2 = "bob", 3 = "o'neil"
         using O = LoginLogic::Outcome;
-        QTest::newRow("supervisor") << "Admin"
-                                    << "Wendrix" << int(O::Supervisor) << 0;
+        QTest::newRow("supervisor") << "Admin" << kSupervisorPassword << int(O::Supervisor) << 0;
         QTest::newRow("supervisor, wrong password") << "Admin"
-                                                    << "wendrix" << int(O::Refused) << -2;
-        QTest::newRow("supervisor, other case") << "admin"
-                                                << "Wendrix" << int(O::Refused) << -2;
-        QTest::newRow("supervisor, blank in front") << " Admin"
-                                                    << "Wendrix" << int(O::Refused) << -2;
+                                                    << "teh-tarik7" << int(O::Refused) << -2;
+        QTest::newRow("supervisor, other case")
+            << "admin" << kSupervisorPassword << int(O::Refused) << -2;
+        QTest::newRow("supervisor, blank in front")
+            << " Admin" << kSupervisorPassword << int(O::Refused) << -2;
         QTest::newRow("supervisor, empty password") << "Admin"
                                                     << "" << int(O::Refused) << -2;
         QTest::newRow("operator") << "amy"
@@ -117,8 +116,7 @@ private Q_SLOTS:
                                                   << "q" << int(O::Refused) << -2;
         QTest::newRow("operator without a password") << "nopass"
                                                      << "" << int(O::Refused) << -2;
-        QTest::newRow("unknown name") << "zed"
-                                      << "Wendrix" << int(O::Refused) << -2;
+        QTest::newRow("unknown name") << "zed" << kSupervisorPassword << int(O::Refused) << -2;
         QTest::newRow("empty name") << ""
                                     << "" << int(O::Refused) << -2;
     }
@@ -161,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(!logic.supervisorReadable());
         QCOMPARE(int(logic.check(QString(), QString()).outcome),
                  int(LoginLogic::Outcome::AccountUnreadable));
-        QCOMPARE(int(logic.check(QStringLiteral("Admin"), QStringLiteral("Wendrix")).outcome),
+        QCOMPARE(int(logic.check(QStringLiteral("Admin"), kSupervisorPassword).outcome),
                  int(LoginLogic::Outcome::AccountUnreadable));
         // The window says so.
         frmLogin w;

@@ -13,10 +13,12 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/Options.h"
 #include "data/PasswordHash.h"
 #include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "operators/ui/frmSetPass.h"
 #include "platform/Clock.h"
 #include "platform/EndSignals.h"
 #include "platform/HelpAgent.h"
@@ -351,7 +353,7 @@ private Q_SLOTS:
     {
         SetRegValue(kRegOption, QStringLiteral("TipOfDay"), 0, REG_DWORD);
         StartupSequence::run(StartupSequence::standardSteps(), {});
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         QCOMPARE(m_ended, 0);
         QVERIFY(!QuitFlag);
         QCOMPARE(CurrentOpCode, 0);
@@ -372,6 +374,113 @@ private Q_SLOTS:
         QCOMPARE(m->menuItem(QStringLiteral("mnuFileQuit"))->text(), QStringLiteral("&Quit"));
     }
 
+    // While one of the supervisor's passwords is still the built-in first one, the login
+    // asks for new ones before the main window opens; a cancel leaves the login window up,
+    // whose Close then ends the program.
+    void builtInPasswordsAreReplacedFirst_data()
+    {
+        QTest::addColumn<QString>("still");       // which password is still the built-in one
+        QTest::addColumn<QStringList>("answers"); // to each dialog: a new password, "" Cancel
+        QTest::addColumn<QList<int>>("asked");    // the dialogs' types, in order
+        QTest::addColumn<bool>("loggedIn");
+        const QString builtIn = QStringLiteral("Wendrix");
+        QTest::newRow("both") << "both" << QStringList{"Login-new1", "Idle-new1"}
+                              << QList<int>{1, 2} << true;
+        QTest::newRow("the login password")
+            << "login" << QStringList{"Login-new1"} << QList<int>{1} << true;
+        QTest::newRow("the idle password")
+            << "idle" << QStringList{"Idle-new1"} << QList<int>{2} << true;
+        QTest::newRow("the built-in one again")
+            << "both" << QStringList{builtIn, "Login-new1", "Idle-new1"} << QList<int>{1, 1, 2}
+            << true;
+        QTest::newRow("login cancelled") << "both" << QStringList{""} << QList<int>{1} << false;
+        QTest::newRow("idle cancelled")
+            << "both" << QStringList{"Login-new1", ""} << QList<int>{1, 2} << false;
+    }
+    void builtInPasswordsAreReplacedFirst()
+    {
+        QFETCH(QString, still);
+        QFETCH(QStringList, answers);
+        QFETCH(QList<int>, asked);
+        QFETCH(bool, loggedIn);
+        const QString builtIn = BuiltInSuperPass();
+        const bool loginBuiltIn = still != QLatin1String("idle");
+        const bool idleBuiltIn = still != QLatin1String("login");
+        if (loginBuiltIn)
+            m_fx->db().execute(QStringLiteral("UPDATE Options SET SuperPass = ?"),
+                               {HashPassword(builtIn)});
+        if (idleBuiltIn)
+            m_fx->db().execute(QStringLiteral("UPDATE Options SET SuperIdlePass = ?"),
+                               {HashPassword(builtIn)});
+        StartupSequence::run(StartupSequence::standardSteps(), {});
+
+        auto m = std::make_unique<frmMain>();
+        QList<int> seen;
+        int logRowsWhileAsked = 0;
+        bool mainShownWhileAsked = false;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            frmSetPass* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<frmSetPass*>(w); d && d->isVisible())
+                    dialog = d;
+            if (!dialog || answers.isEmpty())
+                return;
+            seen << frmSetPass::SetPassType;
+            logRowsWhileAsked += openLogRows();
+            mainShownWhileAsked = mainShownWhileAsked || m->isVisible();
+            QVERIFY(dialog->lblNote && !dialog->lblNote->text().isEmpty());
+            QVERIFY(dialog->Text1->isReadOnly());
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty()) {
+                dialog->CancelButton->click();
+                return;
+            }
+            dialog->Text2->setText(answer);
+            dialog->Text3->setText(answer);
+            dialog->OKButton->click();
+        });
+        answering.start(0);
+        QString message;
+        SetLoginRunner([&] {
+            frmLogin w;
+            w.Load();
+            w.show();
+            w.txtUserName->setText(QStringLiteral("Admin"));
+            w.txtPassword->setText(loginBuiltIn ? builtIn : kSupervisorPassword);
+            w.cmdOK->click();
+            message = w.lblMessage->text();
+            return w.OK;
+        });
+        m->Load();
+        if (!QuitFlag)
+            m->show();
+        answering.stop();
+
+        QCOMPARE(seen, asked);
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(logRowsWhileAsked, 0);
+        QVERIFY(!mainShownWhileAsked);
+        QCOMPARE(m_ended, loggedIn ? 0 : 1);
+        QCOMPARE(CurrentOpCode, loggedIn ? 0 : kNobodyLoggedIn);
+        QCOMPARE(openLogRows(), loggedIn ? 1 : 0);
+        QCOMPARE(message.isEmpty(), loggedIn);
+        auto stored = [&](const char* column) {
+            return m_fx->db()
+                .scalar(QStringLiteral("SELECT %1 FROM Options").arg(QLatin1String(column)))
+                .toString();
+        };
+        // What was confirmed is kept, whatever was cancelled after it.
+        const bool loginReplaced = loginBuiltIn && (loggedIn || asked.size() > 1);
+        QVERIFY(VerifyPassword(loginReplaced ? QStringLiteral("Login-new1")
+                                             : (loginBuiltIn ? builtIn : kSupervisorPassword),
+                               stored("SuperPass")));
+        const bool idleReplaced = idleBuiltIn && loggedIn;
+        QVERIFY(VerifyPassword(idleReplaced ? QStringLiteral("Idle-new1")
+                                            : (idleBuiltIn ? builtIn : kSupervisorPassword),
+                               stored("SuperIdlePass")));
+    }
+
     void refusedLoginEndsTheProgram()
     {
         StartupSequence::run(StartupSequence::standardSteps(), {});
@@ -390,8 +499,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("supervisor");
-        QTest::newRow("supervisor") << "Admin"
-                                    << "Wendrix" << true;
+        QTest::newRow("supervisor") << "Admin" << kSupervisorPassword << true;
         QTest::newRow("operator") << "amy"
                                   << "Secret1" << false;
     }
@@ -435,7 +543,7 @@ private Q_SLOTS:
 
     void logOffToAnOperatorClosesTheSupervisorsWindows()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         auto* vendor = new QWidget;
         vendor->setObjectName(QStringLiteral("frmVendor"));
         QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
@@ -470,7 +578,7 @@ private Q_SLOTS:
     void logOffAsksAboutUnsavedEdits()
     {
         m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Old name')"));
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         auto* vendor = new frmVendor;
         QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
         vendor->cmdEdit_Click();
@@ -506,7 +614,7 @@ private Q_SLOTS:
     void quitNamesTheWindowsWithUnsavedChanges()
     {
         m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Old name')"));
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->show();
         auto* vendor = new frmVendor;
         QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
@@ -529,7 +637,7 @@ private Q_SLOTS:
                  QStringLiteral("Old name"));
 
         // Without typed work the question is the plain one.
-        auto again = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto again = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m_prompter->clear();
         m_prompter->answer(Prompter::No);
         QVERIFY(!again->close());
@@ -552,7 +660,7 @@ private Q_SLOTS:
         m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Old name')"));
         StartupSequence::run({{QStringLiteral("services"), [] { LoadServerForm(); }}}, {});
         QVERIFY(ServerForm);
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         MainForm = m.get();
         m->show();
         QCOMPARE(openLogRows(), 1);
@@ -582,7 +690,7 @@ private Q_SLOTS:
     // supervisor's windows), the user is told what was dropped.
     void windowsClosedForAnOperatorTellWhatWasDropped()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         MainForm = m.get();
         auto* vendor = new frmVendor;
         QPointer<QMdiSubWindow> vendorSub = addChild(*m, vendor);
@@ -632,7 +740,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(QString, member);
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         QAction* button = m->toolButton(key);
         // No window open: nothing happens, nothing is said.
         EnableToolbarButtons(m->toolBar(), 1, 8, true);
@@ -655,7 +763,7 @@ private Q_SLOTS:
 
     void printPicksThePreviewByCaption()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         QList<MemberCardRequest> cards;
         PrintPreviewTargets().memberCard = [&](const MemberCardRequest& r) { cards << r; };
         auto* member = new FakeMemberWindow;
@@ -692,7 +800,7 @@ private Q_SLOTS:
     // nothing to print, and the user is told so.
     void printOpensThePreviews()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         auto previews = [&m](const QString& name) {
             int n = 0;
             for (QMdiSubWindow* sub : m->mdiArea()->subWindowList())
@@ -744,7 +852,7 @@ private Q_SLOTS:
 
     void quitWithAWindowThatRefusesToClose()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->show();
         auto* stubborn = new StubbornWindow;
         addChild(*m, stubborn);
@@ -789,7 +897,7 @@ private Q_SLOTS:
         const QString backup = m_fx->folder() + QStringLiteral("Backup.mdb");
         BackupDatabaseTo(backup); // before anyone logged in
         m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->menuItem(QStringLiteral("mnuFileMem"))->trigger();
         m->menuItem(QStringLiteral("mnuFileOptr"))->trigger();
         QCOMPARE(m->mdiArea()->subWindowList().size(), 2);
@@ -813,7 +921,7 @@ private Q_SLOTS:
 
     void stationListFollowsTheNetworkButton()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->show();
         QPointer<QWidget> list = new QWidget;
         list->setObjectName(QStringLiteral("frmComList"));
@@ -837,7 +945,7 @@ private Q_SLOTS:
 
     void toolbarSwitches()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         QToolBar* tb = m->toolBar();
         const QList<QAction*> b = tb->actions();
         QCOMPARE(b.size(), 16);
@@ -908,7 +1016,7 @@ private Q_SLOTS:
         SetUpApplication();
         QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
 
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->show();
         QCOMPARE(m->windowTitle(), QStringLiteral("Brellica"));
         QMdiSubWindow* sub = addChild(*m, new FakeMemberWindow);
@@ -938,7 +1046,7 @@ private Q_SLOTS:
     // read, also while a child is maximised or when a caption holds an "&".
     void aboutAndWindowListShowCaptionsAsTheyRead()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->show();
         QMdiSubWindow* member = addChild(*m, new FakeMemberWindow);
         auto* sessions = new QWidget;
@@ -963,7 +1071,7 @@ private Q_SLOTS:
     // A command whose window is not there is disabled, never enabled and silent.
     void commandsWithoutTheirWindowAreDisabled()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         // Every menu is enabled exactly while one of its items is.
         for (QMenu* menu : m->menuBar()->findChildren<QMenu*>()) {
             bool any = false;
@@ -1012,7 +1120,7 @@ private Q_SLOTS:
 
     void wizardButtonWithoutACharacter()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         QAction* wizard = m->toolButton(QStringLiteral("Wizard"));
         QVERIFY(!wizard->isChecked());
         wizard->trigger(); // pressed: the character cannot be had here
@@ -1050,7 +1158,7 @@ private Q_SLOTS:
         SetRegValue(kRegOption, QStringLiteral("AgentFlag"), 1, REG_DWORD);
         for (int start = 1; start <= 2; ++start) {
             Agent().useAgent = GetRegNumber(kRegOption, QStringLiteral("AgentFlag"), 1);
-            auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+            auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
             QCOMPARE(failing.loads, 1);
             QVERIFY(!m->toolButton(QStringLiteral("Wizard"))->isChecked());
             QCOMPARE(m_prompter->textsTitled(QStringLiteral("Agent Error")),
@@ -1069,7 +1177,7 @@ private Q_SLOTS:
 
     void progressDisplay()
     {
-        auto m = loggedInMain(QStringLiteral("Admin"), QStringLiteral("Wendrix"));
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
         m->show();
         auto* bar = m->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
         auto* panel = m->findChild<QLabel*>(QStringLiteral("sbPanel1"));

@@ -212,6 +212,11 @@ private Q_SLOTS:
         QCOMPARE(said_.first().contains(GetBackupFolder(1) + kBackupFileName), backupHelps);
         if (kind == QLatin1String("folder"))
             QVERIFY(!said_.first().contains(QStringLiteral("kov-newdb")));
+        // Without a backup, how to make a new file: the command with its argument.
+        const bool noBackup = backupHelps && !kind.endsWith(QLatin1String("backup"));
+        QCOMPARE(said_.first().contains(QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/kov-newdb ") + file),
+                 noBackup);
         if (kind == QLatin1String("key"))
             QVERIFY(said_.first().contains(QStringLiteral("DBPassword")));
         // The engine's own words come after the plain ones.

@@ -203,14 +203,13 @@ private Q_SLOTS:
         QTest::newRow("by code") << "CODE1"
                                  << "ali-idle" << 1 << int(IdleRelogin::Outcome::Operator) << true;
         QTest::newRow("supervisor over an operator's session")
-            << "Admin"
-            << "Wendrix" << 1 << int(IdleRelogin::Outcome::Supervisor) << false;
+            << "Admin" << kSupervisorPassword << 1 << int(IdleRelogin::Outcome::Supervisor)
+            << false;
         QTest::newRow("supervisor name with a blank")
-            << "Admin "
-            << "Wendrix" << 0 << int(IdleRelogin::Outcome::Refused) << false;
+            << "Admin " << kSupervisorPassword << 0 << int(IdleRelogin::Outcome::Refused) << false;
         QTest::newRow("supervisor, wrong password")
             << "Admin"
-            << "wendrix" << 0 << int(IdleRelogin::Outcome::Refused) << false;
+            << "teh-tarik7" << 0 << int(IdleRelogin::Outcome::Refused) << false;
         QTest::newRow("operator without idle password falls to the supervisor")
             << "cat"
             << "" << 3 << int(IdleRelogin::Outcome::Refused) << false;
@@ -276,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, IdleRelogin::Outcome::SettingsUnreadable);
         QVERIFY(!logic.errorText().isEmpty());
         IdleRelogin noDatabase(nullptr);
-        QCOMPARE(noDatabase.attempt("Admin", "Wendrix", 0).outcome,
+        QCOMPARE(noDatabase.attempt("Admin", kSupervisorPassword, 0).outcome,
                  IdleRelogin::Outcome::SettingsUnreadable);
     }
 
@@ -293,7 +292,8 @@ private Q_SLOTS:
         db().execute(QStringLiteral("ALTER TABLE OptionsAway RENAME TO Options"));
         QCOMPARE(logic.attempt("ali", "ali-idle", ali).outcome, IdleRelogin::Outcome::Operator);
         QVERIFY(logic.settingsReadable());
-        QCOMPARE(logic.attempt("Admin", "Wendrix", ali).outcome, IdleRelogin::Outcome::Supervisor);
+        QCOMPARE(logic.attempt("Admin", kSupervisorPassword, ali).outcome,
+                 IdleRelogin::Outcome::Supervisor);
 
         CurrentOpCode = ali;
         speaking();
@@ -364,7 +364,7 @@ private Q_SLOTS:
         w.Load();
         w.show();
         w.txtUserName->setText(QStringLiteral("Admin"));
-        w.txtPassword->setText(QStringLiteral("Wendrix"));
+        w.txtPassword->setText(kSupervisorPassword);
         w.cmdOK->click();
         QVERIFY(w.accepted());
         QCOMPARE(CurrentOpCode, 0);

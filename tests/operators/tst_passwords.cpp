@@ -50,8 +50,8 @@ private Q_SLOTS:
         const QString login = stored("SELECT SuperPass FROM Options");
         const QString idle = stored("SELECT SuperIdlePass FROM Options");
         QVERIFY(login != idle);
-        QVERIFY(VerifyPassword(QStringLiteral("Wendrix"), login));
-        QVERIFY(VerifyPassword(QStringLiteral("Wendrix"), idle));
+        QVERIFY(VerifyPassword(kSupervisorPassword, login));
+        QVERIFY(VerifyPassword(kSupervisorPassword, idle));
     }
 
     void decisionTable_data()
@@ -143,11 +143,12 @@ private Q_SLOTS:
         const int op = addOperator("pw", "ip");
         const QString opRow = stored("SELECT LoginPass || IdlePass FROM Operator");
         PasswordChange change(db(), 0);
-        QVERIFY(change.change(PasswordChange::Kind(kind), "Wendrix", "fresh", "fresh").saved());
+        QVERIFY(change.change(PasswordChange::Kind(kind), kSupervisorPassword, "fresh", "fresh")
+                    .saved());
         const QString login = stored("SELECT SuperPass FROM Options");
         const QString idle = stored("SELECT SuperIdlePass FROM Options");
         QCOMPARE(VerifyPassword("fresh", kind == 1 ? login : idle), true);
-        QCOMPARE(VerifyPassword("Wendrix", kind == 1 ? idle : login), true);
+        QCOMPARE(VerifyPassword(kSupervisorPassword, kind == 1 ? idle : login), true);
         QCOMPARE(stored("SELECT LoginPass || IdlePass FROM Operator"), opRow);
         Q_UNUSED(op)
     }

@@ -7,6 +7,7 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
@@ -52,7 +53,9 @@ private slots:
 
     void namePass_data();
     void namePass();
-    void namePassSupervisorWithoutStoredPassword();
+    // The built-in first password gets no station time, stored or not.
+    void supervisorWithTheBuiltInPassword_data();
+    void supervisorWithTheBuiltInPassword();
 
     void customerSession();
     void customerLogout_data();
@@ -160,10 +163,12 @@ void TestSessions::namePass_data()
     QTest::addColumn<QString>("msg");
     QTest::addColumn<QString>("reply"); // "" = refused
     const QString d = QString::number(D);
-    QTest::newRow("supervisor") << "Admin%Admin%Wendrix%" + d << "Admin%Admin%Wendrix%10:00:00";
-    QTest::newRow("supervisor wrong password") << "Admin%Admin%wendrix%" + d << "";
-    QTest::newRow("user type in lower case") << "admin%Admin%Wendrix%" + d << "";
-    QTest::newRow("name in capitals") << "Admin%ADMIN%Wendrix%" + d << "";
+    const QString& pass = kSupervisorPassword;
+    QTest::newRow("supervisor") << "Admin%Admin%" + pass + "%" + d
+                                << "Admin%Admin%" + pass + "%10:00:00";
+    QTest::newRow("supervisor wrong password") << "Admin%Admin%" + pass.toLower() + "%" + d << "";
+    QTest::newRow("user type in lower case") << "admin%Admin%" + pass + "%" + d << "";
+    QTest::newRow("name in capitals") << "Admin%ADMIN%" + pass + "%" + d << "";
     QTest::newRow("member") << "Mem%15%secret%" + d << "Mem%15%secret%00:06:40";
     QTest::newRow("member password in other case")
         << "Mem%15%SECRET%" + d << "Mem%15%SECRET%00:06:40";
@@ -204,17 +209,44 @@ void TestSessions::namePass()
     QCOMPARE(m, ok ? reply : msg);
 }
 
-void TestSessions::namePassSupervisorWithoutStoredPassword()
+void TestSessions::supervisorWithTheBuiltInPassword_data()
 {
-    db().execute("UPDATE Options SET SuperPass=NULL");
-    const QString d = QString::number(D);
-    QString m = "Admin%Admin%Wendrix%" + d;
-    QVERIFY(CheckNamePass(kStation1, m));
-    m_fx->settings().write("Option", "DefaultSuperPass", "Other1", SettingsStore::Type::Text);
-    m = "Admin%Admin%Wendrix%" + d;
-    QVERIFY(!CheckNamePass(kStation1, m));
-    m = "Admin%Admin%Other1%" + d;
-    QVERIFY(CheckNamePass(kStation1, m));
+    QTest::addColumn<QString>("builtIn"); // the setting; empty: not set
+    QTest::addColumn<QString>("stored");  // the password whose hash is stored; empty: NULL
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("still the built-in one") << ""
+                                            << "Wendrix"
+                                            << "Wendrix" << false;
+    QTest::newRow("still the built-in one of the setting") << "Other1"
+                                                           << "Other1"
+                                                           << "Other1" << false;
+    QTest::newRow("none stored, the built-in one") << ""
+                                                   << ""
+                                                   << "Wendrix" << false;
+    QTest::newRow("none stored, the setting's") << "Other1"
+                                                << ""
+                                                << "Other1" << false;
+    QTest::newRow("changed") << ""
+                             << "Changed-1"
+                             << "Changed-1" << true;
+    QTest::newRow("changed, the built-in one sent") << ""
+                                                    << "Changed-1"
+                                                    << "Wendrix" << false;
+}
+
+void TestSessions::supervisorWithTheBuiltInPassword()
+{
+    QFETCH(QString, builtIn);
+    QFETCH(QString, stored);
+    QFETCH(QString, sent);
+    QFETCH(bool, accepted);
+    if (!builtIn.isEmpty())
+        m_fx->settings().write("Option", "DefaultSuperPass", builtIn, SettingsStore::Type::Text);
+    db().execute("UPDATE Options SET SuperPass=?",
+                 {stored.isEmpty() ? QVariant() : QVariant(HashPassword(stored))});
+    QString m = "Admin%Admin%" + sent + "%" + QString::number(D);
+    QCOMPARE(CheckNamePass(kStation1, m), accepted);
 }
 
 void TestSessions::customerSession()

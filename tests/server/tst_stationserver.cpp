@@ -299,9 +299,13 @@ void TestStationServer::loginNeedsNamePass()
     QCOMPARE(a->ask("LOGIN?127.0.0.2?Mem%15%" + d), "DONE?127.0.0.2?3"); // used up by LOGIN
     QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Mem%15%secret%" + d).left(9), "NAMEPASS?");
     QVERIFY(a->ask("LOGIN?127.0.0.2?Mem%15%" + d).startsWith("LOGIN?127.0.0.2?"));
-    // The supervisor under the settings row's name only.
-    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%Wendrix%" + d),
-             "NAMEPASS?127.0.0.3?Admin%Admin%Wendrix%10:00:00");
+    // The supervisor under the settings row's name only, and never with the built-in first
+    // password, even while it is the stored one.
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("Wendrix")});
+    QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Admin%Admin%Wendrix%" + d), "DONE?127.0.0.2?1");
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword(kSupervisorPassword)});
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%" + kSupervisorPassword + "%" + d),
+             "NAMEPASS?127.0.0.3?Admin%Admin%" + kSupervisorPassword + "%10:00:00");
     QCOMPARE(b->ask("LOGIN?127.0.0.3?Admin%Admin%" + d), "LOGIN?127.0.0.3?0");
     QCOMPARE(status(kB), "Occupied");
 }

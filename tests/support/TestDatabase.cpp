@@ -21,7 +21,7 @@ QString templateFile()
     static QTemporaryDir dir;
     static const QString file = [] {
         const QString f = dir.path() + QStringLiteral("/template.mdb");
-        CreateDatabaseFile(f, kTestKey.toUtf8(), QStringLiteral("Wendrix"));
+        CreateDatabaseFile(f, kTestKey.toUtf8(), kSupervisorPassword);
         return f;
     }();
     return file;

@@ -8,8 +8,12 @@
 
 class Connection;
 
+// The fixtures' supervisor password: the tests' own, not the built-in first one (which a
+// counter login must replace and a station is refused).
+inline const QString kSupervisorPassword = QStringLiteral("Teh-Tarik7");
+
 // A fresh database in a temporary folder, with a test key, and a settings store in memory
-// pointing the program at it. The supervisor is "Admin" with the password "Wendrix".
+// pointing the program at it. The supervisor is "Admin" with kSupervisorPassword.
 class TestDatabase
 {
 public:

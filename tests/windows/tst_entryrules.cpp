@@ -23,9 +23,10 @@ private Q_SLOTS:
         QTest::newRow("one point") << int(K::Decimal) << ""
                                    << "1.5.0"
                                    << "1.50";
-        QTest::newRow("point refused though selected") << int(K::Decimal) << "2.5"
+        // Typed over the selection, the point replaces the point it holds.
+        QTest::newRow("point over the selected point") << int(K::Decimal) << "2.5"
                                                        << "."
-                                                       << "2.5";
+                                                       << ".";
         QTest::newRow("password refuses 128 and 166")
             << int(K::Password) << "" << QStringLiteral("a\u20ACb\u00A6c") << "abc";
         QTest::newRow("any") << int(K::Any) << ""

@@ -97,6 +97,35 @@ class TestMoneyBoxes : public QObject
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Opens the window and gives its money box.
+    QLineEdit* openMoneyBox(int window, int box)
+    {
+        m_window = moneyWindows()[window].open();
+        return qobject_cast<QLineEdit*>(EntryFilter::moneyBoxes(m_window).value(box));
+    }
+
+    // Every money box of every window, named for the data rows.
+    struct MoneyBox
+    {
+        int window;
+        int box;
+        QByteArray name;
+    };
+    QList<MoneyBox> everyMoneyBox()
+    {
+        QList<MoneyBox> all;
+        for (int i = 0; i < moneyWindows().size(); ++i) {
+            m_window = moneyWindows()[i].open();
+            const QList<QWidget*> boxes = EntryFilter::moneyBoxes(m_window);
+            for (int b = 0; b < boxes.size(); ++b)
+                all.append(
+                    {i, b,
+                     QByteArray(moneyWindows()[i].name) + ' ' + boxes[b]->objectName().toLatin1()});
+            close();
+        }
+        return all;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -132,24 +161,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("way");
         const char* ways[] = {"opened focused", "click", "click when focused", "Tab", "shortcut"};
-        for (int i = 0; i < moneyWindows().size(); ++i) {
-            m_window = moneyWindows()[i].open();
-            const QList<QWidget*> boxes = EntryFilter::moneyBoxes(m_window);
-            for (int b = 0; b < boxes.size(); ++b)
-                for (const char* way : ways)
-                    QTest::addRow("%s %s, %s", moneyWindows()[i].name,
-                                  qPrintable(boxes[b]->objectName()), way)
-                        << i << b << QString::fromLatin1(way);
-            close();
-        }
+        for (const MoneyBox& m : everyMoneyBox())
+            for (const char* way : ways)
+                QTest::addRow("%s, %s", m.name.constData(), way)
+                    << m.window << m.box << QString::fromLatin1(way);
     }
     void typingOverTheZero()
     {
         QFETCH(int, window);
         QFETCH(int, box);
         QFETCH(QString, way);
-        m_window = moneyWindows()[window].open();
-        auto* money = qobject_cast<QLineEdit*>(EntryFilter::moneyBoxes(m_window).value(box));
+        QLineEdit* money = openMoneyBox(window, box);
         QVERIFY(money);
         QVERIFY(!money->isReadOnly() && money->isEnabled());
         if (!isZeroAmount(money->text()))
@@ -194,6 +216,58 @@ private Q_SLOTS:
         money->selectAll();
         QTest::keyClicks(money, QStringLiteral("0.05"));
         QCOMPARE(money->text(), QStringLiteral("0.05"));
+    }
+
+    // Keys typed over a selection replace it: a "." is kept out only by a dot that stays.
+    void typingOverASelection_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("from"); // the selection in "1.50"
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        struct Case
+        {
+            const char* name;
+            int from, length;
+            const char* keys;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {"all selected, .75", 0, 4, ".75", ".75"},
+            {"the dot selected, .", 1, 1, ".", "1.50"},
+            {"1.5 selected, .2", 0, 3, ".2", ".20"},
+            {"the dot kept, second dot", 2, 2, ".", "1.50"},
+            {"nothing selected, second dot", 4, 0, ".", "1.50"},
+            {"all selected, two dots", 0, 4, "..5", ".5"},
+        };
+        for (const MoneyBox& m : everyMoneyBox())
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", m.name.constData(), c.name)
+                    << m.window << m.box << c.from << c.length << QString::fromLatin1(c.keys)
+                    << QString::fromLatin1(c.shown);
+    }
+    void typingOverASelection()
+    {
+        QFETCH(int, window);
+        QFETCH(int, box);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QLineEdit* money = openMoneyBox(window, box);
+        QVERIFY(money);
+        money->setFocus();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QCoreApplication::processEvents();
+        QVERIFY(money->hasFocus());
+        money->setText(QStringLiteral("1.50"));
+        money->setSelection(from, length);
+        QTest::keyClicks(money, keys);
+        QCOMPARE(money->text(), shown);
     }
 };
 

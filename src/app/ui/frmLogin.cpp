@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "operators/CurrentOperator.h"
+#include "operators/ui/frmSetPass.h"
 #include "platform/HelpAgent.h"
 #include "platform/WindowRegistry.h"
 #include "platform/ui/WindowShape.h"
@@ -124,6 +125,24 @@ void frmLogin::onOK()
         result.outcome = LoginLogic::Outcome::AccountUnreadable;
     }
 
+    if (result.succeeded() && (result.loginPassBuiltIn || result.idlePassBuiltIn)) {
+        // Nobody gets in with a password everybody can know: it is replaced first, or the
+        // login window stays for another try (or Close).
+        CurrentOpCode = 0;
+        const bool replaced =
+            ReplaceBuiltInPasswords(this, result.loginPassBuiltIn, result.idlePassBuiltIn);
+        EnableIdleTimer(false); // the login window is still open
+        if (m_db)
+            m_logic = std::make_unique<LoginLogic>(*m_db); // the passwords as they are now
+        if (!replaced) {
+            CurrentOpCode = kNobodyLoggedIn;
+            txtPassword->clear();
+            txtPassword->setFocus();
+            lblMessage->setText(QStringLiteral("The built-in first password must be replaced "
+                                               "before the counter can be used."));
+            return;
+        }
+    }
     if (result.succeeded()) {
         OK = true;
         CurrentOpCode = result.opCode;

@@ -186,9 +186,12 @@ bool frmAddMaxUsage::eventFilter(QObject* watched, QEvent* event)
             ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter ||
             ke->key() == Qt::Key_Escape || t.at(0) < QChar(0x20) || t.at(0) == QChar(0x7f))
             return false;
-        for (QChar c : t)
-            if (!CreditTopUp::KeyAllowed(c, Text1->text(), m_mode, IsSupervisor()))
+        QString into = EntryFilter::textKeptByTyping(Text1);
+        for (QChar c : t) {
+            if (!CreditTopUp::KeyAllowed(c, into, m_mode, IsSupervisor()))
                 return true;
+            into += c;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Options.h"
 #include "operators/CurrentOperator.h"
 #include "operators/PasswordChange.h"
 #include "operators/ui/frmIdleTimer.h"
@@ -139,6 +140,10 @@ void frmSetPass::OKButton_Click()
         report(QStringLiteral("Invalid old password, please try again!"));
         return;
     }
+    if (!m_builtIn.isEmpty() && Text2->text() == m_builtIn) {
+        report(QStringLiteral("The new password must not be the built-in first one."));
+        return;
+    }
     try {
         const PasswordChange::Result r = m_change->change(
             SetPassType == 1 ? PasswordChange::Kind::Login : PasswordChange::Kind::Idle,
@@ -154,6 +159,35 @@ void frmSetPass::OKButton_Click()
         return;
     }
     accept();
+}
+
+void frmSetPass::ReplaceBuiltIn(const QString& builtIn)
+{
+    m_builtIn = builtIn;
+    lblNote = new QLabel(this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setWordWrap(true);
+    lblNote->setText(
+        SetPassType == 2
+            ? QStringLiteral("The idle password, which unlocks the counter after idle time, is "
+                             "still the built-in first one that anybody can know. Choose your "
+                             "own before the counter opens.")
+            : QStringLiteral("The login password is still the built-in first one that anybody "
+                             "can know. Choose your own before the counter opens."));
+    // The note goes above the boxes, which move down to make room for it.
+    const int noteWidth = Twips(5850 - 2 * 330);
+    const int noteHeight = lblNote->heightForWidth(noteWidth);
+    const int shift = noteHeight + Twips(150);
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != lblNote)
+            w->move(w->x(), w->y() + shift);
+    lblNote->setGeometry(Twips(330), Twips(200), noteWidth, noteHeight);
+    setFixedSize(width(), height() + shift);
+    CenterOnScreen(this, screen());
+    Text1->setText(builtIn);
+    Text1->setReadOnly(true);
+    Text1->setFocusPolicy(Qt::NoFocus);
+    Text2->setFocus();
 }
 
 void frmSetPass::done(int result)
@@ -188,4 +222,20 @@ void ShowPasswordDialogs(int type, QWidget* owner)
     frmSetPass dialog(owner);
     dialog.Load();
     dialog.exec();
+}
+
+bool ReplaceBuiltInPasswords(QWidget* owner, bool login, bool idle)
+{
+    const QString builtIn = BuiltInSuperPass();
+    for (const int type : {1, 2}) {
+        if (!(type == 1 ? login : idle))
+            continue;
+        frmSetPass::SetPassType = type;
+        frmSetPass dialog(owner);
+        dialog.Load();
+        dialog.ReplaceBuiltIn(builtIn);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    return true;
 }

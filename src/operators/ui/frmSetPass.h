@@ -5,6 +5,7 @@
 
 class Connection;
 class PasswordChange;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -34,6 +35,9 @@ public:
     explicit frmSetPass(QWidget* parent = nullptr);
     ~frmSetPass() override;
     void Load();
+    // After Load: the password is still the built-in first one, which is filled in as the
+    // old password; a note says why the new one is asked, and the built-in one is refused.
+    void ReplaceBuiltIn(const QString& builtIn);
 
     // Which password the dialog changes: 0 none, 1 the login password, 2 the idle password.
     // Set before the dialog is shown; it keeps its value after the dialog closed.
@@ -44,6 +48,7 @@ public:
     QLineEdit* Text3 = nullptr; // new again
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    QLabel* lblNote = nullptr; // only when the built-in password is replaced
 
 public Q_SLOTS:
     void OKButton_Click();
@@ -56,7 +61,11 @@ private:
     std::unique_ptr<PasswordChange> m_change;
     bool m_loaded = false;
     bool m_unloaded = false;
+    QString m_builtIn;
 };
 
 // The Security command: type 0 asks which password first, 1 and 2 go to that password.
 void ShowPasswordDialogs(int type, QWidget* owner);
+// The supervisor's passwords that are still the built-in first one, replaced one after the
+// other (the supervisor logged in); false when the user cancelled one of them.
+bool ReplaceBuiltInPasswords(QWidget* owner, bool login, bool idle);

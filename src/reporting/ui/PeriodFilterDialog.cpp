@@ -4,6 +4,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/ui/WindowShape.h"
 #include "reporting/PeriodDates.h"
+#include "windows/FixedDialog.h"
 #include "windows/LocalizeForm.h"
 
 #include <QGridLayout>
@@ -16,8 +17,7 @@
 
 PeriodFilterDialog::PeriodFilterDialog(const QString& objectName, const QString& caption,
                                        const QStringList& rowCaptions, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -77,6 +77,7 @@ PeriodFilterDialog::PeriodFilterDialog(const QString& objectName, const QString&
             unload();
     });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    SetFixedDialogFrame(this);
 }
 
 void PeriodFilterDialog::ensureLoaded()
