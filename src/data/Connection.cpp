@@ -475,6 +475,11 @@ QByteArray Connection::headerDigest() const
     return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
 }
 
+QByteArray Connection::salt() const
+{
+    return fileSize(m_db) < kMinPageSize ? QByteArray() : fileStart(m_db, kSaltSize);
+}
+
 Statement::Statement(Connection& connection, const QString& sql)
     : m_connection(connection), m_sql(sql)
 {

@@ -67,6 +67,9 @@ public:
     // A digest of the file's first page as it lies on the disk, read through the engine's own
     // handle: it changes whenever the engine rewrites that page. Empty when it cannot be read.
     QByteArray headerDigest() const;
+    // The salt at the start of the file, read through the engine's own handle: it tells one
+    // database file from another made at another time. Empty when it cannot be read.
+    QByteArray salt() const;
 
 private:
     sqlite3* m_db = nullptr;

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Options.h"
 #include "data/Schema.h"
+#include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/KeepAlive.h"
@@ -16,6 +17,7 @@
 #include "server/StationNotifier.h"
 #include "server/StationStatus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -166,7 +168,7 @@ bool StationServer::start(int port)
     m_slots.resize(1);
     m_unread.clear();
     m_perAddress.clear();
-    m_runners.clear();
+    m_runs.clear();
     const QString own = GetLocalIP();
     m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_slots[0].userName = m_slots[0].remoteIP;
@@ -182,6 +184,10 @@ bool StationServer::start(int port)
         AddInfoLog(QStringLiteral("Database error [%1] while preparing the file for sessions")
                        .arg(e.text()));
     }
+    // Before any station is served: the ends an earlier run could not write.
+    loadWaiting();
+    endAgain();
+    commitBatch();
     m_port = port;
     m_listenError.clear();
     const bool listening = listenNow();
@@ -194,8 +200,13 @@ void StationServer::releaseAll()
 {
     stop();
     // The file is about to be replaced: what it did not keep is not to be written into
-    // another.
+    // another. The file of waiting ends keeps them for their own file (a restore that fails
+    // leaves it in place).
     m_undoneEnds.clear();
+    m_waiting.clear();
+    m_againInBatch.clear();
+    m_endsDatabase.clear();
+    m_endsSalt.clear();
 }
 
 bool StationServer::resume()
@@ -253,6 +264,15 @@ void StationServer::stop()
     // A last try for the session ends not yet on the disk.
     endAgain();
     commitBatch();
+    if (!m_waiting.isEmpty()) {
+        const QString line =
+            QStringLiteral("%1 session end(s) could not be written into the database; they "
+                           "are kept in %2 and made, each at its own time, at the next start")
+                .arg(m_waiting.size())
+                .arg(QDir::toNativeSeparators(WaitingEndsFile()));
+        AddInfoLog(line);
+        qWarning("%s", qPrintable(line));
+    }
     StationNotifier::instance().release();
     m_timer.stop();
     m_idleCheck.stop();
@@ -598,29 +618,26 @@ void StationServer::endConnection(int i, const QString& line)
         return;
     const OwnAccess access(m_ownWork);
     const QString ip = m_slots[i].remoteIP;
-    const int own = m_slots[i].ownBookNo;
-    const bool runs = runnerOf(ip) == i;
-    const int successor = runs ? successorOf(i) : -1;
-    if (successor >= 0) {
-        // The station is still there, on a newer connection: its session and status stay,
-        // and that connection runs the session now and ends it if it drops.
-        if (m_slots[successor].ownBookNo == 0) {
-            m_slots[successor].sessionKey = m_slots[i].sessionKey;
-            m_slots[successor].ownBookNo = own;
-        }
-        setRunner(successor);
-    } else if (runs || m_perAddress.value(ip) <= 1) {
-        const QString key = m_slots[i].sessionKey;
+    const QStringList runs = runsOf(i);
+    const bool last = m_perAddress.value(ip) <= 1;
+    if (!runs.isEmpty() || last) {
         runWork([&] {
-            // A station that drops during its session is logged out and charged. A station
-            // without a Computer row has no status to tell; the session its own LOGIN
-            // started tells.
-            if (runs) {
-                const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
-                if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
-                    LogoutStation(ip, key, LogoutBy::Station, own);
+            // The sessions this connection runs end with it, charged now, whatever the
+            // station's status says; an end the file does not take is made again later at
+            // this time.
+            QList<SessionEndMade> failed;
+            for (const QString& key : runs) {
+                const int bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+                if (EndSession(ip, key, LogoutBy::Station, bookNo) == SessionEndResult::Failed)
+                    failed.append({ip, key, Clock::instance().now()});
+                release(ip, key);
             }
-            SetComStatus(ip, kStatusDisconnect);
+            if (!failed.isEmpty())
+                endsUndone(failed);
+            // Another connection of the station stays: it shows what still runs there.
+            SetComStatus(ip, last                              ? kStatusDisconnect
+                             : RunningSessionKey(ip).isEmpty() ? kStatusFree
+                                                               : kStatusOccupied);
         });
     }
     // Otherwise the station is still connected on another connection and this one ran no
@@ -640,7 +657,7 @@ void StationServer::freeSlot(int i)
         if (it != m_perAddress.end() && --*it <= 0)
             m_perAddress.erase(it);
     }
-    dropRunner(i);
+    dropRuns(i);
     slot.remoteIP = kUnknown;
     slot.userName = kNoUserName;
     slot.checkedUser.clear();
@@ -964,7 +981,9 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             }
             if (f1 != QLatin1String("Admin"))
                 m_slots[i].ownBookNo = reply.toInt();
-            setRunner(i);
+            // A session this connection ran before goes on being its own: it ends with the
+            // connection if no LOGOUT ends it first.
+            claim(i, m_slots[i].sessionKey);
             queueReply(i, QStringLiteral("LOGIN"), reply, Needs::LoginCommitted);
         } else {
             queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
@@ -986,12 +1005,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             if (ended == m_slots[i].ownBookNo)
                 m_slots[i].ownBookNo = 0;
             // The session is over: no connection of the station runs it any more.
-            const int runner = runnerOf(ip);
-            if (runner == i ||
-                (runner >= 0 &&
-                 m_slots[runner].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() ==
-                     ended))
-                dropRunner(runner);
+            release(ip, msg);
             queueReply(i, QStringLiteral("DONE"), kDoneLogout, Needs::LogoutCommitted);
         }
     } else if (action == QLatin1String("DATETIME")) {
@@ -1021,8 +1035,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
         if (timed != 0) {
             if (m_slots[i].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() != timed)
                 m_slots[i].sessionKey = msg;
-            if (runnerOf(ip) != i)
-                setRunner(i);
+            claim(i, m_slots[i].sessionKey);
         }
         if (r == 1)
             queueReply(i, QStringLiteral("USAGE"), reply);
@@ -1054,9 +1067,13 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
     // runs it, this one takes nothing. A connection keeps the session its own LOGIN
     // started; one without takes the running session's key.
     Slot& slot = m_slots[i];
-    if (runningKey.isEmpty() || runnerOf(slot.remoteIP) >= 0)
+    if (runningKey.isEmpty())
         return;
-    setRunner(i);
+    const auto run = m_runs.constFind(
+        slot.remoteIP + QLatin1Char('|') + runningKey.section(QLatin1Char('%'), 0, 0).trimmed());
+    if (run != m_runs.cend() && runValid(*run))
+        return;
+    claim(i, runningKey);
     if (slot.ownBookNo != 0)
         return;
     if (slot.sessionKey.section(QLatin1Char('%'), 0, 0) !=
@@ -1073,7 +1090,7 @@ StationServer::SessionState StationServer::sessionState(int i) const
             s.member,
             s.sessionMember,
             s.ownBookNo,
-            runnerOf(s.remoteIP) == i};
+            runsOf(i)};
 }
 
 void StationServer::setSessionState(int i, const SessionState& state)
@@ -1085,10 +1102,9 @@ void StationServer::setSessionState(int i, const SessionState& state)
     s.member = state.member;
     s.sessionMember = state.sessionMember;
     s.ownBookNo = state.ownBookNo;
-    if (state.runsSession)
-        setRunner(i);
-    else
-        dropRunner(i);
+    dropRuns(i);
+    for (const QString& key : state.runs)
+        claim(i, key);
 }
 
 bool StationServer::runWork(const std::function<void()>& work)
@@ -1120,10 +1136,9 @@ bool StationServer::runWork(const std::function<void()>& work)
             // The session ends the frame wrote are undone with it, but their stations
             // may be gone: they are made again.
             if (endsBefore < m_batchEnds.size()) {
-                m_undoneEnds += m_batchEnds.mid(endsBefore);
+                const QList<SessionEndMade> undone = m_batchEnds.mid(endsBefore);
                 m_batchEnds.resize(endsBefore);
-                if (!m_endingAgain)
-                    QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
+                endsUndone(undone);
             }
         }
         AddInfoLog(QStringLiteral("Database error [%1]; that frame's work was undone")
@@ -1191,11 +1206,15 @@ bool StationServer::commitBatch()
         undoBatch(m_batchNo);
         // Every session end of the tick is made again, with its own time, until it is on
         // the disk: soon, before the stations' next frames can overtake it.
-        if (!m_batchEnds.isEmpty()) {
-            m_undoneEnds += m_batchEnds;
-            QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
-        }
+        if (!m_batchEnds.isEmpty())
+            endsUndone(std::exchange(m_batchEnds, {}));
+    } else if (!m_againInBatch.isEmpty()) {
+        // Made again and on the disk now: no longer waiting.
+        for (const SessionEndMade& end : m_againInBatch)
+            m_waiting.removeAll(end);
+        keepWaiting();
     }
+    m_againInBatch.clear();
     m_batchEnds.clear();
     m_batchFrames.clear();
     --m_ownWork;
@@ -1228,29 +1247,121 @@ void StationServer::endAgain()
         return;
     NonBlockingMessages guard;
     const OwnAccess access(m_ownWork);
+    // While another program holds the file's write lock nothing can be written: the ends
+    // wait for a later tick instead of each waiting for the lock in turn.
+    openBatch();
+    try {
+        if (!m_batchOpen && !SharedConnection().inTransaction())
+            return;
+    } catch (const DbError&) {
+        return;
+    }
     m_endingAgain = true;
     const QList<SessionEndMade> ends = std::exchange(m_undoneEnds, {});
     QList<SessionEndMade> failed;
+    bool settled = false;
     for (const SessionEndMade& end : ends) {
         // Each in a savepoint of its own: one that fails does not take the others with it.
-        SessionEndAgain result = SessionEndAgain::Failed;
+        SessionEndResult result = SessionEndResult::Failed;
         runWork([&] {
             result = EndSessionAgain(end);
-            if (result == SessionEndAgain::Ended)
+            if (result == SessionEndResult::Ended)
                 settleEndMadeAgain(end);
         });
-        if (result == SessionEndAgain::Failed)
+        if (result == SessionEndResult::Failed) {
             failed << end;
+        } else if (result == SessionEndResult::Ended && m_batchOpen) {
+            // On the disk with the batch's commit.
+            m_againInBatch << end;
+        } else {
+            // Written on its own, or nothing left to end (made before a kill, say).
+            m_waiting.removeAll(end);
+            settled = true;
+        }
     }
     // Ended again, each is in the batch's list of ends until its commit; a refused one is
     // tried again at the next tick.
     m_undoneEnds = failed + m_undoneEnds;
     m_endingAgain = false;
+    if (settled)
+        keepWaiting();
+}
+
+void StationServer::endsUndone(const QList<SessionEndMade>& ends)
+{
+    bool added = false;
+    for (const SessionEndMade& end : ends) {
+        if (!m_undoneEnds.contains(end))
+            m_undoneEnds << end;
+        if (!m_waiting.contains(end)) {
+            m_waiting << end;
+            added = true;
+        }
+    }
+    if (added)
+        keepWaiting();
+    if (!m_endingAgain)
+        QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
+}
+
+void StationServer::keepWaiting()
+{
+    if (m_endsDatabase.isEmpty())
+        return;
+    QList<WaitingEnd> ends;
+    for (const SessionEndMade& end : m_waiting)
+        ends.append({end.ip, end.sessionKey, end.at});
+    if (!SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends))
+        AddInfoLog(QStringLiteral("The session ends waiting to be made could not be kept in %1; "
+                                  "they are made while the program runs")
+                       .arg(QDir::toNativeSeparators(WaitingEndsFile())));
+}
+
+void StationServer::loadWaiting()
+{
+    QString database;
+    QByteArray salt;
+    try {
+        Connection& db = SharedConnection();
+        database = db.path();
+        salt = db.salt();
+    } catch (const DbError& e) {
+        AddInfoLog(QStringLiteral("Database error [%1] while reading the session ends waiting "
+                                  "to be made")
+                       .arg(e.text()));
+        return;
+    }
+    // Ends of another file (the database was replaced meanwhile) stay with their file.
+    if (database != m_endsDatabase || salt != m_endsSalt) {
+        m_undoneEnds.clear();
+        m_waiting.clear();
+        m_againInBatch.clear();
+    }
+    m_endsDatabase = database;
+    m_endsSalt = salt;
+    int dropped = 0;
+    const QList<WaitingEnd> kept = LoadWaitingEnds(database, salt, &dropped);
+    if (dropped > 0)
+        AddInfoLog(QStringLiteral("%1 session end(s) waiting for a database file that has been "
+                                  "replaced since were dropped")
+                       .arg(dropped));
+    for (const WaitingEnd& end : kept) {
+        const SessionEndMade made{end.ip, end.sessionKey, end.at};
+        if (!m_waiting.contains(made))
+            m_waiting << made;
+        if (!m_undoneEnds.contains(made))
+            m_undoneEnds << made;
+    }
+    if (!kept.isEmpty())
+        AddInfoLog(QStringLiteral("%1 session end(s) that could not be written before are made "
+                                  "now, each at its own time")
+                       .arg(kept.size()));
 }
 
 void StationServer::settleEndMadeAgain(const SessionEndMade& end)
 {
     const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+    release(end.ip, end.sessionKey);
     bool connected = false;
     for (int k = 1; k < m_slots.size(); ++k) {
         Slot& slot = m_slots[k];
@@ -1323,23 +1434,6 @@ bool StationServer::hasNewerSpeaker(int i) const
     return false;
 }
 
-int StationServer::successorOf(int i) const
-{
-    // Of the address's connections newer than this one: the one that spoke last, else the
-    // newest.
-    int best = -1;
-    for (int k = 1; k < m_slots.size(); ++k) {
-        const Slot& s = m_slots[k];
-        if (k == i || !isConnected(k) || slotFree(k) || s.remoteIP != m_slots[i].remoteIP ||
-            s.serial < m_slots[i].serial)
-            continue;
-        if (best < 0 || s.spokeOrder > m_slots[best].spokeOrder ||
-            (s.spokeOrder == m_slots[best].spokeOrder && s.serial > m_slots[best].serial))
-            best = k;
-    }
-    return best;
-}
-
 int StationServer::commandTarget(const QString& ip) const
 {
     const int runner = runnerOf(ip);
@@ -1358,28 +1452,54 @@ int StationServer::commandTarget(const QString& ip) const
     return best;
 }
 
+bool StationServer::runValid(const Run& run) const
+{
+    return run.index >= 1 && run.index < m_slots.size() && m_slots[run.index].serial == run.serial &&
+           !slotFree(run.index) && m_slots[run.index].remoteIP == run.ip;
+}
+
 int StationServer::runnerOf(const QString& ip) const
 {
-    const auto it = m_runners.constFind(ip);
-    if (it == m_runners.cend())
-        return -1;
-    const int i = it->index;
-    return i >= 1 && i < m_slots.size() && m_slots[i].serial == it->serial && !slotFree(i) &&
-                   m_slots[i].remoteIP == ip
-               ? i
-               : -1;
+    // Of the station's running sessions, the connection that claimed one last.
+    const Run* latest = nullptr;
+    for (const Run& run : m_runs)
+        if (run.ip == ip && runValid(run) && (!latest || run.order > latest->order))
+            latest = &run;
+    return latest ? latest->index : -1;
 }
 
-void StationServer::setRunner(int i)
+QStringList StationServer::runsOf(int i) const
 {
-    m_runners.insert(m_slots[i].remoteIP, {i, m_slots[i].serial});
+    QList<const Run*> own;
+    for (const Run& run : m_runs)
+        if (run.index == i && runValid(run))
+            own << &run;
+    std::sort(own.begin(), own.end(), [](const Run* a, const Run* b) { return a->order < b->order; });
+    QStringList keys;
+    for (const Run* run : own)
+        keys << run->key;
+    return keys;
 }
 
-void StationServer::dropRunner(int i)
+void StationServer::claim(int i, const QString& key)
 {
-    const auto it = m_runners.find(m_slots[i].remoteIP);
-    if (it != m_runners.end() && it->index == i && it->serial == m_slots[i].serial)
-        m_runners.erase(it);
+    const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
+    if (bookNo.isEmpty())
+        return;
+    m_runs.insert(m_slots[i].remoteIP + QLatin1Char('|') + bookNo,
+                  {m_slots[i].remoteIP, key, i, m_slots[i].serial, ++m_runOrder});
+}
+
+void StationServer::release(const QString& ip, const QString& key)
+{
+    m_runs.remove(ip + QLatin1Char('|') + key.section(QLatin1Char('%'), 0, 0).trimmed());
+}
+
+void StationServer::dropRuns(int i)
+{
+    m_runs.removeIf([&](const QHash<QString, Run>::iterator it) {
+        return it->index == i && it->serial == m_slots[i].serial;
+    });
 }
 
 void StationServer::onTick()
