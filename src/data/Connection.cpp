@@ -424,6 +424,17 @@ void Connection::exec(const QString& sql)
     }
 }
 
+void Connection::execWithoutWaiting(const QString& sql)
+{
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    struct Restore
+    {
+        sqlite3* db;
+        ~Restore() { sqlite3_busy_handler(db, waitForLock, db); }
+    } restore{m_db};
+    exec(sql);
+}
+
 int Connection::execute(const QString& sql, const QVariantList& params)
 {
     Statement& s = cached(sql);

@@ -57,6 +57,9 @@ public:
     Statement& cached(const QString& sql);
     // Runs SQL without parameters (possibly several statements).
     void exec(const QString& sql);
+    // The same, but a lock another connection holds fails it at once instead of being
+    // waited for.
+    void execWithoutWaiting(const QString& sql);
     // Runs one statement with bound parameters; the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.

@@ -24,6 +24,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 const QString kUnknown = QStringLiteral("Unknown");
@@ -624,16 +625,21 @@ void StationServer::endConnection(int i, const QString& line)
         runWork([&] {
             // The sessions this connection runs end with it, charged now, whatever the
             // station's status says; an end the file does not take is made again later at
-            // this time.
+            // this time. While another program holds the write lock nothing is tried: the
+            // wait for it was had once.
+            const bool locked = !m_batchOpen && m_fileLocked;
             QList<SessionEndMade> failed;
             for (const QString& key : runs) {
                 const int bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
-                if (EndSession(ip, key, LogoutBy::Station, bookNo) == SessionEndResult::Failed)
+                if (locked ||
+                    EndSession(ip, key, LogoutBy::Station, bookNo) == SessionEndResult::Failed)
                     failed.append({ip, key, Clock::instance().now()});
                 release(ip, key);
             }
             if (!failed.isEmpty())
                 endsUndone(failed);
+            if (locked)
+                return;
             // Another connection of the station stays: it shows what still runs there.
             SetComStatus(ip, last                              ? kStatusDisconnect
                              : RunningSessionKey(ip).isEmpty() ? kStatusFree
@@ -1154,7 +1160,7 @@ bool StationServer::runWork(const std::function<void()>& work)
     return ok;
 }
 
-void StationServer::openBatch()
+void StationServer::openBatch(bool wait)
 {
     try {
         Connection& db = SharedConnection();
@@ -1167,12 +1173,18 @@ void StationServer::openBatch()
         // Someone else's transaction: the work is part of it.
         if (db.inTransaction())
             return;
-        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (wait)
+            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            db.execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+        m_fileLocked = false;
         m_batchOpen = true;
         m_batchDb = db.handle();
         ++m_batchNo;
         StationNotifier::instance().hold();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        const int primary = e.code() & 0xFF;
+        m_fileLocked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
         // Each write then commits on its own.
     }
 }
@@ -1248,8 +1260,9 @@ void StationServer::endAgain()
     NonBlockingMessages guard;
     const OwnAccess access(m_ownWork);
     // While another program holds the file's write lock nothing can be written: the ends
-    // wait for a later tick instead of each waiting for the lock in turn.
-    openBatch();
+    // wait for a later tick, which does not wait for the lock either.
+    if (!m_batchOpen)
+        openBatch(false);
     try {
         if (!m_batchOpen && !SharedConnection().inTransaction())
             return;

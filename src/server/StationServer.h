@@ -278,7 +278,8 @@ private:
     void setSessionState(int index, const SessionState& state);
     // Runs the server's own database work; the outermost in a savepoint of the batch.
     bool runWork(const std::function<void()>& work);
-    void openBatch();
+    // `wait`: for a write lock another connection holds, as long as the busy timeout.
+    void openBatch(bool wait = true);
     bool commitBatch();
     void undoBatch(quint64 batch);
     // Makes again the session ends whose writes were undone (a failed commit, a frame's
@@ -342,6 +343,8 @@ private:
     QDateTime m_checkTokensAt;
     // The transaction of the frames of this tick.
     bool m_batchOpen = false;
+    // The last try to open it met a write lock held by another connection (another program).
+    bool m_fileLocked = false;
     sqlite3* m_batchDb = nullptr;
     quint64 m_batchNo = 0;
     QList<BatchFrame> m_batchFrames;
