@@ -622,6 +622,132 @@ private Q_SLOTS:
                  QStringLiteral("2.68/10.0"));
     }
 
+    // An older backup (money not in whole cents, no search indexes) on a small file system:
+    // the room check counts the steps that bring it up to date, not only the copy; and a
+    // step that still fails (the disk filled meanwhile) is told, with what to do.
+    void restoreOfAnOlderBackupOnASmallFileSystem()
+    {
+        const QString backup = other() + kBackupFileName;
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            addBookings(db, 3000, 200);
+            db.exec(QStringLiteral("UPDATE Booking SET Pay = 0.125"));
+        }
+        BackupDatabaseTo(backup);
+        CloseSharedConnection();
+        {
+            Connection c(backup, DatabaseKey());
+            c.exec(QStringLiteral("PRAGMA user_version=0"));
+            c.exec(QStringLiteral("UPDATE Booking SET Pay = 0.125"));
+            for (const char* index : {"BookingByCustICNoCase", "BookingReportOrder",
+                                      "BookingChartOrder", "BookingByBDone", "BookingByStation"})
+                c.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+            c.exec(QStringLiteral("VACUUM"));
+        }
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.exec(QStringLiteral("DELETE FROM Booking"));
+            db.exec(QStringLiteral("VACUUM"));
+        }
+        const qint64 live = QFileInfo(m_fx->file()).size();
+        const qint64 saved = QFileInfo(backup).size();
+        // Room for the copy kept of the database, the backup's pages in the log and the
+        // file's growth, with a little to spare: not for the up-to-date steps as well.
+        const qint64 copyOnly = live + saved + saved / 100 + saved + 256 * 1024;
+        QTemporaryDir mountPoint;
+        const QByteArray point = QFile::encodeName(mountPoint.path());
+        auto mountSmall = [&point](qint64 bytes) {
+            const QByteArray options = "size=" + QByteArray::number(bytes / 1024 + 1) + "k";
+            return ::mount("kov-test", point.constData(), "tmpfs", 0, options.constData()) == 0;
+        };
+        if (!mountSmall(live + copyOnly + 256 * 1024))
+            QSKIP("a small file system can be mounted by root only");
+        struct Unmount
+        {
+            QByteArray point;
+            ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
+        } unmount{point};
+        const QString folder = mountPoint.path() + QLatin1Char('/');
+        const QString database = folder + kDatabaseFileName;
+        QVERIFY(QFile::copy(m_fx->file(), database));
+        SetRegValue(kRegDatabase, QStringLiteral("DBPath1"), folder, REG_SZ);
+        QCOMPARE(DatabaseFile(), database);
+        const QByteArray before = fileHash(database);
+
+        for (bool check : {true, false}) {
+            try {
+                if (check)
+                    CheckRestoreRoom(backup);
+                else
+                    RestoreDatabaseFrom(backup);
+                QFAIL("a restore without room for its up-to-date steps was not refused");
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("brought up to date")),
+                         qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QStringLiteral("more must be made free")),
+                         qPrintable(e.text()));
+            }
+        }
+        CloseSharedConnection();
+        QCOMPARE(fileHash(database), before);
+
+        // With the room there, the disk fills during the steps themselves.
+        QVERIFY(::umount2(point.constData(), MNT_DETACH) == 0);
+        QVERIFY(mountSmall(4 * (live + copyOnly) + 8 * saved));
+        auto fresh = [&] {
+            CloseSharedConnection();
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                QFile::remove(folder + f);
+            QVERIFY(QFile::copy(m_fx->file(), database));
+        };
+        fresh();
+        FullDiskVfs disk;
+        disk.fillAtWrite(0);
+        QString unfinished;
+        RestoreDatabaseFrom(backup, &unfinished);
+        QCOMPARE(unfinished, QString());
+        const int writes = disk.writes();
+        // Wherever the disk fills: a restored file that was not brought up to date says so.
+        int told = 0;
+        for (int n : {writes - 3, writes - 20, writes - 60, writes - 150, writes * 3 / 4}) {
+            fresh();
+            disk.fillAtWrite(n);
+            unfinished.clear();
+            bool restored = true;
+            try {
+                RestoreDatabaseFrom(backup, &unfinished);
+            } catch (const DbError&) {
+                restored = false;
+            }
+            disk.fillAtWrite(0);
+            CloseSharedConnection();
+            const QString tag = QStringLiteral("full at write %1: %2").arg(n).arg(unfinished);
+            Connection c(database, DatabaseKey());
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
+            if (!restored) {
+                QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 0);
+                continue;
+            }
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 3000);
+            const bool upToDate =
+                MissingSearchIndexes(c) == 0 &&
+                (c.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & 1);
+            if (upToDate)
+                continue;
+            ++told;
+            QVERIFY2(unfinished.startsWith(QStringLiteral("The database has been restored from "
+                                                          "the backup, but ")),
+                     qPrintable(tag));
+            QVERIFY2(unfinished.contains(QStringLiteral("could not be brought up to date")),
+                     qPrintable(tag));
+            QVERIFY2(unfinished.contains(QStringLiteral("Make room on the disk of ") +
+                                         QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                     qPrintable(tag));
+        }
+        QVERIFY(told > 0);
+    }
+
     // A connection of ours still open: nothing is replaced, and nothing waits for later.
     void restoreRefusedWhileTheDatabaseIsOpen()
     {
