@@ -5,8 +5,8 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "data/WaitingEnds.h"
 #include "data/Transaction.h"
+#include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -569,8 +569,8 @@ struct RestorePlan
         if (livePages <= 0)
             return backupPages * backupPageSize + upToDate + kRestoreSlack;
         return livePages * pageSize + backupPages * (backupPageSize + 24) + 32 +
-               std::max<qint64>(0, backupPages * backupPageSize - livePages * pageSize) +
-               upToDate + kRestoreSlack;
+               std::max<qint64>(0, backupPages * backupPageSize - livePages * pageSize) + upToDate +
+               kRestoreSlack;
     }
 };
 

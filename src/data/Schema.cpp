@@ -98,11 +98,11 @@ qint64 MissingSearchIndexBytes(Connection& db)
             lengths << QStringLiteral("coalesce(length(%1), 0)").arg(column);
         }
         // The statement, table and columns come from the fixed list above.
-        const QVariant bytes = db.scalar(
-            QStringLiteral("SELECT coalesce(sum(%1), 0) + count(*) * %2 FROM %3 %4")
-                .arg(lengths.join(QLatin1Char('+')))
-                .arg(kEntryOverhead)
-                .arg(table, where));
+        const QVariant bytes =
+            db.scalar(QStringLiteral("SELECT coalesce(sum(%1), 0) + count(*) * %2 FROM %3 %4")
+                          .arg(lengths.join(QLatin1Char('+')))
+                          .arg(kEntryOverhead)
+                          .arg(table, where));
         total += bytes.toLongLong() * 3 / 2 + pageSize;
     }
     return total;

@@ -46,8 +46,8 @@ QList<Entry> readAll()
         e.salt = o.value(QStringLiteral("salt")).toString();
         e.end.ip = o.value(QStringLiteral("ip")).toString();
         e.end.sessionKey = o.value(QStringLiteral("key")).toString();
-        e.end.at = QDateTime::fromString(o.value(QStringLiteral("at")).toString(),
-                                         Qt::ISODateWithMs);
+        e.end.at =
+            QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
         if (!e.database.isEmpty() && !e.end.ip.isEmpty() && e.end.at.isValid())
             all << e;
     }
@@ -56,7 +56,8 @@ QList<Entry> readAll()
 
 bool syncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -87,8 +88,8 @@ bool writeAll(const QList<Entry>& all)
     const QByteArray data =
         QJsonDocument(QJsonObject{{QStringLiteral("ends"), ends}}).toJson(QJsonDocument::Compact);
     const QString temp = path + QStringLiteral(".new");
-    const int fd = ::open(QFile::encodeName(temp).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     // A file left by an older run keeps no wider mode.
@@ -104,7 +105,8 @@ bool writeAll(const QList<Entry>& all)
     }
     const bool ok = written == data.size() && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!ok || std::rename(QFile::encodeName(temp).constData(),
+                           QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temp);
         return false;
     }

@@ -91,8 +91,8 @@ QString ChargeMember(const QString& ip, int memNo, double amount)
 
 namespace {
 // Ends and charges the session named by the key as at `now`.
-SessionEndResult endSession(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo,
-                     const QDateTime& now)
+SessionEndResult endSession(const QString& ip, const QString& sessionKey, LogoutBy by,
+                            int ownBookNo, const QDateTime& now)
 {
     try {
         const auto key = RunningBooking::parseKey(sessionKey);
@@ -181,7 +181,8 @@ SessionEndResult endSession(const QString& ip, const QString& sessionKey, Logout
 
 bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo)
 {
-    return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now()) == SessionEndResult::Ended;
+    return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now()) ==
+           SessionEndResult::Ended;
 }
 
 void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener)

@@ -1075,9 +1075,9 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
     Slot& slot = m_slots[i];
     if (runningKey.isEmpty())
         return;
-    const auto run = m_runs.constFind(
-        slot.remoteIP + QLatin1Char('|') + runningKey.section(QLatin1Char('%'), 0, 0).trimmed());
-    if (run != m_runs.cend() && runValid(*run))
+    const QHash<QString, Run> station = m_runs.value(slot.remoteIP);
+    const auto run = station.constFind(runningKey.section(QLatin1Char('%'), 0, 0).trimmed());
+    if (run != station.cend() && runValid(*run))
         return;
     claim(i, runningKey);
     if (slot.ownBookNo != 0)
@@ -1090,13 +1090,8 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
 StationServer::SessionState StationServer::sessionState(int i) const
 {
     const Slot& s = m_slots[i];
-    return {s.sessionKey,
-            s.userName,
-            s.checkedUser,
-            s.member,
-            s.sessionMember,
-            s.ownBookNo,
-            runsOf(i)};
+    return {s.sessionKey,    s.userName,  s.checkedUser, s.member,
+            s.sessionMember, s.ownBookNo, runsOf(i)};
 }
 
 void StationServer::setSessionState(int i, const SessionState& state)
@@ -1467,16 +1462,20 @@ int StationServer::commandTarget(const QString& ip) const
 
 bool StationServer::runValid(const Run& run) const
 {
-    return run.index >= 1 && run.index < m_slots.size() && m_slots[run.index].serial == run.serial &&
-           !slotFree(run.index) && m_slots[run.index].remoteIP == run.ip;
+    return run.index >= 1 && run.index < m_slots.size() &&
+           m_slots[run.index].serial == run.serial && !slotFree(run.index) &&
+           m_slots[run.index].remoteIP == run.ip;
 }
 
 int StationServer::runnerOf(const QString& ip) const
 {
     // Of the station's running sessions, the connection that claimed one last.
+    const auto station = m_runs.constFind(ip);
+    if (station == m_runs.cend())
+        return -1;
     const Run* latest = nullptr;
-    for (const Run& run : m_runs)
-        if (run.ip == ip && runValid(run) && (!latest || run.order > latest->order))
+    for (const Run& run : *station)
+        if (runValid(run) && (!latest || run.order > latest->order))
             latest = &run;
     return latest ? latest->index : -1;
 }
@@ -1484,10 +1483,14 @@ int StationServer::runnerOf(const QString& ip) const
 QStringList StationServer::runsOf(int i) const
 {
     QList<const Run*> own;
-    for (const Run& run : m_runs)
+    const auto station = m_runs.constFind(m_slots[i].remoteIP);
+    if (station == m_runs.cend())
+        return {};
+    for (const Run& run : *station)
         if (run.index == i && runValid(run))
             own << &run;
-    std::sort(own.begin(), own.end(), [](const Run* a, const Run* b) { return a->order < b->order; });
+    std::sort(own.begin(), own.end(),
+              [](const Run* a, const Run* b) { return a->order < b->order; });
     QStringList keys;
     for (const Run* run : own)
         keys << run->key;
@@ -1499,20 +1502,30 @@ void StationServer::claim(int i, const QString& key)
     const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
     if (bookNo.isEmpty())
         return;
-    m_runs.insert(m_slots[i].remoteIP + QLatin1Char('|') + bookNo,
-                  {m_slots[i].remoteIP, key, i, m_slots[i].serial, ++m_runOrder});
+    m_runs[m_slots[i].remoteIP].insert(
+        bookNo, {m_slots[i].remoteIP, key, i, m_slots[i].serial, ++m_runOrder});
 }
 
 void StationServer::release(const QString& ip, const QString& key)
 {
-    m_runs.remove(ip + QLatin1Char('|') + key.section(QLatin1Char('%'), 0, 0).trimmed());
+    const auto station = m_runs.find(ip);
+    if (station == m_runs.end())
+        return;
+    station->remove(key.section(QLatin1Char('%'), 0, 0).trimmed());
+    if (station->isEmpty())
+        m_runs.erase(station);
 }
 
 void StationServer::dropRuns(int i)
 {
-    m_runs.removeIf([&](const QHash<QString, Run>::iterator it) {
+    const auto station = m_runs.find(m_slots[i].remoteIP);
+    if (station == m_runs.end())
+        return;
+    station->removeIf([&](const QHash<QString, Run>::iterator it) {
         return it->index == i && it->serial == m_slots[i].serial;
     });
+    if (station->isEmpty())
+        m_runs.erase(station);
 }
 
 void StationServer::onTick()

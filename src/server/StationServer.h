@@ -326,10 +326,10 @@ private:
     bool m_drainQueued = false;
     QList<int> m_unread;
     QHash<QString, int> m_perAddress;
-    // Per running session (address and booking number), the connection that runs it: its
+    // Per address and booking number of a running session, the connection that runs it: its
     // end ends the session, whatever the station's status, and commands for the station go
     // to it.
-    QHash<QString, Run> m_runs;
+    QHash<QString, QHash<QString, Run>> m_runs;
     quint64 m_runOrder = 0;
     quint64 m_spokeCount = 0;
     int m_capPerAddress = 0;

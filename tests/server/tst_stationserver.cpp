@@ -80,8 +80,8 @@ private:
     Connection& db() { return m_fx->db(); }
     int booking(const QString& column, int bookNo)
     {
-        return db().scalar(QStringLiteral("SELECT %1 FROM Booking WHERE BookNo=?").arg(column),
-                           {bookNo})
+        return db()
+            .scalar(QStringLiteral("SELECT %1 FROM Booking WHERE BookNo=?").arg(column), {bookNo})
             .toInt();
     }
     QString status(const QString& ip)
@@ -1055,8 +1055,8 @@ void TestStationServer::noBookingLeftWithoutAStation_data()
     QTest::newRow("a second login without a logout, then a drop") << "relogin" << 30 << false;
     QTest::newRow("another connection logs a member in and closes") << "other" << 50 << true;
     QTest::newRow("its connection drops, a silent one stays") << "silent" << 30 << false;
-    QTest::newRow("its connection drops, one that asked the time stays") << "datetime" << 30
-                                                                         << false;
+    QTest::newRow("its connection drops, one that asked the time stays")
+        << "datetime" << 30 << false;
     QTest::newRow("the station comes back and claims it") << "back" << 50 << true;
     QTest::newRow("the counter restarts") << "restart" << 50 << true;
 }

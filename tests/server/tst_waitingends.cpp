@@ -9,6 +9,7 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/DbError.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -43,14 +44,30 @@ public:
     explicit OutsideWriteLock(const QString& file)
     {
         m_thread = std::thread([this, file] {
-            Connection c(file, DatabaseKey());
-            c.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            m_held.release();
-            m_letGo.acquire();
-            c.exec(QStringLiteral("COMMIT"));
+            try {
+                Connection c(file, DatabaseKey());
+                // The counter may hold it for a moment.
+                for (int tries = 0;; ++tries) {
+                    try {
+                        c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                        break;
+                    } catch (const DbError&) {
+                        if (tries >= 5)
+                            throw;
+                    }
+                }
+                m_isHeld = true;
+                m_held.release();
+                m_letGo.acquire();
+                c.exec(QStringLiteral("COMMIT"));
+            } catch (const DbError&) {
+                if (!m_isHeld)
+                    m_held.release();
+            }
         });
         m_held.acquire();
     }
+    bool held() const { return m_isHeld; }
     ~OutsideWriteLock() { release(); }
     void release()
     {
@@ -62,6 +79,7 @@ public:
 
 private:
     std::thread m_thread;
+    std::atomic<bool> m_isHeld{false};
     QSemaphore m_held;
     QSemaphore m_letGo;
 };
@@ -231,10 +249,12 @@ void TestWaitingEnds::endsOutliveTheirFault()
         m_clock.advanceSecs(40 * 60);
     }
     std::unique_ptr<OutsideWriteLock> lock;
-    if (fault == "lock")
+    if (fault == "lock") {
         lock = std::make_unique<OutsideWriteLock>(m_fx->file());
-    else
+        QVERIFY(lock->held());
+    } else {
         refuse = true;
+    }
     a.close();
     // The end is kept on the disk as soon as it is undone, for the owner only.
     const QString waiting = WaitingEndsFile();
