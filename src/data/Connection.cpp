@@ -425,6 +425,17 @@ void Connection::exec(const QString& sql)
     }
 }
 
+void Connection::execWithoutWaiting(const QString& sql)
+{
+    sqlite3_busy_handler(m_db, nullptr, nullptr);
+    struct Restore
+    {
+        sqlite3* db;
+        ~Restore() { sqlite3_busy_handler(db, waitForLock, db); }
+    } restore{m_db};
+    exec(sql);
+}
+
 int Connection::execute(const QString& sql, const QVariantList& params)
 {
     Statement& s = cached(sql);
@@ -474,6 +485,11 @@ QByteArray Connection::headerDigest() const
     if (page.isEmpty())
         return {};
     return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray Connection::salt() const
+{
+    return fileSize(m_db) < kMinPageSize ? QByteArray() : fileStart(m_db, kSaltSize);
 }
 
 Statement::Statement(Connection& connection, const QString& sql)

@@ -58,6 +58,9 @@ public:
     Statement& cached(const QString& sql);
     // Runs SQL without parameters (possibly several statements).
     void exec(const QString& sql);
+    // The same, but a lock another connection holds fails it at once instead of being
+    // waited for.
+    void execWithoutWaiting(const QString& sql);
     // Runs one statement with bound parameters; the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
@@ -68,6 +71,9 @@ public:
     // A digest of the file's first page as it lies on the disk, read through the engine's own
     // handle: it changes whenever the engine rewrites that page. Empty when it cannot be read.
     QByteArray headerDigest() const;
+    // The salt at the start of the file, read through the engine's own handle: it tells one
+    // database file from another made at another time. Empty when it cannot be read.
+    QByteArray salt() const;
 
 private:
     sqlite3* m_db = nullptr;

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
+#include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
@@ -248,30 +249,51 @@ void copyDatabase(Connection& source, const QString& target,
 
 } // namespace
 
+namespace {
+// The money columns (rates per hour are not money amounts and keep their value).
+const char* const kMoneyColumns[][3] = {{"Booking", "Pay", "OPay"},
+                                        {"Member", "CurUsage", "MaxUsage"},
+                                        {"Hardware", "HUCost", nullptr},
+                                        {"Software", "SUCost", nullptr}};
+// A file whose money was rounded says so in a bit of its user version: every later start
+// is spared reading every booking again (about a second for a million).
+constexpr qint64 kMoneyInCents = 1;
+
+// The rows of a money table whose amounts are not whole cents.
+QString notInCents(const char* const (&c)[3])
+{
+    QStringList differs;
+    for (int i = 1; i < 3 && c[i]; ++i)
+        differs << QStringLiteral("%1<>RoundToCent(%1)").arg(QLatin1String(c[i]));
+    return differs.join(QStringLiteral(" OR "));
+}
+
+// How many rows RoundStoredMoney would write.
+qint64 moneyRowsToRound(Connection& db)
+{
+    if (db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & kMoneyInCents)
+        return 0;
+    qint64 rows = 0;
+    for (const auto& c : kMoneyColumns)
+        rows += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                              .arg(QLatin1String(c[0]), notInCents(c)))
+                    .toLongLong();
+    return rows;
+}
+} // namespace
+
 void RoundStoredMoney(Connection& db)
 {
-    // The money columns (rates per hour are not money amounts and keep their value).
-    static const char* const kColumns[][3] = {{"Booking", "Pay", "OPay"},
-                                              {"Member", "CurUsage", "MaxUsage"},
-                                              {"Hardware", "HUCost", nullptr},
-                                              {"Software", "SUCost", nullptr}};
-    // A file whose money was rounded says so in a bit of its user version: every later
-    // start is spared reading every booking again (about a second for a million).
-    constexpr qint64 kMoneyInCents = 1;
     Transaction t(db);
     const qint64 version = db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
     if (version & kMoneyInCents)
         return;
-    for (const auto& c : kColumns) {
-        QStringList sets, differs;
-        for (int i = 1; i < 3 && c[i]; ++i) {
-            const QString column = QLatin1String(c[i]);
-            sets << QStringLiteral("%1=RoundToCent(%1)").arg(column);
-            differs << QStringLiteral("%1<>RoundToCent(%1)").arg(column);
-        }
+    for (const auto& c : kMoneyColumns) {
+        QStringList sets;
+        for (int i = 1; i < 3 && c[i]; ++i)
+            sets << QStringLiteral("%1=RoundToCent(%1)").arg(QLatin1String(c[i]));
         db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                       .arg(QLatin1String(c[0]), sets.join(QLatin1Char(',')),
-                            differs.join(QStringLiteral(" OR "))));
+                       .arg(QLatin1String(c[0]), sets.join(QLatin1Char(',')), notInCents(c)));
     }
     db.exec(QStringLiteral("PRAGMA user_version=%1").arg(version | kMoneyInCents));
     t.commit();
@@ -555,6 +577,9 @@ struct RestorePlan
     qint64 backupPages = 0;
     qint64 pageSize = 0;
     qint64 backupPageSize = 0;
+    // What bringing an older backup up to date writes afterwards: the rows rounded to the
+    // cent and the indexes built, into the file's log, and the file's growth by the indexes.
+    qint64 upToDate = 0;
 
     // What the restore writes before anything is freed. In place: the copy of the database
     // as it is, kept beside it; the backup's pages, written first to the database's log; and
@@ -563,9 +588,9 @@ struct RestorePlan
     qint64 needed() const
     {
         if (livePages <= 0)
-            return backupPages * backupPageSize + kRestoreSlack;
+            return backupPages * backupPageSize + upToDate + kRestoreSlack;
         return livePages * pageSize + backupPages * (backupPageSize + 24) + 32 +
-               std::max<qint64>(0, backupPages * backupPageSize - livePages * pageSize) +
+               std::max<qint64>(0, backupPages * backupPageSize - livePages * pageSize) + upToDate +
                kRestoreSlack;
     }
 };
@@ -577,6 +602,32 @@ qint64 pageCount(Connection& db)
 qint64 pageSize(Connection& db)
 {
     return db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+}
+
+// What bringRestoredFileUpToDate will write for this backup (see RestorePlan::upToDate): a
+// page per rounded row at most, the table's definition when the start-day column is
+// missing, and each missing index twice (its log frames and the file's growth).
+qint64 upToDateBytes(Connection& backup)
+{
+    const qint64 pages = pageCount(backup);
+    const qint64 size = pageSize(backup);
+    const qint64 frame = size + 24;
+    qint64 bytes = std::min(moneyRowsToRound(backup), pages) * frame;
+    if (!HasSessionStartDay(backup))
+        bytes += 2 * frame;
+    const qint64 indexes = MissingSearchIndexBytes(backup);
+    bytes += indexes / size * frame + indexes;
+    return bytes;
+}
+
+// The plan's part that only the backup decides.
+RestorePlan planFor(Connection& backup)
+{
+    RestorePlan plan;
+    plan.backupPages = pageCount(backup);
+    plan.backupPageSize = pageSize(backup);
+    plan.upToDate = upToDateBytes(backup);
+    return plan;
 }
 
 // The engine found the file damaged or not a database of ours: it cannot be copied as it
@@ -605,10 +656,13 @@ void requireRoom(const QString& folder, const RestorePlan& plan)
                        "database is as it was.")
             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), sizeText(free),
                  sizeText(needed),
-                 plan.livePages > 0 ? QStringLiteral("a copy of the database as it is now, kept "
-                                                     "beside it, and the backup written into it")
-                                    : QStringLiteral("the backup copied in place of the "
-                                                     "unreadable database file"),
+                 (plan.livePages > 0 ? QStringLiteral("a copy of the database as it is now, kept "
+                                                      "beside it, and the backup written into it")
+                                     : QStringLiteral("the backup copied in place of the "
+                                                      "unreadable database file")) +
+                     (plan.upToDate > 0 ? QStringLiteral(", then brought up to date (%1)")
+                                              .arg(sizeText(plan.upToDate))
+                                        : QString()),
                  sizeText(needed - free)));
 }
 
@@ -663,14 +717,12 @@ QString replaceUnreadable(Connection& backup, const QString& database)
 // Puts the checked copy `source` in place of the database file, keeping the replaced file.
 // No connection of ours has the database file open. Whatever fails, the database file is
 // afterwards either the backup's copy or exactly as it was. The kept file's path.
-QString replaceDatabase(const QString& source)
+QString replaceDatabase(const QString& source, QString& checkpointFailure)
 {
     const QString database = DatabaseFile();
     const QString folder = ExtractFolder(database);
     Connection backup(source, DatabaseKey(), Connection::Mode::Immutable);
-    RestorePlan plan;
-    plan.backupPages = pageCount(backup);
-    plan.backupPageSize = pageSize(backup);
+    RestorePlan plan = planFor(backup);
     if (!QFileInfo::exists(database)) {
         requireRoom(folder, plan);
         copyDatabase(backup, database,
@@ -726,23 +778,24 @@ QString replaceDatabase(const QString& source)
     try {
         live->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const DbError& e) {
-        qWarning("restore: the checkpoint after the restore: %s", qPrintable(e.text()));
+        checkpointFailure = e.text();
     }
     return kept;
 }
 
 // What the start-up does once for a file made before whole cents and the search's indexes:
 // a restored older backup gets it at once. A failure leaves the restored file as it came
-// and the next start tries again.
-void bringRestoredFileUpToDate(const QString& database)
+// and the next start tries again; the engine's words, or empty.
+QString bringRestoredFileUpToDate(const QString& database)
 {
     try {
         Connection db(database, DatabaseKey());
         RoundStoredMoney(db);
         AddSessionStartDay(db);
         AddSearchIndexes(db);
+        return {};
     } catch (const DbError& e) {
-        qWarning("restore: the restored file was not brought up to date: %s", qPrintable(e.text()));
+        return e.text();
     }
 }
 
@@ -758,7 +811,7 @@ QString PendingRestoreFile()
     return GetDataPath() + QStringLiteral("Restore.mdb");
 }
 
-QString RestoreDatabaseFrom(const QString& backup)
+QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
 {
     const QString database = DatabaseFile();
     if (sameFile(backup, database))
@@ -770,8 +823,33 @@ QString RestoreDatabaseFrom(const QString& backup)
         throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "
                                      "was not restored.")
                           .arg(open));
-    const QString kept = replaceDatabase(backup);
-    bringRestoredFileUpToDate(database);
+    QString checkpoint;
+    const QString kept = replaceDatabase(backup, checkpoint);
+    // The ends waiting for the replaced file are not the restored file's.
+    if (!ForgetWaitingEnds(database))
+        qWarning("restore: the session ends waiting for the replaced file could not be dropped");
+    const QString upToDate = bringRestoredFileUpToDate(database);
+    QStringList failed;
+    if (!checkpoint.isEmpty())
+        failed << QStringLiteral("the restored data could not be moved from the database's log "
+                                 "into the file itself (%1)")
+                      .arg(withoutFullStop(checkpoint));
+    if (!upToDate.isEmpty())
+        failed << QStringLiteral("the backup, made by an older version, could not be brought up "
+                                 "to date (%1)")
+                      .arg(withoutFullStop(upToDate));
+    const QString text =
+        failed.isEmpty()
+            ? QString()
+            : QStringLiteral("The database has been restored from the backup, but %1. Make room "
+                             "on the disk of %2 (or end what holds the database), then end the "
+                             "program and start it again: the start-up finishes this work.")
+                  .arg(failed.join(QStringLiteral(", and ")),
+                       QDir::toNativeSeparators(QDir::cleanPath(ExtractFolder(database))));
+    if (!text.isEmpty())
+        qWarning("restore: %s", qPrintable(text));
+    if (unfinished)
+        *unfinished = text;
     return kept;
 }
 
@@ -779,9 +857,7 @@ void CheckRestoreRoom(const QString& backup)
 {
     const QString database = DatabaseFile();
     Connection source(backup, DatabaseKey(), Connection::Mode::Immutable);
-    RestorePlan plan;
-    plan.backupPages = pageCount(source);
-    plan.backupPageSize = pageSize(source);
+    RestorePlan plan = planFor(source);
     if (QFileInfo::exists(database)) {
         try {
             Connection& live = SharedConnection();
@@ -825,8 +901,11 @@ bool ApplyPendingRestore()
                 .arg(FormatDayNumber(ToDayNumber(when.date())),
                      FormatTimeOfDay(ToTimeOfDay(when.time())));
         if (AskYesNo(question, QStringLiteral("Restore Confirmation")) == Prompter::Yes) {
-            RestoreDatabaseFrom(pending);
+            QString unfinished;
+            RestoreDatabaseFrom(pending, &unfinished);
             applied = true;
+            if (!unfinished.isEmpty())
+                reportDatabaseError(unfinished);
         }
     } catch (const DbError& e) {
         reportDatabaseError(e.text());

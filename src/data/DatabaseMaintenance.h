@@ -131,11 +131,13 @@ void CheckBackupFile(const QString& file);
 // read. The replaced database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every
 // connection of ours to the database must be closed first (the shared one is closed here);
 // while another is open nothing is done. A restore the disk has no room for is refused
-// before anything is written. A backup made before whole cents and the search's indexes
-// gets them at once, as the start-up gives them to an older file. The kept file's path
-// (empty when there was no database file). Throws DbError with the cause; the database file
-// is then exactly as it was.
-QString RestoreDatabaseFrom(const QString& backup);
+// before anything is written (the steps that bring an older backup up to date counted). A
+// backup made before whole cents and the search's indexes gets them at once, as the
+// start-up gives them to an older file; when that (or moving the restored data into the
+// file) fails, `unfinished` receives what the user is to be told, with what to do. The kept
+// file's path (empty when there was no database file). Throws DbError with the cause; the
+// database file is then exactly as it was.
+QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr);
 
 // Whether the disk of the database has room for a restore from `backup`; throws DbError
 // saying how much is missing. Asked before anything of the restore begins.

@@ -77,6 +77,37 @@ int MissingSearchIndexes(Connection& db)
     return int(missingIndexes(db).size());
 }
 
+qint64 MissingSearchIndexBytes(Connection& db)
+{
+    // Per entry beyond the columns: the row's number, the record's header, the cell's
+    // pointer and size. Pages built in order are filled to about nine tenths; counted at
+    // two thirds, with a page more per index.
+    constexpr qint64 kEntryOverhead = 24;
+    const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    qint64 total = 0;
+    for (const char* sql : missingIndexes(db)) {
+        const QString text = QString::fromLatin1(sql);
+        const qsizetype on = text.indexOf(QStringLiteral(" ON ")) + 4;
+        const qsizetype open = text.indexOf(QLatin1Char('('), on);
+        const qsizetype close = text.indexOf(QLatin1Char(')'), open);
+        const QString table = text.mid(on, open - on).trimmed();
+        const QString where = text.mid(close + 1).trimmed();
+        QStringList lengths;
+        for (QString column : text.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
+            column = column.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+            lengths << QStringLiteral("coalesce(length(%1), 0)").arg(column);
+        }
+        // The statement, table and columns come from the fixed list above.
+        const QVariant bytes =
+            db.scalar(QStringLiteral("SELECT coalesce(sum(%1), 0) + count(*) * %2 FROM %3 %4")
+                          .arg(lengths.join(QLatin1Char('+')))
+                          .arg(kEntryOverhead)
+                          .arg(table, where));
+        total += bytes.toLongLong() * 3 / 2 + pageSize;
+    }
+    return total;
+}
+
 void AddSearchIndexes(Connection& db, const std::function<void(int, int)>& built)
 {
     const QList<const char*> missing = missingIndexes(db);

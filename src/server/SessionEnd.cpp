@@ -90,32 +90,25 @@ QString ChargeMember(const QString& ip, int memNo, double amount)
 }
 
 namespace {
-enum class EndResult
-{
-    Ended,
-    Nothing,
-    Failed
-};
-
 // Ends and charges the session named by the key as at `now`.
-EndResult endSession(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo,
-                     const QDateTime& now)
+SessionEndResult endSession(const QString& ip, const QString& sessionKey, LogoutBy by,
+                            int ownBookNo, const QDateTime& now)
 {
     try {
         const auto key = RunningBooking::parseKey(sessionKey);
         if (!key)
-            return EndResult::Nothing;
+            return SessionEndResult::Nothing;
         if (key->userType == QLatin1String("Admin"))
-            return EndResult::Ended;
+            return SessionEndResult::Ended;
         if (key->userType != QLatin1String("Cust") && key->userType != QLatin1String("Mem"))
-            return EndResult::Nothing;
+            return SessionEndResult::Nothing;
         const bool member = key->userType == QLatin1String("Mem");
         const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
         if (!row || (!member && row->hasMember))
-            return EndResult::Nothing;
+            return SessionEndResult::Nothing;
         const int stationComNo = GetComNoByIP(ip);
         if (by == LogoutBy::Station && !row->belongsTo(stationComNo) && row->bookNo != ownBookNo)
-            return EndResult::Nothing;
+            return SessionEndResult::Nothing;
 
         const int today = ToDayNumber(now.date());
         const int endTime = SessionTimeOfDay(now.time());
@@ -178,17 +171,18 @@ EndResult endSession(const QString& ip, const QString& sessionKey, LogoutBy by, 
         t.commit();
         if (endListener())
             endListener()({ip, sessionKey, now});
-        return EndResult::Ended;
+        return SessionEndResult::Ended;
     } catch (const DbError& e) {
         ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
-        return EndResult::Failed;
+        return SessionEndResult::Failed;
     }
 }
 } // namespace
 
 bool LogoutStation(const QString& ip, const QString& sessionKey, LogoutBy by, int ownBookNo)
 {
-    return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now()) == EndResult::Ended;
+    return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now()) ==
+           SessionEndResult::Ended;
 }
 
 void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener)
@@ -205,15 +199,13 @@ void RemoveSessionEndListener(const void* owner)
     endListener() = {};
 }
 
-SessionEndAgain EndSessionAgain(const SessionEndMade& end)
+SessionEndResult EndSession(const QString& ip, const QString& sessionKey, LogoutBy by,
+                            int ownBookNo)
 {
-    switch (endSession(end.ip, end.sessionKey, LogoutBy::Counter, 0, end.at)) {
-    case EndResult::Ended:
-        return SessionEndAgain::Ended;
-    case EndResult::Nothing:
-        return SessionEndAgain::Nothing;
-    case EndResult::Failed:
-        break;
-    }
-    return SessionEndAgain::Failed;
+    return endSession(ip, sessionKey, by, ownBookNo, Clock::instance().now());
+}
+
+SessionEndResult EndSessionAgain(const SessionEndMade& end)
+{
+    return endSession(end.ip, end.sessionKey, LogoutBy::Counter, 0, end.at);
 }

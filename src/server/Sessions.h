@@ -67,21 +67,27 @@ struct SessionEndMade
     QString ip;
     QString sessionKey;
     QDateTime at;
+
+    bool operator==(const SessionEndMade&) const = default;
 };
 // Hears each session end as it is written, before the transaction it is part of commits
 // (nothing when none listens). One listener at a time: the last set; removing it takes
 // effect only for the owner that set it.
 void SetSessionEndListener(const void* owner, std::function<void(const SessionEndMade&)> listener);
 void RemoveSessionEndListener(const void* owner);
+// What became of an end.
+enum class SessionEndResult
+{
+    Ended,   // written (in the transaction open on the shared connection, if any)
+    Nothing, // no such session runs (ended meanwhile, or never started)
+    Failed   // the database refused: to be made again at its own time
+};
+// LogoutStation, telling a refusal of the database apart from nothing to end.
+SessionEndResult EndSession(const QString& ip, const QString& sessionKey, LogoutBy by,
+                            int ownBookNo);
 // Makes an end again whose write was undone, with the time it had, as the counter would
 // (whichever station asks).
-enum class SessionEndAgain
-{
-    Ended,   // written again
-    Nothing, // no such session runs any more (ended meanwhile, or never started)
-    Failed   // the database refused: to be tried again
-};
-SessionEndAgain EndSessionAgain(const SessionEndMade& end);
+SessionEndResult EndSessionAgain(const SessionEndMade& end);
 
 // USAGE: 1 with msg = the time left, -1 time used up or no running booking, 0 nothing of
 // the key's kind. A station times only a session of its own station or ownBookNo, the

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Options.h"
 #include "data/Schema.h"
+#include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/KeepAlive.h"
@@ -16,12 +17,14 @@
 #include "server/StationNotifier.h"
 #include "server/StationStatus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 const QString kUnknown = QStringLiteral("Unknown");
@@ -166,7 +169,7 @@ bool StationServer::start(int port)
     m_slots.resize(1);
     m_unread.clear();
     m_perAddress.clear();
-    m_runners.clear();
+    m_runs.clear();
     const QString own = GetLocalIP();
     m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_slots[0].userName = m_slots[0].remoteIP;
@@ -182,6 +185,10 @@ bool StationServer::start(int port)
         AddInfoLog(QStringLiteral("Database error [%1] while preparing the file for sessions")
                        .arg(e.text()));
     }
+    // Before any station is served: the ends an earlier run could not write.
+    loadWaiting();
+    endAgain();
+    commitBatch();
     m_port = port;
     m_listenError.clear();
     const bool listening = listenNow();
@@ -194,8 +201,13 @@ void StationServer::releaseAll()
 {
     stop();
     // The file is about to be replaced: what it did not keep is not to be written into
-    // another.
+    // another. The file of waiting ends keeps them for their own file (a restore that fails
+    // leaves it in place).
     m_undoneEnds.clear();
+    m_waiting.clear();
+    m_againInBatch.clear();
+    m_endsDatabase.clear();
+    m_endsSalt.clear();
 }
 
 bool StationServer::resume()
@@ -253,6 +265,15 @@ void StationServer::stop()
     // A last try for the session ends not yet on the disk.
     endAgain();
     commitBatch();
+    if (!m_waiting.isEmpty()) {
+        const QString line =
+            QStringLiteral("%1 session end(s) could not be written into the database; they "
+                           "are kept in %2 and made, each at its own time, at the next start")
+                .arg(m_waiting.size())
+                .arg(QDir::toNativeSeparators(WaitingEndsFile()));
+        AddInfoLog(line);
+        qWarning("%s", qPrintable(line));
+    }
     StationNotifier::instance().release();
     m_timer.stop();
     m_idleCheck.stop();
@@ -611,29 +632,31 @@ void StationServer::endConnection(int i, const QString& line)
         return;
     const OwnAccess access(m_ownWork);
     const QString ip = m_slots[i].remoteIP;
-    const int own = m_slots[i].ownBookNo;
-    const bool runs = runnerOf(ip) == i;
-    const int successor = runs ? successorOf(i) : -1;
-    if (successor >= 0) {
-        // The station is still there, on a newer connection: its session and status stay,
-        // and that connection runs the session now and ends it if it drops.
-        if (m_slots[successor].ownBookNo == 0) {
-            m_slots[successor].sessionKey = m_slots[i].sessionKey;
-            m_slots[successor].ownBookNo = own;
-        }
-        setRunner(successor);
-    } else if (runs || m_perAddress.value(ip) <= 1) {
-        const QString key = m_slots[i].sessionKey;
+    const QStringList runs = runsOf(i);
+    const bool last = m_perAddress.value(ip) <= 1;
+    if (!runs.isEmpty() || last) {
         runWork([&] {
-            // A station that drops during its session is logged out and charged. A station
-            // without a Computer row has no status to tell; the session its own LOGIN
-            // started tells.
-            if (runs) {
-                const bool occupied = GetComStatus(ip).trimmed() == kStatusOccupied;
-                if (occupied || (own != 0 && GetComNoByIP(ip) < 0))
-                    LogoutStation(ip, key, LogoutBy::Station, own);
+            // The sessions this connection runs end with it, charged now, whatever the
+            // station's status says; an end the file does not take is made again later at
+            // this time. While another program holds the write lock nothing is tried: the
+            // wait for it was had once.
+            const bool locked = !m_batchOpen && m_fileLocked;
+            QList<SessionEndMade> failed;
+            for (const QString& key : runs) {
+                const int bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+                if (locked ||
+                    EndSession(ip, key, LogoutBy::Station, bookNo) == SessionEndResult::Failed)
+                    failed.append({ip, key, Clock::instance().now()});
+                release(ip, key);
             }
-            SetComStatus(ip, kStatusDisconnect);
+            if (!failed.isEmpty())
+                endsUndone(failed);
+            if (locked)
+                return;
+            // Another connection of the station stays: it shows what still runs there.
+            SetComStatus(ip, last                              ? kStatusDisconnect
+                             : RunningSessionKey(ip).isEmpty() ? kStatusFree
+                                                               : kStatusOccupied);
         });
     }
     // Otherwise the station is still connected on another connection and this one ran no
@@ -653,7 +676,7 @@ void StationServer::freeSlot(int i)
         if (it != m_perAddress.end() && --*it <= 0)
             m_perAddress.erase(it);
     }
-    dropRunner(i);
+    dropRuns(i);
     slot.remoteIP = kUnknown;
     slot.userName = kNoUserName;
     slot.checkedUser.clear();
@@ -977,7 +1000,9 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             }
             if (f1 != QLatin1String("Admin"))
                 m_slots[i].ownBookNo = reply.toInt();
-            setRunner(i);
+            // A session this connection ran before goes on being its own: it ends with the
+            // connection if no LOGOUT ends it first.
+            claim(i, m_slots[i].sessionKey);
             queueReply(i, QStringLiteral("LOGIN"), reply, Needs::LoginCommitted);
         } else {
             queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
@@ -999,12 +1024,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
             if (ended == m_slots[i].ownBookNo)
                 m_slots[i].ownBookNo = 0;
             // The session is over: no connection of the station runs it any more.
-            const int runner = runnerOf(ip);
-            if (runner == i ||
-                (runner >= 0 &&
-                 m_slots[runner].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() ==
-                     ended))
-                dropRunner(runner);
+            release(ip, msg);
             queueReply(i, QStringLiteral("DONE"), kDoneLogout, Needs::LogoutCommitted);
         }
     } else if (action == QLatin1String("DATETIME")) {
@@ -1034,8 +1054,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
         if (timed != 0) {
             if (m_slots[i].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() != timed)
                 m_slots[i].sessionKey = msg;
-            if (runnerOf(ip) != i)
-                setRunner(i);
+            claim(i, m_slots[i].sessionKey);
         }
         if (r == 1)
             queueReply(i, QStringLiteral("USAGE"), reply);
@@ -1067,9 +1086,13 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
     // runs it, this one takes nothing. A connection keeps the session its own LOGIN
     // started; one without takes the running session's key.
     Slot& slot = m_slots[i];
-    if (runningKey.isEmpty() || runnerOf(slot.remoteIP) >= 0)
+    if (runningKey.isEmpty())
         return;
-    setRunner(i);
+    const QHash<QString, Run> station = m_runs.value(slot.remoteIP);
+    const auto run = station.constFind(runningKey.section(QLatin1Char('%'), 0, 0).trimmed());
+    if (run != station.cend() && runValid(*run))
+        return;
+    claim(i, runningKey);
     if (slot.ownBookNo != 0)
         return;
     if (slot.sessionKey.section(QLatin1Char('%'), 0, 0) !=
@@ -1080,13 +1103,8 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
 StationServer::SessionState StationServer::sessionState(int i) const
 {
     const Slot& s = m_slots[i];
-    return {s.sessionKey,
-            s.userName,
-            s.checkedUser,
-            s.member,
-            s.sessionMember,
-            s.ownBookNo,
-            runnerOf(s.remoteIP) == i};
+    return {s.sessionKey,    s.userName,  s.checkedUser, s.member,
+            s.sessionMember, s.ownBookNo, runsOf(i)};
 }
 
 void StationServer::setSessionState(int i, const SessionState& state)
@@ -1098,10 +1116,9 @@ void StationServer::setSessionState(int i, const SessionState& state)
     s.member = state.member;
     s.sessionMember = state.sessionMember;
     s.ownBookNo = state.ownBookNo;
-    if (state.runsSession)
-        setRunner(i);
-    else
-        dropRunner(i);
+    dropRuns(i);
+    for (const QString& key : state.runs)
+        claim(i, key);
 }
 
 bool StationServer::runWork(const std::function<void()>& work)
@@ -1133,10 +1150,9 @@ bool StationServer::runWork(const std::function<void()>& work)
             // The session ends the frame wrote are undone with it, but their stations
             // may be gone: they are made again.
             if (endsBefore < m_batchEnds.size()) {
-                m_undoneEnds += m_batchEnds.mid(endsBefore);
+                const QList<SessionEndMade> undone = m_batchEnds.mid(endsBefore);
                 m_batchEnds.resize(endsBefore);
-                if (!m_endingAgain)
-                    QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
+                endsUndone(undone);
             }
         }
         AddInfoLog(QStringLiteral("Database error [%1]; that frame's work was undone")
@@ -1152,7 +1168,7 @@ bool StationServer::runWork(const std::function<void()>& work)
     return ok;
 }
 
-void StationServer::openBatch()
+void StationServer::openBatch(bool wait)
 {
     try {
         Connection& db = SharedConnection();
@@ -1165,12 +1181,18 @@ void StationServer::openBatch()
         // Someone else's transaction: the work is part of it.
         if (db.inTransaction())
             return;
-        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (wait)
+            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            db.execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+        m_fileLocked = false;
         m_batchOpen = true;
         m_batchDb = db.handle();
         ++m_batchNo;
         StationNotifier::instance().hold();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        const int primary = e.code() & 0xFF;
+        m_fileLocked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
         // Each write then commits on its own.
     }
 }
@@ -1204,11 +1226,15 @@ bool StationServer::commitBatch()
         undoBatch(m_batchNo);
         // Every session end of the tick is made again, with its own time, until it is on
         // the disk: soon, before the stations' next frames can overtake it.
-        if (!m_batchEnds.isEmpty()) {
-            m_undoneEnds += m_batchEnds;
-            QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
-        }
+        if (!m_batchEnds.isEmpty())
+            endsUndone(std::exchange(m_batchEnds, {}));
+    } else if (!m_againInBatch.isEmpty()) {
+        // Made again and on the disk now: no longer waiting.
+        for (const SessionEndMade& end : m_againInBatch)
+            m_waiting.removeAll(end);
+        keepWaiting();
     }
+    m_againInBatch.clear();
     m_batchEnds.clear();
     m_batchFrames.clear();
     --m_ownWork;
@@ -1241,29 +1267,122 @@ void StationServer::endAgain()
         return;
     NonBlockingMessages guard;
     const OwnAccess access(m_ownWork);
+    // While another program holds the file's write lock nothing can be written: the ends
+    // wait for a later tick, which does not wait for the lock either.
+    if (!m_batchOpen)
+        openBatch(false);
+    try {
+        if (!m_batchOpen && !SharedConnection().inTransaction())
+            return;
+    } catch (const DbError&) {
+        return;
+    }
     m_endingAgain = true;
     const QList<SessionEndMade> ends = std::exchange(m_undoneEnds, {});
     QList<SessionEndMade> failed;
+    bool settled = false;
     for (const SessionEndMade& end : ends) {
         // Each in a savepoint of its own: one that fails does not take the others with it.
-        SessionEndAgain result = SessionEndAgain::Failed;
+        SessionEndResult result = SessionEndResult::Failed;
         runWork([&] {
             result = EndSessionAgain(end);
-            if (result == SessionEndAgain::Ended)
+            if (result == SessionEndResult::Ended)
                 settleEndMadeAgain(end);
         });
-        if (result == SessionEndAgain::Failed)
+        if (result == SessionEndResult::Failed) {
             failed << end;
+        } else if (result == SessionEndResult::Ended && m_batchOpen) {
+            // On the disk with the batch's commit.
+            m_againInBatch << end;
+        } else {
+            // Written on its own, or nothing left to end (made before a kill, say).
+            m_waiting.removeAll(end);
+            settled = true;
+        }
     }
     // Ended again, each is in the batch's list of ends until its commit; a refused one is
     // tried again at the next tick.
     m_undoneEnds = failed + m_undoneEnds;
     m_endingAgain = false;
+    if (settled)
+        keepWaiting();
+}
+
+void StationServer::endsUndone(const QList<SessionEndMade>& ends)
+{
+    bool added = false;
+    for (const SessionEndMade& end : ends) {
+        if (!m_undoneEnds.contains(end))
+            m_undoneEnds << end;
+        if (!m_waiting.contains(end)) {
+            m_waiting << end;
+            added = true;
+        }
+    }
+    if (added)
+        keepWaiting();
+    if (!m_endingAgain)
+        QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
+}
+
+void StationServer::keepWaiting()
+{
+    if (m_endsDatabase.isEmpty())
+        return;
+    QList<WaitingEnd> ends;
+    for (const SessionEndMade& end : m_waiting)
+        ends.append({end.ip, end.sessionKey, end.at});
+    if (!SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends))
+        AddInfoLog(QStringLiteral("The session ends waiting to be made could not be kept in %1; "
+                                  "they are made while the program runs")
+                       .arg(QDir::toNativeSeparators(WaitingEndsFile())));
+}
+
+void StationServer::loadWaiting()
+{
+    QString database;
+    QByteArray salt;
+    try {
+        Connection& db = SharedConnection();
+        database = db.path();
+        salt = db.salt();
+    } catch (const DbError& e) {
+        AddInfoLog(QStringLiteral("Database error [%1] while reading the session ends waiting "
+                                  "to be made")
+                       .arg(e.text()));
+        return;
+    }
+    // Ends of another file (the database was replaced meanwhile) stay with their file.
+    if (database != m_endsDatabase || salt != m_endsSalt) {
+        m_undoneEnds.clear();
+        m_waiting.clear();
+        m_againInBatch.clear();
+    }
+    m_endsDatabase = database;
+    m_endsSalt = salt;
+    int dropped = 0;
+    const QList<WaitingEnd> kept = LoadWaitingEnds(database, salt, &dropped);
+    if (dropped > 0)
+        AddInfoLog(QStringLiteral("%1 session end(s) waiting for a database file that has been "
+                                  "replaced since were dropped")
+                       .arg(dropped));
+    for (const WaitingEnd& end : kept) {
+        const SessionEndMade made{end.ip, end.sessionKey, end.at};
+        if (!m_waiting.contains(made))
+            m_waiting << made;
+        if (!m_undoneEnds.contains(made))
+            m_undoneEnds << made;
+    }
+    if (!kept.isEmpty())
+        AddInfoLog(QStringLiteral("%1 session end(s) that could not be written before are made "
+                                  "now, each at its own time")
+                       .arg(kept.size()));
 }
 
 void StationServer::settleEndMadeAgain(const SessionEndMade& end)
 {
     const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+    release(end.ip, end.sessionKey);
     bool connected = false;
     for (int k = 1; k < m_slots.size(); ++k) {
         Slot& slot = m_slots[k];
@@ -1336,23 +1455,6 @@ bool StationServer::hasNewerSpeaker(int i) const
     return false;
 }
 
-int StationServer::successorOf(int i) const
-{
-    // Of the address's connections newer than this one: the one that spoke last, else the
-    // newest.
-    int best = -1;
-    for (int k = 1; k < m_slots.size(); ++k) {
-        const Slot& s = m_slots[k];
-        if (k == i || !isConnected(k) || slotFree(k) || s.remoteIP != m_slots[i].remoteIP ||
-            s.serial < m_slots[i].serial)
-            continue;
-        if (best < 0 || s.spokeOrder > m_slots[best].spokeOrder ||
-            (s.spokeOrder == m_slots[best].spokeOrder && s.serial > m_slots[best].serial))
-            best = k;
-    }
-    return best;
-}
-
 int StationServer::commandTarget(const QString& ip) const
 {
     const int runner = runnerOf(ip);
@@ -1371,28 +1473,72 @@ int StationServer::commandTarget(const QString& ip) const
     return best;
 }
 
+bool StationServer::runValid(const Run& run) const
+{
+    return run.index >= 1 && run.index < m_slots.size() &&
+           m_slots[run.index].serial == run.serial && !slotFree(run.index) &&
+           m_slots[run.index].remoteIP == run.ip;
+}
+
 int StationServer::runnerOf(const QString& ip) const
 {
-    const auto it = m_runners.constFind(ip);
-    if (it == m_runners.cend())
+    // Of the station's running sessions, the connection that claimed one last.
+    const auto station = m_runs.constFind(ip);
+    if (station == m_runs.cend())
         return -1;
-    const int i = it->index;
-    return i >= 1 && i < m_slots.size() && m_slots[i].serial == it->serial && !slotFree(i) &&
-                   m_slots[i].remoteIP == ip
-               ? i
-               : -1;
+    const Run* latest = nullptr;
+    for (const Run& run : *station)
+        if (runValid(run) && (!latest || run.order > latest->order))
+            latest = &run;
+    return latest ? latest->index : -1;
 }
 
-void StationServer::setRunner(int i)
+QStringList StationServer::runsOf(int i) const
 {
-    m_runners.insert(m_slots[i].remoteIP, {i, m_slots[i].serial});
+    QList<const Run*> own;
+    const auto station = m_runs.constFind(m_slots[i].remoteIP);
+    if (station == m_runs.cend())
+        return {};
+    for (const Run& run : *station)
+        if (run.index == i && runValid(run))
+            own << &run;
+    std::sort(own.begin(), own.end(),
+              [](const Run* a, const Run* b) { return a->order < b->order; });
+    QStringList keys;
+    for (const Run* run : own)
+        keys << run->key;
+    return keys;
 }
 
-void StationServer::dropRunner(int i)
+void StationServer::claim(int i, const QString& key)
 {
-    const auto it = m_runners.find(m_slots[i].remoteIP);
-    if (it != m_runners.end() && it->index == i && it->serial == m_slots[i].serial)
-        m_runners.erase(it);
+    const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
+    if (bookNo.isEmpty())
+        return;
+    m_runs[m_slots[i].remoteIP].insert(
+        bookNo, {m_slots[i].remoteIP, key, i, m_slots[i].serial, ++m_runOrder});
+}
+
+void StationServer::release(const QString& ip, const QString& key)
+{
+    const auto station = m_runs.find(ip);
+    if (station == m_runs.end())
+        return;
+    station->remove(key.section(QLatin1Char('%'), 0, 0).trimmed());
+    if (station->isEmpty())
+        m_runs.erase(station);
+}
+
+void StationServer::dropRuns(int i)
+{
+    const auto station = m_runs.find(m_slots[i].remoteIP);
+    if (station == m_runs.end())
+        return;
+    station->removeIf([&](const QHash<QString, Run>::iterator it) {
+        return it->index == i && it->serial == m_slots[i].serial;
+    });
+    if (station->isEmpty())
+        m_runs.erase(station);
 }
 
 void StationServer::onTick()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
@@ -39,14 +40,17 @@ public:
 
     // Starts listening on the port; false (with the reason in the information log and in
     // listenError()) when it cannot, and it then tries again every few seconds. Every
-    // station is "Disconnect" until it connects.
+    // station is "Disconnect" until it connects. Session ends that an earlier run could not
+    // write into this file are made first, each at its own time.
     bool start(int port);
     // Stops the timer and closes every connection; no session is ended, no status changed.
-    // The database work already done for frames is committed first.
+    // The database work already done for frames is committed first, and the session ends
+    // still waiting get a last try; those left are kept for the next start (and logged).
     void stop();
     // Lets every station go and stops listening (the database work of the frames so far
     // committed first), for a restore of the database; resume() listens again on the same
-    // port. No session is ended.
+    // port. No session is ended. Session ends still waiting to be made stay with the file
+    // they belong to: a restored file never gets them.
     void releaseAll();
     bool resume();
     bool isListening() const;
@@ -172,7 +176,7 @@ private:
         std::optional<int> member;
         std::optional<int> sessionMember;
         int ownBookNo = 0;
-        bool runsSession = false;
+        QStringList runs; // keys of the sessions the connection runs
     };
     // A LOGIN or LOGOUT of the open batch, to be undone when its commit fails.
     struct BatchFrame
@@ -235,11 +239,15 @@ private:
         quint64 order = 0;
         QDateTime queuedAt;
     };
-    // The connection of a station that runs its session.
-    struct SlotRef
+    // A running session and the connection that runs it: the one that started it or last
+    // claimed it (a USAGE with its key, adoption after a restart).
+    struct Run
     {
+        QString ip;
+        QString key;
         int index = 0;
         quint64 serial = 0;
+        quint64 order = 0; // which was claimed last
     };
 
     void onNewConnection();
@@ -270,23 +278,30 @@ private:
     void setSessionState(int index, const SessionState& state);
     // Runs the server's own database work; the outermost in a savepoint of the batch.
     bool runWork(const std::function<void()>& work);
-    void openBatch();
+    // `wait`: for a write lock another connection holds, as long as the busy timeout.
+    void openBatch(bool wait = true);
     bool commitBatch();
     void undoBatch(quint64 batch);
     // Makes again the session ends whose writes were undone (a failed commit, a frame's
     // work undone after its end was written), each with the time it had.
     void endAgain();
+    // Ends whose writes did not reach the file: kept on the disk at once, made again soon.
+    void endsUndone(const QList<SessionEndMade>& ends);
+    void keepWaiting();
+    void loadWaiting();
     // After such an end is on its way: the station's status and its connections as the
     // end would have left them.
     void settleEndMadeAgain(const SessionEndMade& end);
     void onHeldWritesWanted(sqlite3* db, bool waiting);
     void checkIdle();
     bool hasNewerSpeaker(int index) const;
-    int successorOf(int index) const;
     int commandTarget(const QString& ip) const;
     int runnerOf(const QString& ip) const;
-    void setRunner(int index);
-    void dropRunner(int index);
+    bool runValid(const Run& run) const;
+    QStringList runsOf(int index) const;
+    void claim(int index, const QString& key);
+    void release(const QString& ip, const QString& key);
+    void dropRuns(int index);
     void letGo(int index, const QString& line);
     void adoptRunningSession(int index, const QString& runningKey);
     bool takeSupervisorCheck();
@@ -311,9 +326,11 @@ private:
     bool m_drainQueued = false;
     QList<int> m_unread;
     QHash<QString, int> m_perAddress;
-    // Per address, the connection that runs the station's session (logged it in or resumed
-    // it): only its end ends the session, and commands for the station go to it.
-    QHash<QString, SlotRef> m_runners;
+    // Per address and booking number of a running session, the connection that runs it: its
+    // end ends the session, whatever the station's status, and commands for the station go
+    // to it.
+    QHash<QString, QHash<QString, Run>> m_runs;
+    quint64 m_runOrder = 0;
     quint64 m_spokeCount = 0;
     int m_capPerAddress = 0;
     int m_capTotal = 0;
@@ -326,6 +343,8 @@ private:
     QDateTime m_checkTokensAt;
     // The transaction of the frames of this tick.
     bool m_batchOpen = false;
+    // The last try to open it met a write lock held by another connection (another program).
+    bool m_fileLocked = false;
     sqlite3* m_batchDb = nullptr;
     quint64 m_batchNo = 0;
     QList<BatchFrame> m_batchFrames;
@@ -334,6 +353,12 @@ private:
     QList<SessionEndMade> m_batchEnds;
     QList<SessionEndMade> m_undoneEnds;
     bool m_endingAgain = false;
+    // Every undone end until its new write is on the disk, as kept in the file of waiting
+    // ends; those made again in the open batch; and the database file they belong to.
+    QList<SessionEndMade> m_waiting;
+    QList<SessionEndMade> m_againInBatch;
+    QString m_endsDatabase;
+    QByteArray m_endsSalt;
     // The server's own code is running (the batch is not to be committed under it).
     int m_ownWork = 0;
     // Nesting of runWork: the outermost holds the frame's savepoint.

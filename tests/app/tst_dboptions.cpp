@@ -128,6 +128,36 @@ class TestDatabaseOptions : public QObject
         QVERIFY2(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty(),
                  qPrintable(tag));
     }
+    // A file system of a given size (mounting needs root), gone with the object.
+    struct SmallDisk
+    {
+        QTemporaryDir mountPoint;
+        QByteArray point = QFile::encodeName(mountPoint.path());
+        bool mounted = false;
+        // Mounts it anew with this size, empty.
+        bool mount(qint64 bytes)
+        {
+            if (mounted)
+                ::umount2(point.constData(), MNT_DETACH);
+            const QByteArray options = "size=" + QByteArray::number(bytes / 1024 + 1) + "k";
+            mounted = ::mount("kov-test", point.constData(), "tmpfs", 0, options.constData()) == 0;
+            return mounted;
+        }
+        ~SmallDisk()
+        {
+            if (mounted)
+                ::umount2(point.constData(), MNT_DETACH);
+        }
+        QString folder() const { return mountPoint.path() + QLatin1Char('/'); }
+    };
+    // The small disk's files: only a copy of the fixture's database.
+    void freshCopy(const QString& folder)
+    {
+        CloseSharedConnection();
+        for (const QString& f : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + f);
+        QVERIFY(QFile::copy(m_fx->file(), folder + kDatabaseFileName));
+    }
     static int modeOf(const QString& path)
     {
         struct stat st
@@ -465,21 +495,11 @@ private Q_SLOTS:
         const qint64 live = QFileInfo(m_fx->file()).size();
         const qint64 saved = QFileInfo(backup).size();
         // Room for the database and half the backup: the restore needs more.
-        QTemporaryDir mountPoint;
-        const QByteArray point = QFile::encodeName(mountPoint.path());
-        auto mountSmall = [&point](qint64 bytes) {
-            const QByteArray options = "size=" + QByteArray::number(bytes / 1024 + 1) + "k";
-            return ::mount("kov-test", point.constData(), "tmpfs", 0, options.constData()) == 0;
-        };
-        if (!mountSmall(live + saved / 2))
+        SmallDisk small;
+        if (!small.mount(live + saved / 2))
             QSKIP("a small file system can be mounted by root only; the injected full disk "
                   "above covers the same paths");
-        struct Unmount
-        {
-            QByteArray point;
-            ~Unmount() { ::umount2(point.constData(), MNT_DETACH); }
-        } unmount{point};
-        const QString folder = mountPoint.path() + QLatin1Char('/');
+        const QString folder = small.folder();
         QVERIFY(QFile::copy(m_fx->file(), folder + kDatabaseFileName));
         SetRegValue(kRegDatabase, QStringLiteral("DBPath1"), folder, REG_SZ);
         const QString database = folder + kDatabaseFileName;
@@ -507,8 +527,7 @@ private Q_SLOTS:
         QCOMPARE(listing(folder), files);
 
         // The room is there when the restore is checked, and taken while it runs.
-        QVERIFY(::umount2(point.constData(), MNT_DETACH) == 0);
-        QVERIFY(mountSmall(3 * live + 2 * saved));
+        QVERIFY(small.mount(3 * live + 2 * saved));
         FullDiskVfs disk;
         disk.onFill([&] {
             QFile fill(folder + QStringLiteral("filler"));
@@ -518,20 +537,14 @@ private Q_SLOTS:
             while (fill.write(block) == block.size() && fill.flush())
                 ;
         });
-        auto fresh = [&] {
-            CloseSharedConnection();
-            for (const QString& f : QDir(folder).entryList(QDir::Files))
-                QFile::remove(folder + f);
-            QVERIFY(QFile::copy(m_fx->file(), database));
-        };
-        fresh();
+        freshCopy(folder);
         disk.fillAtWrite(0);
         RestoreDatabaseFrom(backup);
         const int writes = disk.writes();
         // Through the copy kept of the database, the backup's pages in its log, and their
         // move into the file.
         for (int n : {1, writes / 5, 2 * writes / 5, 3 * writes / 5, 4 * writes / 5, writes - 2}) {
-            fresh();
+            freshCopy(folder);
             disk.fillAtWrite(n);
             bool restored = true;
             QString why;
@@ -620,6 +633,115 @@ private Q_SLOTS:
                                          "MemNo = 7"))
                      .toString(),
                  QStringLiteral("2.68/10.0"));
+    }
+
+    // An older backup (money not in whole cents, no search indexes) on a small file system:
+    // the room check counts the steps that bring it up to date, not only the copy; and a
+    // step that still fails (the disk filled meanwhile) is told, with what to do.
+    void restoreOfAnOlderBackupOnASmallFileSystem()
+    {
+        const QString backup = other() + kBackupFileName;
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            addBookings(db, 3000, 200);
+            db.exec(QStringLiteral("UPDATE Booking SET Pay = 0.125"));
+        }
+        BackupDatabaseTo(backup);
+        CloseSharedConnection();
+        {
+            Connection c(backup, DatabaseKey());
+            c.exec(QStringLiteral("PRAGMA user_version=0"));
+            c.exec(QStringLiteral("UPDATE Booking SET Pay = 0.125"));
+            for (const char* index : {"BookingByCustICNoCase", "BookingReportOrder",
+                                      "BookingChartOrder", "BookingByBDone", "BookingByStation"})
+                c.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+            c.exec(QStringLiteral("VACUUM"));
+        }
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.exec(QStringLiteral("DELETE FROM Booking"));
+            db.exec(QStringLiteral("VACUUM"));
+        }
+        const qint64 live = QFileInfo(m_fx->file()).size();
+        const qint64 saved = QFileInfo(backup).size();
+        // Room for the copy kept of the database, the backup's pages in the log and the
+        // file's growth, with a little to spare: not for the up-to-date steps as well.
+        const qint64 copyOnly = live + saved + saved / 100 + saved + 256 * 1024;
+        SmallDisk small;
+        if (!small.mount(live + copyOnly + 256 * 1024))
+            QSKIP("a small file system can be mounted by root only");
+        const QString folder = small.folder();
+        const QString database = folder + kDatabaseFileName;
+        freshCopy(folder);
+        SetRegValue(kRegDatabase, QStringLiteral("DBPath1"), folder, REG_SZ);
+        QCOMPARE(DatabaseFile(), database);
+        const QByteArray before = fileHash(database);
+
+        for (bool check : {true, false}) {
+            try {
+                if (check)
+                    CheckRestoreRoom(backup);
+                else
+                    RestoreDatabaseFrom(backup);
+                QFAIL("a restore without room for its up-to-date steps was not refused");
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("brought up to date")),
+                         qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QStringLiteral("more must be made free")),
+                         qPrintable(e.text()));
+            }
+        }
+        CloseSharedConnection();
+        QCOMPARE(fileHash(database), before);
+
+        // With the room there, the disk fills during the steps themselves.
+        QVERIFY(small.mount(4 * (live + copyOnly) + 8 * saved));
+        freshCopy(folder);
+        FullDiskVfs disk;
+        disk.fillAtWrite(0);
+        QString unfinished;
+        RestoreDatabaseFrom(backup, &unfinished);
+        QCOMPARE(unfinished, QString());
+        const int writes = disk.writes();
+        // Wherever the disk fills: a restored file that was not brought up to date says so.
+        int told = 0;
+        for (int n : {writes - 3, writes - 20, writes - 60, writes - 150, writes * 3 / 4}) {
+            freshCopy(folder);
+            disk.fillAtWrite(n);
+            unfinished.clear();
+            bool restored = true;
+            try {
+                RestoreDatabaseFrom(backup, &unfinished);
+            } catch (const DbError&) {
+                restored = false;
+            }
+            disk.fillAtWrite(0);
+            CloseSharedConnection();
+            const QString tag = QStringLiteral("full at write %1: %2").arg(n).arg(unfinished);
+            Connection c(database, DatabaseKey());
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
+            if (!restored) {
+                QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 0);
+                continue;
+            }
+            QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 3000);
+            const bool upToDate =
+                MissingSearchIndexes(c) == 0 &&
+                (c.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & 1);
+            if (upToDate)
+                continue;
+            ++told;
+            QVERIFY2(unfinished.startsWith(QStringLiteral("The database has been restored from "
+                                                          "the backup, but ")),
+                     qPrintable(tag));
+            QVERIFY2(unfinished.contains(QStringLiteral("could not be brought up to date")),
+                     qPrintable(tag));
+            QVERIFY2(unfinished.contains(QStringLiteral("Make room on the disk of ") +
+                                         QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                     qPrintable(tag));
+        }
+        QVERIFY(told > 0);
     }
 
     // A connection of ours still open: nothing is replaced, and nothing waits for later.

@@ -76,9 +76,17 @@ private slots:
     void waitingTryHoldsAFrameAtMost();
     void statusLength_data();
     void statusLength();
+    void noBookingLeftWithoutAStation_data();
+    void noBookingLeftWithoutAStation();
 
 private:
     Connection& db() { return m_fx->db(); }
+    int booking(const QString& column, int bookNo)
+    {
+        return db()
+            .scalar(QStringLiteral("SELECT %1 FROM Booking WHERE BookNo=?").arg(column), {bookNo})
+            .toInt();
+    }
     QString status(const QString& ip)
     {
         return db().scalar("SELECT ComStatus FROM Computer WHERE IPAddr=?", {ip}).toString();
@@ -1096,3 +1104,96 @@ void TestStationServer::statusLength()
 
 QTEST_GUILESS_MAIN(TestStationServer)
 #include "tst_stationserver.moc"
+
+void TestStationServer::noBookingLeftWithoutAStation_data()
+{
+    QTest::addColumn<QString>("how");
+    // Minutes charged to the station's first session, and whether it still ran after the
+    // event at 12:30.
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("another status, then a drop") << "status" << 30 << false;
+    QTest::newRow("a second login without a logout, then a drop") << "relogin" << 30 << false;
+    QTest::newRow("another connection logs a member in and closes") << "other" << 50 << true;
+    QTest::newRow("its connection drops, a silent one stays") << "silent" << 30 << false;
+    QTest::newRow("its connection drops, one that asked the time stays")
+        << "datetime" << 30 << false;
+    QTest::newRow("the station comes back and claims it") << "back" << 50 << true;
+    QTest::newRow("the counter restarts") << "restart" << 50 << true;
+}
+
+void TestStationServer::noBookingLeftWithoutAStation()
+{
+    QFETCH(QString, how);
+    QFETCH(int, minutes);
+    QFETCH(bool, goesOn);
+    const QString d = QString::number(D);
+    const auto memberLogin = [&](TestStation& s, int memNo, const QString& password) {
+        const QString m = QString::number(memNo);
+        QVERIFY(s.ask("NAMEPASS?127.0.0.2?Mem%" + m + "%" + password + "%" + d)
+                    .startsWith("NAMEPASS?"));
+        QVERIFY(s.ask("LOGIN?127.0.0.2?Mem%" + m + "%" + d).startsWith("LOGIN?"));
+    };
+    // Bookings still running whose station has no connection.
+    const auto orphans = [&] {
+        int n = 0;
+        const QVariant running =
+            db().scalar("SELECT group_concat(c.IPAddr) FROM Booking b JOIN Computer c ON "
+                        "c.ComNo=b.ComNo WHERE b.BStart<>0 AND b.BEnd=0 AND b.BDone=0");
+        for (const QString& ip : running.toString().split(',', Qt::SkipEmptyParts))
+            n += m_server->ChkExistIP(ip) ? 0 : 1;
+        return n;
+    };
+
+    auto a = station(kA);
+    memberLogin(*a, 15, "secret");
+    const int first = db().scalar("SELECT BookNo FROM Booking WHERE MemNo=15").toInt();
+    const QString key = QString::number(first) + "%Mem%15%" + d;
+    std::unique_ptr<TestStation> other;
+    if (how == "silent" || how == "datetime" || how == "other" || how == "back") {
+        other = station(kA);
+        QTRY_COMPARE(m_server->activeCount(), 2);
+    }
+    m_clock.advanceSecs(10 * 60);
+    if (how == "status")
+        QCOMPARE(a->ask("COMSTATE?127.0.0.2?Busy"), "DONE?127.0.0.2?0");
+    else if (how == "relogin")
+        memberLogin(*a, 16, "other");
+    else if (how == "other")
+        memberLogin(*other, 16, "other");
+    else if (how == "datetime")
+        QCOMPARE(other->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    m_clock.advanceSecs(20 * 60); // 12:30
+    if (how == "other") {
+        other->close();
+    } else if (how == "back") {
+        QCOMPARE(other->ask("USAGE?127.0.0.2?" + key).left(15), "USAGE?127.0.0.2");
+        a->close();
+    } else if (how == "restart") {
+        m_server.reset();
+        a.reset();
+        m_server = std::make_unique<StationServer>();
+        QVERIFY(m_server->start(m_port));
+        a = station(kA);
+        QVERIFY(a);
+        QCOMPARE(a->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+    } else {
+        a->close();
+    }
+    QTRY_COMPARE(m_server->activeCount(), (how == "restart" || how == "status" || how == "relogin")
+                                              ? (how == "restart" ? 1 : 0)
+                                              : 1);
+    m_server->SendPending(); // what the drop wrote is on the disk
+    QCOMPARE(orphans(), 0);
+    QCOMPARE(booking("BDone", first) == 0, goesOn);
+
+    // Whatever is left goes at 12:50.
+    m_clock.advanceSecs(20 * 60);
+    for (auto* s : {a.get(), other.get()})
+        if (s)
+            s->close();
+    QTRY_COMPARE(m_server->activeCount(), 0);
+    m_server->SendPending();
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE BStart<>0 AND BDone=0").toInt(), 0);
+    QCOMPARE(booking("BDur", first), minutes);
+}

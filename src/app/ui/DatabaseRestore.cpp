@@ -77,14 +77,15 @@ bool RestoreDatabaseNow(const QString& backup)
              QStringLiteral("Explain"));
         return false;
     }
-    // From here on, no station frame is recorded into the file that is replaced.
+    // From here on, no station frame is recorded into the file that is replaced, and no
+    // session end the server still waits to make reaches the restored one.
     StationServer* server = ActiveStationServer();
     const int port = server ? server->requestedPort() : 0;
     if (server && port)
-        server->stop();
+        server->releaseAll();
     auto resume = [&] {
         if (server && port)
-            server->start(port);
+            server->resume();
     };
     // The edits were dropped on the answer above: no window asks again.
     if (!CloseChildWindowsAsking(QStringLiteral("Restore Confirmation"))) {
@@ -95,10 +96,10 @@ bool RestoreDatabaseNow(const QString& backup)
         return false;
     }
     ReleaseDatabaseHolders();
-    QString kept;
+    QString kept, unfinished;
     try {
         BusyCursor busy;
-        kept = RestoreDatabaseFrom(backup);
+        kept = RestoreDatabaseFrom(backup, &unfinished);
     } catch (const DbError& e) {
         // The database file is as it was: everything goes on with it.
         ReopenDatabaseHolders();
@@ -109,6 +110,13 @@ bool RestoreDatabaseNow(const QString& backup)
     keepOperatorSession();
     ReopenDatabaseHolders();
     resume();
+    if (!unfinished.isEmpty()) {
+        reportError(unfinished + (kept.isEmpty() ? QString()
+                                                 : QStringLiteral(" The replaced database is "
+                                                                  "kept as %1.")
+                                                       .arg(QFileInfo(kept).fileName())));
+        return true;
+    }
     tell(kept.isEmpty()
              ? QStringLiteral("The database has been restored from the backup.")
              : QStringLiteral("The database has been restored from the backup. The replaced "

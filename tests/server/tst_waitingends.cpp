@@ -1,0 +1,343 @@
+// Session ends the database file did not take: an outside program holding the write lock or
+// a failed commit, then the lock going, a quit, a kill or a restore. Each end is made once,
+// at its own time, into the file it belongs to, and into no other.
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "TestStation.h"
+#include "app/ui/DatabaseRestore.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/DbError.h"
+#include "data/WaitingEnds.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "server/ActiveServer.h"
+#include "server/ServerErrors.h"
+#include "server/StationServer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSocketNotifier>
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+const int D = ToDayNumber(QDate(2026, 1, 1));
+const QString kA = QStringLiteral("127.0.0.2");
+const QString kCust = QStringLiteral("880101-01-1234");
+const QDateTime kNoon(FromDayNumber(D), QTime(12, 0));
+
+// Another program's writer: a connection of its own on a thread of its own, holding the
+// file's write lock from BEGIN IMMEDIATE until it is let go.
+class OutsideWriteLock
+{
+public:
+    explicit OutsideWriteLock(const QString& file)
+    {
+        m_thread = std::thread([this, file] {
+            try {
+                Connection c(file, DatabaseKey());
+                // The counter may hold it for a moment.
+                for (int tries = 0;; ++tries) {
+                    try {
+                        c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                        break;
+                    } catch (const DbError&) {
+                        if (tries >= 5)
+                            throw;
+                    }
+                }
+                m_isHeld = true;
+                m_held.release();
+                m_letGo.acquire();
+                c.exec(QStringLiteral("COMMIT"));
+            } catch (const DbError&) {
+                if (!m_isHeld)
+                    m_held.release();
+            }
+        });
+        m_held.acquire();
+    }
+    bool held() const { return m_isHeld; }
+    ~OutsideWriteLock() { release(); }
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_letGo.release();
+        m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_isHeld{false};
+    QSemaphore m_held;
+    QSemaphore m_letGo;
+};
+
+// The engine refuses every commit of the connection while `refuse` is set.
+std::atomic<bool> refuse{false};
+void refuseCommits(sqlite3* engine)
+{
+    sqlite3_commit_hook(
+        engine, [](void*) { return refuse.load() ? 1 : 0; }, nullptr);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st = {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return int(st.st_mode & 07777);
+}
+
+// The counter as a program of its own, to be killed: serves the stations on the database of
+// the folder given, with a clock that moves when told on its input ("advance <seconds>").
+int runCounter(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    MemorySettingsStore settings;
+    SettingsStore::setInstance(&settings);
+    SetDataPathOverride(folder);
+    settings.write(QStringLiteral("Database"), QStringLiteral("DBPassword"),
+                   qEnvironmentVariable("KOV_TEST_KEY"), SettingsStore::Type::Text);
+    settings.write(QStringLiteral("Database"), QStringLiteral("DBPath1"), folder,
+                   SettingsStore::Type::Text);
+    ScriptedPrompter prompter;
+    FakeClock clock(kNoon);
+    Clock::setInstance(&clock);
+    StationServer server;
+    if (!server.start(QString::fromLocal8Bit(argv[3]).toInt()))
+        return 1;
+    QFile in, out;
+    in.open(stdin, QIODevice::ReadOnly);
+    out.open(stdout, QIODevice::WriteOnly);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        const QByteArray line = in.readLine().trimmed();
+        if (line.startsWith("advance "))
+            clock.advanceSecs(line.mid(8).toLongLong());
+        else if (line.isEmpty())
+            QCoreApplication::exit(0);
+        out.write("ok\n");
+        out.flush();
+    });
+    out.write("listening\n");
+    out.flush();
+    return app.exec();
+}
+} // namespace
+
+class TestWaitingEnds : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void endsOutliveTheirFault_data();
+    void endsOutliveTheirFault();
+
+private:
+    Connection& db() { return m_fx->db(); }
+    QVariant booking(const QString& column, int bookNo)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM Booking WHERE BookNo=?").arg(column),
+                           {bookNo});
+    }
+    void startServer()
+    {
+        m_server = std::make_unique<StationServer>();
+        SetActiveStationServer(m_server.get());
+        QVERIFY(m_server->start(m_port));
+    }
+    void stopServer()
+    {
+        SetActiveStationServer(nullptr);
+        m_server.reset();
+    }
+
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<StationServer> m_server;
+    FakeClock m_clock{kNoon};
+    quint16 m_port = 0;
+};
+
+void TestWaitingEnds::init()
+{
+    m_fx = std::make_unique<TestDatabase>();
+    m_prompter = std::make_unique<ScriptedPrompter>();
+    m_clock.set(kNoon);
+    Clock::setInstance(&m_clock);
+    ResetServerErrorReports();
+    db().execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2')");
+    db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                 "(1, '127.0.0.2', 'Disconnect', 1.5, 2)");
+    db().execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {kCust, D});
+    m_port = FreePort();
+    refuse = false;
+}
+
+void TestWaitingEnds::cleanup()
+{
+    refuse = false;
+    stopServer();
+    Clock::setInstance(nullptr);
+    m_prompter.reset();
+    m_fx.reset();
+}
+
+void TestWaitingEnds::endsOutliveTheirFault_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("an outside write lock, which then goes") << "lock"
+                                                            << "nothing";
+    QTest::newRow("an outside write lock, then a quit") << "lock"
+                                                        << "quit";
+    QTest::newRow("an outside write lock, then a kill") << "lock"
+                                                        << "kill";
+    QTest::newRow("a failed commit, then a quit") << "commit"
+                                                  << "quit";
+    QTest::newRow("a failed commit, then a backup is restored") << "commit"
+                                                                << "restore";
+}
+
+void TestWaitingEnds::endsOutliveTheirFault()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, then);
+    const QString d = QString::number(D);
+    const QString backup = m_fx->folder() + QStringLiteral("Older.mdb");
+    QProcess counter;
+    if (then == "kill") {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KOV_TEST_KEY", QString::fromUtf8(DatabaseKey()));
+        counter.setProcessEnvironment(env);
+        counter.start(QCoreApplication::applicationFilePath(),
+                      {"--counter", m_fx->folder(), QString::number(m_port)});
+        QVERIFY(counter.waitForReadyRead(10000));
+        QCOMPARE(counter.readLine().trimmed(), QByteArray("listening"));
+    } else {
+        startServer();
+    }
+    TestStation a(kA);
+    QVERIFY(a.connectTo(m_port));
+    const int bookNo = a.ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    if (then == "restore")
+        BackupDatabaseTo(backup);
+    if (fault == "commit")
+        refuseCommits(SharedConnection().handle());
+
+    // 12:40: the station drops while the file takes no write.
+    if (then == "kill") {
+        counter.write("advance 2400\n");
+        QVERIFY(counter.waitForReadyRead(5000));
+        QCOMPARE(counter.readLine().trimmed(), QByteArray("ok"));
+    } else {
+        m_clock.advanceSecs(40 * 60);
+    }
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (fault == "lock") {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    } else {
+        refuse = true;
+    }
+    a.close();
+    // The end is kept on the disk as soon as it is undone, for the owner only.
+    const QString waiting = WaitingEndsFile();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(waiting), 30000);
+    QCOMPARE(modeOf(waiting), 0600);
+    QFile kept(waiting);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptBytes = kept.readAll();
+    kept.close();
+    QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+
+    if (then == "nothing") {
+        m_clock.advanceSecs(60 * 60);
+        lock->release();
+        QTRY_COMPARE_WITH_TIMEOUT(booking("BDone", bookNo).toInt(), 1, 30000);
+    } else if (then == "quit" || then == "kill") {
+        if (then == "quit") {
+            m_server->stop();
+            // The log says what the quit leaves behind.
+            QVERIFY2(m_server->infoLog().contains("1 session end(s) could not be written"),
+                     qPrintable(m_server->infoLog()));
+            stopServer();
+        } else {
+            counter.kill();
+            QVERIFY(counter.waitForFinished(5000));
+        }
+        if (lock)
+            lock->release();
+        refuse = false;
+        m_clock.advanceSecs(60 * 60);
+        // The next start makes it before any station is served.
+        startServer();
+        QCOMPARE(booking("BDone", bookNo).toInt(), 1);
+    } else {
+        m_fx->closeDb();
+        QVERIFY(RestoreDatabaseNow(backup));
+        refuse = false;
+        m_clock.advanceSecs(60 * 60);
+        for (int tick = 0; tick < 3; ++tick) {
+            m_server->SendPending();
+            QTest::qWait(50);
+        }
+        // The restored file is as the backup was: the session runs there, unended.
+        QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+        QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
+        QCOMPARE(booking("Pay", bookNo).toDouble(), 0.0);
+        QCOMPARE(db().scalar("SELECT count(*) FROM Booking").toInt(), 1);
+        QVERIFY(!QFileInfo::exists(waiting));
+        // Nor does a later start of the restored file make it.
+        stopServer();
+        startServer();
+        QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+        return;
+    }
+
+    // Ended when the station dropped, and charged for its real minutes: 40 at 1.5.
+    QCOMPARE(booking("BEnd", bookNo).toInt(), ToTimeOfDay(QTime(12, 40)));
+    QCOMPARE(booking("BDur", bookNo).toInt(), 40);
+    QCOMPARE(booking("Pay", bookNo).toDouble(), 1.0);
+    const QString rows = "SELECT count(*) FROM Booking WHERE CustIC=?";
+    QCOMPARE(db().scalar(rows + " AND BDur=20 AND BStart=0", {kCust}).toInt(), 1);
+    QTRY_VERIFY(!QFileInfo::exists(waiting));
+    // Never twice: not at the next start, nor when the program was killed after the end
+    // was written but before the file of waiting ends was.
+    stopServer();
+    QFile again(waiting);
+    QVERIFY(again.open(QIODevice::WriteOnly));
+    again.write(keptBytes);
+    again.close();
+    startServer();
+    QCOMPARE(db().scalar(rows, {kCust}).toInt(), 2);
+    QCOMPARE(booking("Pay", bookNo).toDouble(), 1.0);
+    QVERIFY(!QFileInfo::exists(waiting));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 3 && qstrcmp(argv[1], "--counter") == 0)
+        return runCounter(argc, argv);
+    QApplication app(argc, argv);
+    TestWaitingEnds test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_waitingends.moc"
