@@ -130,10 +130,15 @@ QString adviceFor(const QString& file, const FileRefusal& r)
         return QStringLiteral("Let the user who runs the program write in the folder %1, and "
                               "start the program again.")
             .arg(folder);
-    case F::KeyOrNotOurs:
+    case F::KeyOrNotOurs: {
+        // The advice goes on the sentence: "Otherwise, no backup was found ...".
+        QString otherwise = RestoreAdvice(file);
+        otherwise[0] = otherwise[0].toLower();
         return QStringLiteral("If the file is this café's database, set the database password "
-                              "(the setting DBPassword) to the one it was made with. Otherwise ") +
-               RestoreAdvice(file);
+                              "(the setting DBPassword) to the one it was made with. "
+                              "Otherwise, ") +
+               otherwise;
+    }
     case F::Locked:
         return QStringLiteral("Close the program that holds the file, and start the program "
                               "again.");

@@ -217,8 +217,12 @@ private Q_SLOTS:
         QCOMPARE(said_.first().contains(QCoreApplication::applicationDirPath() +
                                         QStringLiteral("/kov-newdb ") + file),
                  noBackup);
-        if (kind == QLatin1String("key"))
+        if (kind == QLatin1String("key")) {
             QVERIFY(said_.first().contains(QStringLiteral("DBPassword")));
+            // The restore's advice goes on the same sentence.
+            QVERIFY2(said_.first().contains(QStringLiteral("Otherwise, no backup was found")),
+                     qPrintable(said_.first()));
+        }
         // The engine's own words come after the plain ones.
         if (const qsizetype engine = said_.first().indexOf(QStringLiteral("engine reported"));
             engine >= 0)
