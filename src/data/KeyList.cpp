@@ -367,8 +367,17 @@ void KeyList::readLast()
     }
     // The last keys at once; their places from the start once the rows are counted.
     readBack(g_keysPerRead > 0 ? g_keysPerRead : kFirstKeys);
-    if (m_total < 0 && !complete())
-        startCounting();
+    // The count takes the reader for as long as it runs: it starts once the step at hand has
+    // read what it shows (the last rows, the page past a row found again by Refresh), which
+    // would otherwise wait for the count. Not when the list was started again meanwhile.
+    const int run = m_countRun;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (run == m_countRun && m_total < 0 && !complete())
+                startCounting();
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 KeyList::fromEnd(int k)

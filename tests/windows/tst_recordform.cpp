@@ -521,9 +521,10 @@ private Q_SLOTS:
 
     void gridFollowsTheCurrentRow()
     {
-        addRows(2);
+        addRows(3);
         db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES "
-                                    "(1,'a much longer item text'),(1,'b'),(2,'c')"));
+                                    "(1,'a much longer item text'),(1,'b'),(2,'c'),"
+                                    "(3,'an item text longer than any before it')"));
         ScratchForm f;
         QCOMPARE(f.grid->model()->rowCount(), 2);
         QCOMPARE(f.grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Text"));
@@ -535,12 +536,19 @@ private Q_SLOTS:
         QVERIFY(f.grid->columnWidth(2) >
                 f.grid->fontMetrics().horizontalAdvance(QStringLiteral("a much longer item")));
         QVERIFY(f.grid->columnWidth(0) < f.grid->columnWidth(2));
+        // A move keeps the columns where they were, and widens one for a wider value.
+        const int wide = f.grid->columnWidth(2);
         f.cmdNext_Click();
         QCOMPARE(f.grid->model()->rowCount(), 1);
+        QCOMPARE(f.grid->columnWidth(2), wide);
         f.cmdAdd_Click();
         QCOMPARE(f.grid->model()->rowCount(), 0); // unbound while adding
         f.cmdCancel_Click();                      // back on the second row, where Add began
         QCOMPARE(f.grid->model()->rowCount(), 1);
+        f.cmdNext_Click();
+        QVERIFY(f.grid->columnWidth(2) >
+                f.grid->fontMetrics().horizontalAdvance(
+                    QStringLiteral("an item text longer than any before it")));
     }
 
     void fieldsLockWhileBrowsing()
