@@ -546,9 +546,8 @@ private Q_SLOTS:
         f.cmdCancel_Click();                      // back on the second row, where Add began
         QCOMPARE(f.grid->model()->rowCount(), 1);
         f.cmdNext_Click();
-        QVERIFY(f.grid->columnWidth(2) >
-                f.grid->fontMetrics().horizontalAdvance(
-                    QStringLiteral("an item text longer than any before it")));
+        QVERIFY(f.grid->columnWidth(2) > f.grid->fontMetrics().horizontalAdvance(QStringLiteral(
+                                             "an item text longer than any before it")));
     }
 
     void fieldsLockWhileBrowsing()
