@@ -1,7 +1,8 @@
 // Figures of every table window over a large café: opening (until the window shows its
 // first row), the background read of the remaining keys, moving row by row, Refresh, Last
 // and Refresh at the end of a window just opened (until the last row is drawn, and until
-// its record number follows), the first drop-down of a lookup list, and the process's
+// its record number follows), closing, Refresh and a new query while the rows are counted,
+// the first drop-down of a lookup list, and the process's
 // growth, each beside the bare query on the same file in the same run.
 // The first argument is a folder whose database holds the café (bench_reports makes one
 // with a million bookings); members and log rows are added to it once when it has few.
@@ -359,6 +360,46 @@ int main(int argc, char** argv)
                     "refresh near the end/bare page %.1f, number after last/bare count %.2f\n",
                     w.name, bareCount, bareLastPage, last / bareLastPage,
                     refreshNear / bareLastPage, lastNumber / bareCount);
+        // Closing the window, Refresh and a new query while the rows are counted after Last
+        // (the count under way for a moment, as when the user looks at the last row first):
+        // none of them waits for the count.
+        {
+            const QString table = f->definition().table, key = rs->keyColumn();
+            const auto duringCount = [&](const char* what,
+                                         const std::function<void(RecordForm*)>& step) {
+                std::vector<double> took;
+                int counting = 0;
+                for (int i = 0; i < 3; ++i) {
+                    RecordForm* c = w.make();
+                    c->show();
+                    app.processEvents();
+                    c->cmdLast_Click();
+                    QElapsedTimer under;
+                    under.start();
+                    while (under.elapsed() < 30)
+                        app.processEvents();
+                    if (!c->primaryRecordset()->countKnown())
+                        ++counting;
+                    t.restart();
+                    step(c);
+                    took.push_back(ms(t));
+                    delete c;
+                }
+                std::printf("%-13s during the count: %s %.1f ms (worst %.1f, %d of 3 while "
+                            "counting), bare count %.1f ms\n",
+                            w.name, what, median(took), *std::max_element(took.begin(), took.end()),
+                            counting, bareCount);
+            };
+            duringCount("close", [](RecordForm* c) { c->cmdClose_Click(); });
+            duringCount("refresh", [](RecordForm* c) { c->cmdRefresh_Click(); });
+            duringCount("new query", [&](RecordForm* c) {
+                Recordset* r = c->primaryRecordset();
+                r->setQuery(
+                    QStringLiteral("SELECT * FROM %1 WHERE %2 > ? ORDER BY %2").arg(table, key),
+                    {1});
+                r->open();
+            });
+        }
         // A lookup list's first drop-down (the member list of the booking window), beside the
         // bare read of its first entries and of all of them.
         auto* list = QLatin1String(w.name) == QLatin1String("booking")

@@ -5,6 +5,7 @@
 #include "data/Statement.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -25,9 +26,70 @@ constexpr qint64 kTellMilliseconds = 100;
 // A position this far past the keys read is reached from the end (counting the rows costs
 // about as much as reading this many keys on a large table, far less than reading them all).
 constexpr int kForwardReach = 20000;
+// While rows are counted, the engine looks this often (in steps of its program, a few
+// hundred rows) whether the count is still wanted.
+constexpr int kCountLookSteps = 1000;
 int g_keysPerRead = 0;
 int g_forwardReach = 0;
+KeyList::CountProbe g_countProbe;
+// On the thread that counts (the engine's look runs on whichever thread steps the reader).
+thread_local bool t_counting = false;
 } // namespace
+
+namespace {
+QString quotedName(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The count as the engine runs it row by row. A count of a whole table is a single step of
+// the engine's program (it adds up the entries of the table's smallest index page by page)
+// that listens to nothing until its end; the same index read row by row costs a little more,
+// and the engine looks between the rows whether the count is still wanted. Any other count
+// (a filter, a join) is a loop over its rows already. Names come from the file's own schema.
+QString steppedCount(Connection& db, const QString& countSql)
+{
+    int cursor = -1;
+    QHash<int, qint64> roots; // cursor -> root page
+    {
+        Statement program(db, QStringLiteral("EXPLAIN ") + countSql);
+        while (program.step()) {
+            const QString op = program.value(1).toString();
+            if (op == QLatin1String("OpenRead"))
+                roots.insert(program.value(2).toInt(), program.value(3).toLongLong());
+            else if (op == QLatin1String("Count"))
+                cursor = program.value(2).toInt();
+        }
+    }
+    if (cursor < 0 || !roots.contains(cursor))
+        return countSql;
+    Statement object(db, QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE "
+                                        "rootpage = ? AND type IN ('table', 'index')"));
+    object.bind(1, roots.value(cursor));
+    if (!object.step())
+        return countSql;
+    const QString table = quotedName(object.value(2).toString());
+    // WHERE keeps the engine from counting the whole table in one step again.
+    if (object.value(0).toString() == QLatin1String("index"))
+        return QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE 1")
+            .arg(table, quotedName(object.value(1).toString()));
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE 1").arg(table);
+}
+} // namespace
+
+void KeyList::setCountProbe(CountProbe probe)
+{
+    g_countProbe = std::move(probe);
+}
+
+int KeyList::countLook(void* list)
+{
+    auto* self = static_cast<KeyList*>(list);
+    if (t_counting && self->m_probe)
+        self->m_probe(self->m_stopCount);
+    return self->m_stopCount ? 1 : 0;
+}
 
 void KeyList::setKeysPerRead(int keys)
 {
@@ -82,12 +144,17 @@ void KeyList::clear()
 void KeyList::stopCounting()
 {
     ++m_countRun; // an answer on its way is no longer this list's
+    // A count no longer wanted is broken off by the engine at its next look, within a few
+    // hundred rows; closing or requerying a window does not wait for the rest of it.
+    m_stopCount = true;
+    endCount();
+}
+
+void KeyList::endCount()
+{
     if (m_counter.joinable()) {
-        // A count no longer wanted is broken off; the statements of the reader are finished
-        // right after, which ends the interruption.
-        if (!m_countDone)
-            sqlite3_interrupt(m_reader->handle());
         m_counter.join();
+        sqlite3_progress_handler(m_reader->handle(), 0, nullptr, nullptr);
     }
     m_counting.reset();
 }
@@ -100,8 +167,11 @@ void KeyList::startCounting()
         // On the reader, while its statement holds the snapshot: the count of the same rows.
         // Inside that read the count takes no lock, so it never waits (nor runs the wait's
         // release of held writes, which belongs to the window's thread).
-        m_counting = std::make_unique<Statement>(*m_reader, m_countSql);
-        m_counting->bindAll(m_params);
+        const QString sql = steppedCount(*m_reader, m_countSql);
+        m_counting = std::make_unique<Statement>(*m_reader, sql);
+        // A count of a whole table takes no parameter.
+        if (sql == m_countSql)
+            m_counting->bindAll(m_params);
     } catch (const DbError& e) {
         m_counting.reset();
         m_error = e.text();
@@ -109,9 +179,16 @@ void KeyList::startCounting()
     }
     m_countDone = false;
     m_countResult = -1;
+    m_stopCount = false;
+    m_probe = g_countProbe;
+    // The count visits the rows one by one (see the count statement), and the engine looks
+    // between them whether it is still wanted: a count of a whole table as one step of its
+    // own would not listen to anything until its end.
+    sqlite3_progress_handler(m_reader->handle(), kCountLookSteps, &KeyList::countLook, this);
     const int run = ++m_countRun;
     Statement* st = m_counting.get();
     m_counter = std::thread([this, st, run] {
+        t_counting = true;
         int total = -1;
         try {
             if (st->step())
@@ -130,8 +207,7 @@ void KeyList::countArrived(int run)
 {
     if (run != m_countRun || !m_counter.joinable())
         return;
-    m_counter.join();
-    m_counting.reset();
+    endCount();
     if (m_countResult >= 0 && m_total < 0)
         applyCount(m_countResult);
     if (m_statement)
@@ -291,8 +367,17 @@ void KeyList::readLast()
     }
     // The last keys at once; their places from the start once the rows are counted.
     readBack(g_keysPerRead > 0 ? g_keysPerRead : kFirstKeys);
-    if (m_total < 0 && !complete())
-        startCounting();
+    // The count takes the reader for as long as it runs: it starts once the step at hand has
+    // read what it shows (the last rows, the page past a row found again by Refresh), which
+    // would otherwise wait for the count. Not when the list was started again meanwhile.
+    const int run = m_countRun;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (run == m_countRun && m_total < 0 && !complete())
+                startCounting();
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 KeyList::fromEnd(int k)
@@ -323,9 +408,8 @@ bool KeyList::count()
         return false;
     if (m_counter.joinable()) {
         // The count under way: its answer.
-        m_counter.join();
         ++m_countRun;
-        m_counting.reset();
+        endCount();
         if (m_countResult >= 0) {
             applyCount(m_countResult);
             if (m_statement)

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -91,6 +92,11 @@ public:
     // 0 (the default) is the program's own. For tests with small tables.
     static void setForwardReach(int keys);
     static int forwardReach();
+    // For tests: called on the counting thread from inside the engine's step, now and then
+    // while rows are counted, with the flag that tells the count to stop. A test may hold
+    // the count there (until the flag is up) to find out what waits for it.
+    using CountProbe = std::function<void(const std::atomic<bool>& stop)>;
+    static void setCountProbe(CountProbe probe);
 
 Q_SIGNALS:
     // Keys joined the end (not those of start() or append()).
@@ -105,7 +111,12 @@ private:
     // The count on its own thread, through the reader while nothing else uses it: the idle
     // reading waits, a read the window needs waits on the engine's lock of the connection.
     void startCounting();
+    // Breaks a count under way off.
     void stopCounting();
+    // After the count's thread (ended or ending): waits for it and lets the reader go.
+    void endCount();
+    // The engine's look while rows are counted: non-zero breaks the count off.
+    static int countLook(void* list);
     void countArrived(int run);
     void applyCount(int total);
     void forget(qint64 key);
@@ -139,6 +150,10 @@ private:
     int m_uncounted = 0;
     std::unique_ptr<Statement> m_counting;
     std::thread m_counter;
+    // Up when a count under way is no longer wanted: the engine breaks it off at its next
+    // look (see startCounting).
+    std::atomic<bool> m_stopCount{false};
+    CountProbe m_probe;
     std::atomic<bool> m_countDone{false};
     std::atomic<int> m_countResult{-1};
     int m_countRun = 0;

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
 
 class TestRecordset : public QObject
 {
@@ -31,6 +32,7 @@ private Q_SLOTS:
     {
         KeyList::setKeysPerRead(0);
         KeyList::setForwardReach(0);
+        KeyList::setCountProbe({});
         m_fx.reset();
     }
 
@@ -424,6 +426,62 @@ private Q_SLOTS:
         QCOMPARE(rs.positionOfKey(300), 298);
         QCOMPARE(rs.positionOfKey(297), 296);
         QCOMPARE(rs.positionOfKey(299), 0);
+    }
+
+    void countBrokenOff_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("requery") << QStringLiteral("requery");
+        QTest::newRow("new query") << QStringLiteral("new query");
+        QTest::newRow("closed") << QStringLiteral("closed");
+    }
+    // A count no longer wanted (the rows read again, another query, the recordset gone) is
+    // broken off wherever the engine is in it, not waited for: here it is held inside the
+    // engine's step, half done, until it is told to stop.
+    void countBrokenOff()
+    {
+        QFETCH(QString, then);
+        db().exec(QStringLiteral(
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+            "INSERT INTO Vendor (VName, VPhone1) SELECT 'V' || i, '03-' || i FROM k;"
+            "CREATE INDEX VendorByVPhone1 ON Vendor(VPhone1);"));
+        KeyList::setKeysPerRead(8);
+        KeyList::setForwardReach(20);
+        std::atomic<int> held{0}, stopped{0};
+        KeyList::setCountProbe([&](const std::atomic<bool>& stop) {
+            ++held;
+            QDeadlineTimer deadline(30000);
+            while (!stop && !deadline.hasExpired())
+                QThread::msleep(1);
+            if (stop)
+                ++stopped;
+            --held;
+        });
+        auto rs = std::make_unique<Recordset>(db(), vendorSql(), QVariantList{},
+                                              QStringLiteral("Vendor"), QStringLiteral("VenNo"));
+        rs->setRowsOnDemand(true);
+        rs->open();
+        QSignalSpy counted(rs.get(), &Recordset::counted);
+        rs->moveLast();
+        QCOMPARE(rs->value("VName").toString(), QStringLiteral("V3000"));
+        QTRY_COMPARE(held.load(), 1);
+        if (then == QLatin1String("requery")) {
+            rs->requery();
+            QCOMPARE(rs->value("VName").toString(), QStringLiteral("V3000"));
+        } else if (then == QLatin1String("new query")) {
+            rs->setQuery(QStringLiteral("SELECT VenNo, VName, VPhone1 FROM Vendor WHERE VenNo > "
+                                        "? ORDER BY VenNo"),
+                         {2990});
+            rs->open();
+            QCOMPARE(rs->recordCount(), 8);
+            QCOMPARE(rs->value("VName").toString(), QStringLiteral("V2991"));
+        } else {
+            rs.reset();
+        }
+        QCOMPARE(stopped.load(), 1);
+        QCOMPARE(held.load(), 0);
+        QCOMPARE(counted.count(), 0);
+        KeyList::setCountProbe({});
     }
 
     void onDemandWrites()

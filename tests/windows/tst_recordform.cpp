@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 // A small table window over a scratch table with a grid of its items.
@@ -179,6 +180,7 @@ private Q_SLOTS:
     {
         KeyList::setKeysPerRead(0);
         KeyList::setForwardReach(0);
+        KeyList::setCountProbe({});
         PrintPreviewTargets() = {};
         RegisterMainWindow({});
         m_main.reset();
@@ -519,9 +521,10 @@ private Q_SLOTS:
 
     void gridFollowsTheCurrentRow()
     {
-        addRows(2);
+        addRows(3);
         db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES "
-                                    "(1,'a much longer item text'),(1,'b'),(2,'c')"));
+                                    "(1,'a much longer item text'),(1,'b'),(2,'c'),"
+                                    "(3,'an item text longer than any before it')"));
         ScratchForm f;
         QCOMPARE(f.grid->model()->rowCount(), 2);
         QCOMPARE(f.grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Text"));
@@ -533,12 +536,18 @@ private Q_SLOTS:
         QVERIFY(f.grid->columnWidth(2) >
                 f.grid->fontMetrics().horizontalAdvance(QStringLiteral("a much longer item")));
         QVERIFY(f.grid->columnWidth(0) < f.grid->columnWidth(2));
+        // A move keeps the columns where they were, and widens one for a wider value.
+        const int wide = f.grid->columnWidth(2);
         f.cmdNext_Click();
         QCOMPARE(f.grid->model()->rowCount(), 1);
+        QCOMPARE(f.grid->columnWidth(2), wide);
         f.cmdAdd_Click();
         QCOMPARE(f.grid->model()->rowCount(), 0); // unbound while adding
         f.cmdCancel_Click();                      // back on the second row, where Add began
         QCOMPARE(f.grid->model()->rowCount(), 1);
+        f.cmdNext_Click();
+        QVERIFY(f.grid->columnWidth(2) > f.grid->fontMetrics().horizontalAdvance(QStringLiteral(
+                                             "an item text longer than any before it")));
     }
 
     void fieldsLockWhileBrowsing()
@@ -724,6 +733,61 @@ private Q_SLOTS:
         QCOMPARE(f.primaryRecordset()->recordCount(), 298);
         QVERIFY(f.RecMoveToKey(150));
         QCOMPARE(f.statusText(), QStringLiteral("Record: 147"));
+        QVERIFY(errors().isEmpty());
+    }
+
+    void closeOrRefreshDuringACount_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Close") << true;
+        QTest::newRow("Refresh") << false;
+    }
+    // After Last the rows are counted on a thread of their own. Closing the window or Refresh
+    // meanwhile breaks the count off, wherever the engine is in it: the count here is held
+    // inside the engine's step, half done, until it is told to stop, so a window that waited
+    // for it would not get on.
+    void closeOrRefreshDuringACount()
+    {
+        QFETCH(bool, close);
+        db().exec(QStringLiteral(
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+            "INSERT INTO Scratch (SName, SQty) SELECT 'R' || i, i FROM k"));
+        KeyList::setKeysPerRead(8);
+        KeyList::setForwardReach(20);
+        std::atomic<bool> hold{true};
+        std::atomic<int> held{0}, stopped{0};
+        KeyList::setCountProbe([&](const std::atomic<bool>& stop) {
+            if (!hold)
+                return;
+            ++held;
+            // Long enough for any wait to show; a count never told to stop goes on after it.
+            QDeadlineTimer deadline(30000);
+            while (hold && !stop && !deadline.hasExpired())
+                QThread::msleep(1);
+            if (stop)
+                ++stopped;
+            --held;
+        });
+        ScratchForm f;
+        f.cmdLast_Click();
+        QCOMPARE(f.shownName(), QStringLiteral("R3000"));
+        QTRY_COMPARE(held.load(), 1);
+        QCOMPARE(f.statusText(), QStringLiteral("Record: \u2026"));
+        if (close) {
+            f.cmdClose_Click();
+            QVERIFY(!f.primaryRecordset());
+            QCOMPARE(stopped.load(), 1);
+            QCOMPARE(held.load(), 0);
+        } else {
+            f.cmdRefresh_Click();
+            QCOMPARE(stopped.load(), 1);
+            QCOMPARE(f.shownName(), QStringLiteral("R3000"));
+            // Refresh on the last row counts the rows again; let that count run.
+            hold = false;
+            QTRY_COMPARE(f.statusText(), QStringLiteral("Record: 3000"));
+            QCOMPARE(f.shownName(), QStringLiteral("R3000"));
+        }
+        KeyList::setCountProbe({});
         QVERIFY(errors().isEmpty());
     }
 
