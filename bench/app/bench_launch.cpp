@@ -1,14 +1,16 @@
-// Launch to listening of the built program (kov, beside this benchmark) on a café of many
+// Launch to ready of the built program (kov, beside this benchmark) on a café of many
 // bookings: after a clean end (the program ended by SIGTERM, so the start takes the file as
 // it was left) and after an unclean one (killed, so the start checks the file), each beside
-// the bare engine's quick_check of the same file in the same run; with the file in the page
-// cache and, run as root, out of it. Also whether SIGTERM ends the program with exit 0 and no
-// -wal left.
+// the bare engine's quick_check of the same file in the same run, both with the file in the
+// same state of the page cache: in it (read just before), out of it and, run as root, with
+// the whole cache dropped. A start is ready when a station's frame is answered, not when the
+// port accepts. Also whether SIGTERM ends the program with exit 0 and no -wal left.
 //   bench_launch [bookings, default 1000000] [rounds, default 3]
 // The file is made once and kept in $TMPDIR/kov-bench-launch-<bookings>; an empty café is
 // launched the same way each round, for what launching the program costs on the machine then.
 #include "BarePragma.h"
 #include "BookingGenerator.h"
+#include "StationProbe.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -20,7 +22,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QThread>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,8 +30,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kPort = 23917;
-
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -59,24 +58,28 @@ bool evict(const QString& file)
     return ok;
 }
 
-bool listening()
+// Reads the file whole, so that it is in the page cache. No program has it open.
+void warm(const QString& file)
 {
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), kPort);
-    const bool up = s.waitForConnected(20);
-    s.abort();
-    return up;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    while (!f.read(1 << 20).isEmpty()) {
+    }
 }
 
 struct Run
 {
-    double toListening = -1;
+    double toListening = -1; // the port accepts
+    double toReady = -1;     // a station's frame is answered
     int exitCode = -1;
     bool walLeft = false;
 };
 
-// Starts the program, times it until the port accepts, then ends it by `signal`.
-Run launch(const QString& kov, const QProcessEnvironment& env, const QString& database, int sig)
+// Starts the program, times it until a station's frame is answered, then ends it by
+// `signal`.
+Run launch(const QString& kov, const QProcessEnvironment& env, const QString& database,
+           quint16 port, int sig)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -86,16 +89,11 @@ Run launch(const QString& kov, const QProcessEnvironment& env, const QString& da
     t.start();
     p.start(kov, {});
     p.waitForStarted();
+    StationProbe station(port);
+    station.waitForReply(t, 600000, [&] { return p.state() == QProcess::Running; });
     Run r;
-    while (t.elapsed() < 600000) {
-        if (listening()) {
-            r.toListening = ms(t);
-            break;
-        }
-        if (p.state() != QProcess::Running)
-            break;
-        QThread::usleep(500);
-    }
+    r.toListening = station.listening;
+    r.toReady = station.answered;
     ::kill(pid_t(p.processId()), sig);
     p.waitForFinished(60000);
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -109,8 +107,9 @@ struct Cafe
     QProcessEnvironment env;
 };
 
-// The café of `bookings` bookings in its own folders, made once and kept.
-Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings)
+// The café of `bookings` bookings in its own folders, made once and kept; its stations are
+// served on `port` from 127.0.0.1.
+Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings, quint16 port)
 {
     const QString root = QDir::tempPath() + QStringLiteral("/kov-bench-launch-%1").arg(bookings);
     const QString data = root + QStringLiteral("/data/KOV");
@@ -128,11 +127,15 @@ Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings)
         CreateDatabaseFile(cafe.file, DatabaseKey(), QStringLiteral("Wendrix"));
         {
             Connection db(cafe.file, DatabaseKey());
-            db.execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {kPort});
+            db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.1')"));
             if (bookings > 0)
                 GenerateBookings(db, bookings);
         }
         std::printf("made %lld bookings in %.0f ms\n", bookings, ms(t));
+    }
+    {
+        Connection db(cafe.file, DatabaseKey());
+        db.execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {port});
     }
     {
         QSettings ini(root + QStringLiteral("/config/KOV/KOV.ini"), QSettings::IniFormat);
@@ -158,49 +161,58 @@ int main(int argc, char** argv)
     const QString kov = QCoreApplication::applicationDirPath() + QStringLiteral("/kov");
     MemorySettingsStore settings;
     SettingsStore::setInstance(&settings);
+    const quint16 port = FreeBenchPort();
     // The cost of launching the program at all on this machine now, beside the large café.
-    const Cafe empty = makeCafe(settings, 0);
-    const Cafe cafe = makeCafe(settings, bookings);
+    const Cafe empty = makeCafe(settings, 0, port);
+    const Cafe cafe = makeCafe(settings, bookings, port);
     const QString file = cafe.file;
-    std::printf("database: %lld bookings, %.1f MB\n", bookings, QFileInfo(file).size() / 1048576.0);
+    std::printf("database: %lld bookings, %.1f MB; port %d\n", bookings,
+                QFileInfo(file).size() / 1048576.0, port);
     const bool canDrop = dropCaches();
     if (!canDrop)
         std::printf("(cannot drop the whole page cache: not root; those figures left out)\n");
 
     // A first clean end, so that the file's state is recorded (a first start of a new file
     // does its one-time work).
-    launch(kov, empty.env, empty.file, SIGTERM);
-    const Run first = launch(kov, cafe.env, file, SIGTERM);
-    std::printf("first start: listening after %.0f ms; SIGTERM: exit %d, -wal left: %s\n",
-                first.toListening, first.exitCode, first.walLeft ? "yes" : "no");
+    launch(kov, empty.env, empty.file, port, SIGTERM);
+    const Run first = launch(kov, cafe.env, file, port, SIGTERM);
+    std::printf("first start: ready after %.0f ms (listening after %.0f ms); SIGTERM: exit %d, "
+                "-wal left: %s\n",
+                first.toReady, first.toListening, first.exitCode, first.walLeft ? "yes" : "no");
     const char* modes[] = {"file in the page cache", "file out of the page cache",
                            "whole page cache dropped (program and libraries too)"};
     for (int mode = 0; mode < (canDrop ? 3 : 2); ++mode) {
-        auto cool = [&] {
-            if (mode == 1) {
-                evict(file);
-                evict(file + QStringLiteral("-wal"));
-            } else if (mode == 2) {
-                dropCaches();
+        // Before each launch and before the bare check alike, so that both sides of a ratio
+        // find the file in the same state of the cache.
+        auto prepare = [&] {
+            for (const QString& f : {file, file + QStringLiteral("-wal")}) {
+                if (mode == 0)
+                    warm(f);
+                else if (mode == 1)
+                    evict(f);
             }
+            if (mode == 2)
+                dropCaches();
         };
         for (int round = 1; round <= rounds; ++round) {
-            cool();
-            const Run floor = launch(kov, empty.env, empty.file, SIGTERM);
+            prepare();
+            const Run floor = launch(kov, empty.env, empty.file, port, SIGTERM);
             // After a clean end (the previous run ended by SIGTERM).
-            cool();
-            const Run clean = launch(kov, cafe.env, file, SIGKILL);
+            prepare();
+            const Run clean = launch(kov, cafe.env, file, port, SIGKILL);
             // After that kill: an unclean end, so this start checks the file; it ends cleanly.
-            cool();
-            const Run unclean = launch(kov, cafe.env, file, SIGTERM);
-            cool();
+            prepare();
+            const Run unclean = launch(kov, cafe.env, file, port, SIGTERM);
+            prepare();
             const double bare = BarePragmaMs(file, DatabaseKey(), "PRAGMA quick_check(1)");
-            std::printf("%s, round %d: launch to listening: empty café %.0f ms; after a clean "
-                        "end %.0f ms; after an unclean end %.0f ms; bare engine quick_check "
-                        "%.0f ms (unclean/bare %.2f); SIGTERM: exit %d, -wal left: %s\n",
-                        modes[mode], round, floor.toListening, clean.toListening,
-                        unclean.toListening, bare, unclean.toListening / bare, unclean.exitCode,
+            std::printf("%s, round %d: launch to ready (a station answered): empty café %.0f ms; "
+                        "after a clean end %.0f ms; after an unclean end %.0f ms (listening "
+                        "after %.0f ms); bare engine quick_check %.0f ms (unclean/bare %.2f); "
+                        "SIGTERM: exit %d, -wal left: %s\n",
+                        modes[mode], round, floor.toReady, clean.toReady, unclean.toReady,
+                        unclean.toListening, bare, unclean.toReady / bare, unclean.exitCode,
                         unclean.walLeft ? "yes" : "no");
+            std::fflush(stdout);
         }
     }
     return 0;

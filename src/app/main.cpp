@@ -4,6 +4,7 @@
 #include "app/ui/frmSplash.h"
 #include "app/ui/frmTip.h"
 #include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/StartCheck.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/EndSignals.h"
@@ -30,6 +31,8 @@ void unloadAll()
 // it is left in recorded, so that the next start need not read it again.
 void endRun()
 {
+    // A backup under way stops at once; the older backup stays as it was.
+    StopBackup();
     unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (DatabaseAccepted)

@@ -29,8 +29,10 @@ public:
 
     // Throws DbError naming the cause: a file missing, empty (never made into a database
     // unless Create), not ours, read-only or in a folder that cannot be written, or a
-    // wrong key.
-    Connection(const QString& path, const QByteArray& key, Mode mode = Mode::ReadWrite);
+    // wrong key. `fileLayer`: the name of the engine's file layer to go through (FileLayer),
+    // else the default.
+    Connection(const QString& path, const QByteArray& key, Mode mode = Mode::ReadWrite,
+               const char* fileLayer = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

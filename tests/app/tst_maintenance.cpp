@@ -1,3 +1,4 @@
+#include "../server/TestStation.h"
 #include "ProcessMemory.h"
 #include "QueryPlans.h"
 #include "ScriptedPrompter.h"
@@ -8,6 +9,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/FileLayer.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
@@ -15,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessResources.h"
 #include "platform/Registry.h"
+#include "server/StationServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,9 +25,88 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
+
+// Under every connection opened while it lives: holds the backup's copy at the n-th write of
+// its pages beyond the first (the first is written when the copy is made, before the copying
+// begins) until the test lets it go (at most ten seconds), and counts the writes that reach
+// the copy.
+class CopyHold : public FileLayer::Watcher
+{
+public:
+    explicit CopyHold(int holdAt = 1, bool released = false)
+        : m_holdAt(holdAt), m_released(released)
+    {
+    }
+    // Called on the backup's thread when the hold is reached.
+    std::function<void()> atHold;
+
+    int writing(const Access& access) override
+    {
+        if (!access.name || !QByteArray(access.name).endsWith(".part"))
+            return 0;
+        std::unique_lock lock(m_mutex);
+        ++m_writes;
+        if (access.offset == 0 || ++m_pageWrites != m_holdAt)
+            return 0;
+        m_writesAtHold = m_writes;
+        m_held = true;
+        m_changed.notify_all();
+        if (atHold) {
+            lock.unlock();
+            atHold();
+            lock.lock();
+        }
+        m_timedOut =
+            !m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_released; });
+        m_held = false;
+        return 0;
+    }
+    // Until the copy is held.
+    bool waitHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_pageWrites >= m_holdAt; });
+    }
+    bool holding()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    bool timedOut()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_timedOut;
+    }
+    // Writes that reached the copy after the one held.
+    int writesAfterHold()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_writes - m_writesAtHold;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_holdAt;
+    bool m_released;
+    int m_writes = 0;
+    int m_pageWrites = 0;
+    int m_writesAtHold = 0;
+    bool m_held = false;
+    bool m_timedOut = false;
+};
 
 // Compaction at start-up and the scheduled backup: nothing is ever lost, and a backup is a
 // whole copy of the live file.
@@ -588,6 +670,7 @@ private Q_SLOTS:
         addBookings(m_fx->db(), 50);
 
         QVERIFY(CheckAutoBackup());
+        QTRY_VERIFY(!BackupRunning());
         QCOMPARE(QFileInfo::exists(backupFile()), backupMade);
         if (autoBackup == 1)
             QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0),
@@ -596,6 +679,115 @@ private Q_SLOTS:
             Connection copy(backupFile(), DatabaseKey());
             QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 50);
         }
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    // The automatic backup runs while the stations are answered: held half-way through its
+    // copy, a station's frame gets its reply and a station's login is written; the backup
+    // then holds the file as it was before that login, whole, and the login is in the file.
+    void stationsAreAnsweredWhileTheBackupRuns()
+    {
+        addBookings(m_fx->db(), 3000);
+        Connection& db = m_fx->db();
+        db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2')"));
+        db.execute(QStringLiteral("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) "
+                                  "VALUES (1, '127.0.0.2', 'Disconnect', 1.5, 2)"));
+        db.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, BDur) VALUES "
+                                  "('770707-07-7777', ?, 60)"),
+                   {today()});
+        const auto status = [](Connection& c) {
+            return c.scalar(QStringLiteral("SELECT ComStatus FROM Computer WHERE ComNo = 1"))
+                .toString();
+        };
+        const auto started = [](Connection& c) {
+            return c
+                .scalar(QStringLiteral("SELECT count(*) FROM Booking WHERE CustIC = "
+                                       "'770707-07-7777' AND BStart > 0"))
+                .toInt();
+        };
+        StationServer server;
+        const quint16 port = FreePort();
+        QVERIFY(server.start(port));
+        TestStation station(QStringLiteral("127.0.0.2"));
+        QVERIFY(station.connectTo(port));
+        QTRY_COMPARE(status(db), QStringLiteral("Free"));
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
+
+        CopyHold hold;
+        FileLayer layer("kov-test-hold", hold, true);
+        QVERIFY(CheckAutoBackup());
+        QVERIFY(hold.waitHeld());
+        const QString day = QString::number(today());
+        QCOMPARE(station.ask(QStringLiteral("DATETIME?127.0.0.2?")),
+                 QStringLiteral("DATETIME?127.0.0.2?%1%09:00").arg(day));
+        const QString login =
+            station.ask(QStringLiteral("LOGIN?127.0.0.2?Cust%770707-07-7777%") + day);
+        QVERIFY2(login.startsWith(QStringLiteral("LOGIN?127.0.0.2?")), qPrintable(login));
+        // All of it while the backup was held, not after it had let go.
+        QVERIFY(hold.holding());
+        QVERIFY(BackupRunning());
+        hold.release();
+        QTRY_VERIFY(!BackupRunning());
+        QVERIFY(!hold.timedOut());
+        QVERIFY(m_prompter->shown().isEmpty());
+        QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today());
+
+        QCOMPARE(status(db), QStringLiteral("Occupied"));
+        QCOMPARE(started(db), 1);
+        Connection copy(backupFile(), DatabaseKey(), Connection::Mode::Immutable);
+        QCOMPARE(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(status(copy), QStringLiteral("Free"));
+        QCOMPARE(started(copy), 0);
+        QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 3001);
+        for (const char* suffix : {".part", ".part-journal"})
+            QVERIFY2(!QFileInfo::exists(backupFile() + QLatin1String(suffix)), suffix);
+    }
+
+    // A backup stopped half-way (the program ends) writes nothing more into its copy from
+    // that moment, leaves the older backup as it was and no part of the new one, and says
+    // nothing; LastBackup is unchanged, so the next start backs up again.
+    void stoppedBackupKeepsTheOlderOne_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("the program's end stops it and waits") << true;
+        QTest::newRow("stop asked on another thread") << false;
+    }
+    void stoppedBackupKeepsTheOlderOne()
+    {
+        QFETCH(bool, wait);
+        addBookings(m_fx->db(), 3000);
+        BackupDatabaseTo(backupFile());
+        const QByteArray older = fileHash(backupFile());
+        addBookings(m_fx->db(), 100);
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
+
+        CopyHold hold(2, !wait);
+        hold.atHold = [wait] {
+            if (!wait)
+                RequestBackupStop();
+        };
+        FileLayer layer("kov-test-hold", hold, true);
+        QVERIFY(CheckAutoBackup());
+        QVERIFY(hold.waitHeld());
+        if (wait) {
+            // The end asks the stop while the copy is held in a write, then waits for it.
+            RequestBackupStop();
+            hold.release();
+            StopBackup();
+            QVERIFY(!BackupRunning());
+        } else {
+            QTRY_VERIFY(!BackupRunning());
+        }
+        // Not one write reached the copy after the stop.
+        QCOMPARE(hold.writesAfterHold(), 0);
+        QCOMPARE(fileHash(backupFile()), older);
+        for (const char* suffix : {".part", ".part-journal", ".part-wal", ".part-shm"})
+            QVERIFY2(!QFileInfo::exists(backupFile() + QLatin1String(suffix)), suffix);
+        QCOMPARE(OpenConnectionCount(backupFile() + QStringLiteral(".part")), 0);
+        QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today() - 100);
         QVERIFY(m_prompter->shown().isEmpty());
     }
 
@@ -627,7 +819,8 @@ private Q_SLOTS:
         CloseSharedConnection();
         SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
         SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
-        QVERIFY(!CheckAutoBackup());
+        CheckAutoBackup();
+        QTRY_VERIFY(!BackupRunning());
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
         QCOMPARE(fileHash(backupFile()), before);
         QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today() - 100);
@@ -655,7 +848,8 @@ private Q_SLOTS:
         SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
         SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
 
-        QVERIFY(!CheckAutoBackup());
+        CheckAutoBackup();
+        QTRY_VERIFY(!BackupRunning());
         CloseSharedConnection();
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
         for (const char* suffix : {".part", ".part-wal", ".part-shm", ".part-journal"})
