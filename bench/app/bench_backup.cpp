@@ -63,8 +63,8 @@ Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings, quint16 port)
     cafe.root = QDir::tempPath() + QStringLiteral("/kov-bench-backup-%1").arg(bookings);
     const QString data = cafe.root + QStringLiteral("/data/KOV/");
     const QString backups = cafe.root + QStringLiteral("/backup/");
-    for (const QString& dir : {data, backups, cafe.root + QStringLiteral("/config/KOV"),
-                               cafe.root + QStringLiteral("/run")})
+    for (const QString& dir : {data, backups, QString(cafe.root + QStringLiteral("/config/KOV")),
+                               QString(cafe.root + QStringLiteral("/run"))})
         QDir().mkpath(dir);
     QFile::setPermissions(cafe.root + QStringLiteral("/run"), QFileDevice::Permissions(0x7700));
     settings.write(QStringLiteral("Database"), QStringLiteral("DBPath1"), data,
@@ -98,9 +98,10 @@ Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings, quint16 port)
 void writeSettings(const Cafe& cafe, bool due)
 {
     QSettings ini(cafe.root + QStringLiteral("/config/KOV/KOV.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Database/DBPath1"), QFileInfo(cafe.file).absolutePath() + '/');
+    ini.setValue(QStringLiteral("Database/DBPath1"),
+                 QString(QFileInfo(cafe.file).absolutePath() + '/'));
     ini.setValue(QStringLiteral("Database/BackupPath1"),
-                 QFileInfo(cafe.backup).absolutePath() + '/');
+                 QString(QFileInfo(cafe.backup).absolutePath() + '/'));
     ini.setValue(QStringLiteral("Database/AutoBackup"), due ? "dword:1" : "dword:0");
     ini.setValue(QStringLiteral("Database/BackupPeriod"), "dword:30");
     ini.setValue(QStringLiteral("Database/LastBackup"),

@@ -185,7 +185,7 @@ int main(int argc, char** argv)
         // Before each launch and before the bare check alike, so that both sides of a ratio
         // find the file in the same state of the cache.
         auto prepare = [&] {
-            for (const QString& f : {file, file + QStringLiteral("-wal")}) {
+            for (const QString& f : {file, QString(file + QStringLiteral("-wal"))}) {
                 if (mode == 0)
                     warm(f);
                 else if (mode == 1)

@@ -978,6 +978,9 @@ QString RestoreDatabaseFrom(const QString& backup)
         throw DbError(
             QStringLiteral("The backup file %1 is the database file itself.").arg(backup));
     CheckBackupFile(backup);
+    if (BackupRunning())
+        throw DbError(QStringLiteral("A backup of the database is being made; the database was "
+                                     "not restored. Restore it when the backup has finished."));
     CloseSharedConnection();
     if (const int open = OpenConnectionCount(database); open > 0)
         throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "

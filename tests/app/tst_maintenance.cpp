@@ -1,4 +1,5 @@
 #include "../server/TestStation.h"
+#include "CopyHold.h"
 #include "ProcessMemory.h"
 #include "QueryPlans.h"
 #include "ScriptedPrompter.h"
@@ -9,13 +10,13 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
-#include "data/FileLayer.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/ProcessResources.h"
+#include "platform/Progress.h"
 #include "platform/Registry.h"
 #include "server/StationServer.h"
 
@@ -25,88 +26,9 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <sys/resource.h>
 #include <thread>
-
-// Under every connection opened while it lives: holds the backup's copy at the n-th write of
-// its pages beyond the first (the first is written when the copy is made, before the copying
-// begins) until the test lets it go (at most ten seconds), and counts the writes that reach
-// the copy.
-class CopyHold : public FileLayer::Watcher
-{
-public:
-    explicit CopyHold(int holdAt = 1, bool released = false)
-        : m_holdAt(holdAt), m_released(released)
-    {
-    }
-    // Called on the backup's thread when the hold is reached.
-    std::function<void()> atHold;
-
-    int writing(const Access& access) override
-    {
-        if (!access.name || !QByteArray(access.name).endsWith(".part"))
-            return 0;
-        std::unique_lock lock(m_mutex);
-        ++m_writes;
-        if (access.offset == 0 || ++m_pageWrites != m_holdAt)
-            return 0;
-        m_writesAtHold = m_writes;
-        m_held = true;
-        m_changed.notify_all();
-        if (atHold) {
-            lock.unlock();
-            atHold();
-            lock.lock();
-        }
-        m_timedOut =
-            !m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_released; });
-        m_held = false;
-        return 0;
-    }
-    // Until the copy is held.
-    bool waitHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10),
-                                  [&] { return m_pageWrites >= m_holdAt; });
-    }
-    bool holding()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_held;
-    }
-    bool timedOut()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_timedOut;
-    }
-    // Writes that reached the copy after the one held.
-    int writesAfterHold()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_writes - m_writesAtHold;
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_holdAt;
-    bool m_released;
-    int m_writes = 0;
-    int m_pageWrites = 0;
-    int m_writesAtHold = 0;
-    bool m_held = false;
-    bool m_timedOut = false;
-};
 
 // Compaction at start-up and the scheduled backup: nothing is ever lost, and a backup is a
 // whole copy of the live file.
@@ -714,8 +636,10 @@ private Q_SLOTS:
         SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
         SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
 
+        QList<QPair<QString, int>> bar;
+        SetProgressHandler(
+            [&](const QString& caption, int percent) { bar << qMakePair(caption, percent); });
         CopyHold hold;
-        FileLayer layer("kov-test-hold", hold, true);
         QVERIFY(CheckAutoBackup());
         QVERIFY(hold.waitHeld());
         const QString day = QString::number(today());
@@ -732,6 +656,11 @@ private Q_SLOTS:
         QVERIFY(!hold.timedOut());
         QVERIFY(m_prompter->shown().isEmpty());
         QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today());
+        // The status bar's bar showed it from its start to its end.
+        SetProgressHandler({});
+        QVERIFY(bar.size() >= 2);
+        QCOMPARE(bar.first(), qMakePair(QStringLiteral("Backing up"), 0));
+        QCOMPARE(bar.last(), qMakePair(QStringLiteral("Backing up"), 100));
 
         QCOMPARE(status(db), QStringLiteral("Occupied"));
         QCOMPARE(started(db), 1);
@@ -769,7 +698,6 @@ private Q_SLOTS:
             if (!wait)
                 RequestBackupStop();
         };
-        FileLayer layer("kov-test-hold", hold, true);
         QVERIFY(CheckAutoBackup());
         QVERIFY(hold.waitHeld());
         if (wait) {
