@@ -6,17 +6,12 @@
 // file is read into the page cache before the program's run and before the bare copy alike.
 //   bench_backup [bookings, default 1000000] [rounds, default 2] [program, default ./kov]
 // The file is made once and kept in $TMPDIR/kov-bench-backup-<bookings>.
-#include "BookingGenerator.h"
+#include "BenchCafe.h"
 #include "StationProbe.h"
 #include "data/Codecs.h"
-#include "data/Connection.h"
-#include "data/Database.h"
-#include "data/Schema.h"
-#include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,16 +27,6 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Reads the file whole, so that it is in the page cache. No program has it open.
-void warm(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    while (!f.read(1 << 20).isEmpty()) {
-    }
-}
-
 // The file's identity on the disk (0 when missing): a backup moved into place is a new file.
 quint64 inode(const QString& file)
 {
@@ -49,65 +34,31 @@ quint64 inode(const QString& file)
     return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
-struct Cafe
+struct Cafe : BenchCafe
 {
-    QString root;
-    QString file;
     QString backup;
-    QProcessEnvironment env;
 };
 
 Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings, quint16 port)
 {
     Cafe cafe;
-    cafe.root = QDir::tempPath() + QStringLiteral("/kov-bench-backup-%1").arg(bookings);
-    const QString data = cafe.root + QStringLiteral("/data/KOV/");
-    const QString backups = cafe.root + QStringLiteral("/backup/");
-    for (const QString& dir : {data, backups, QString(cafe.root + QStringLiteral("/config/KOV")),
-                               QString(cafe.root + QStringLiteral("/run"))})
-        QDir().mkpath(dir);
-    QFile::setPermissions(cafe.root + QStringLiteral("/run"), QFileDevice::Permissions(0x7700));
-    settings.write(QStringLiteral("Database"), QStringLiteral("DBPath1"), data,
-                   SettingsStore::Type::Text);
-    cafe.file = DatabaseFile();
-    cafe.backup = backups + kBackupFileName;
-    if (!QFileInfo::exists(cafe.file)) {
-        QElapsedTimer t;
-        t.start();
-        CreateDatabaseFile(cafe.file, DatabaseKey(), QStringLiteral("Wendrix"));
-        Connection db(cafe.file, DatabaseKey());
-        db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.1')"));
-        GenerateBookings(db, bookings);
-        std::printf("made %lld bookings in %.0f s\n", bookings, ms(t) / 1000);
-    }
-    {
-        Connection db(cafe.file, DatabaseKey());
-        db.execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {port});
-        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
-    cafe.env = QProcessEnvironment::systemEnvironment();
-    cafe.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    cafe.env.insert(QStringLiteral("XDG_CONFIG_HOME"), cafe.root + QStringLiteral("/config"));
-    cafe.env.insert(QStringLiteral("XDG_DATA_HOME"), cafe.root + QStringLiteral("/data"));
-    cafe.env.insert(QStringLiteral("XDG_RUNTIME_DIR"), cafe.root + QStringLiteral("/run"));
-    cafe.env.insert(QStringLiteral("HOME"), cafe.root);
+    static_cast<BenchCafe&>(cafe) =
+        MakeBenchCafe(settings, QStringLiteral("kov-bench-backup"), bookings, port);
+    QDir().mkpath(cafe.root + QStringLiteral("/backup"));
+    cafe.backup = cafe.root + QStringLiteral("/backup/") + kBackupFileName;
     return cafe;
 }
 
 // The settings of the run: the backup on and due (the last one 100 days ago) or off.
 void writeSettings(const Cafe& cafe, bool due)
 {
-    QSettings ini(cafe.root + QStringLiteral("/config/KOV/KOV.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Database/DBPath1"),
-                 QString(QFileInfo(cafe.file).absolutePath() + '/'));
+    QSettings ini(cafe.settingsFile, QSettings::IniFormat);
     ini.setValue(QStringLiteral("Database/BackupPath1"),
                  QString(QFileInfo(cafe.backup).absolutePath() + '/'));
     ini.setValue(QStringLiteral("Database/AutoBackup"), due ? "dword:1" : "dword:0");
     ini.setValue(QStringLiteral("Database/BackupPeriod"), "dword:30");
     ini.setValue(QStringLiteral("Database/LastBackup"),
                  QStringLiteral("dword:%1").arg(ToDayNumber(QDate::currentDate()) - 100));
-    ini.setValue(QStringLiteral("Option/TipOfDay"), "dword:0");
-    ini.setValue(QStringLiteral("Option/AgentFlag"), "dword:0");
 }
 
 struct Run
@@ -212,9 +163,9 @@ int main(int argc, char** argv)
                 "%.0f ms\n",
                 first.listening, first.answered);
     for (int round = 1; round <= rounds; ++round) {
-        warm(cafe.file);
+        WarmFile(cafe.file);
         const Run r = launch(kov, cafe, port, true);
-        warm(cafe.file);
+        WarmFile(cafe.file);
         const double bare = bareBackupMs(cafe);
         const double backup = r.backupTo - r.backupFrom;
         std::printf("round %d, a backup due: listening after %.0f ms; first station answer after "

@@ -9,20 +9,13 @@
 // The file is made once and kept in $TMPDIR/kov-bench-launch-<bookings>; an empty café is
 // launched the same way each round, for what launching the program costs on the machine then.
 #include "BarePragma.h"
-#include "BookingGenerator.h"
+#include "BenchCafe.h"
 #include "StationProbe.h"
-#include "data/Connection.h"
-#include "data/Database.h"
-#include "data/Schema.h"
-#include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
-#include <QThread>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -30,10 +23,6 @@
 #include <unistd.h>
 
 namespace {
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 bool dropCaches()
 {
@@ -56,16 +45,6 @@ bool evict(const QString& file)
     const bool ok = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
     ::close(fd);
     return ok;
-}
-
-// Reads the file whole, so that it is in the page cache. No program has it open.
-void warm(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    while (!f.read(1 << 20).isEmpty()) {
-    }
 }
 
 struct Run
@@ -101,56 +80,6 @@ Run launch(const QString& kov, const QProcessEnvironment& env, const QString& da
     return r;
 }
 
-struct Cafe
-{
-    QString file;
-    QProcessEnvironment env;
-};
-
-// The café of `bookings` bookings in its own folders, made once and kept; its stations are
-// served on `port` from 127.0.0.1.
-Cafe makeCafe(MemorySettingsStore& settings, qint64 bookings, quint16 port)
-{
-    const QString root = QDir::tempPath() + QStringLiteral("/kov-bench-launch-%1").arg(bookings);
-    const QString data = root + QStringLiteral("/data/KOV");
-    QDir().mkpath(data);
-    QDir().mkpath(root + QStringLiteral("/config/KOV"));
-    QDir().mkpath(root + QStringLiteral("/run"));
-    QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::Permissions(0x7700));
-    settings.write(QStringLiteral("Database"), QStringLiteral("DBPath1"),
-                   QString(data + QLatin1Char('/')), SettingsStore::Type::Text);
-    Cafe cafe;
-    cafe.file = DatabaseFile();
-    if (!QFileInfo::exists(cafe.file)) {
-        QElapsedTimer t;
-        t.start();
-        CreateDatabaseFile(cafe.file, DatabaseKey(), QStringLiteral("Wendrix"));
-        {
-            Connection db(cafe.file, DatabaseKey());
-            db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.1')"));
-            if (bookings > 0)
-                GenerateBookings(db, bookings);
-        }
-        std::printf("made %lld bookings in %.0f ms\n", bookings, ms(t));
-    }
-    {
-        Connection db(cafe.file, DatabaseKey());
-        db.execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {port});
-    }
-    {
-        QSettings ini(root + QStringLiteral("/config/KOV/KOV.ini"), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Database/DBPath1"), QString(data + QLatin1Char('/')));
-        ini.setValue(QStringLiteral("Option/TipOfDay"), 0);
-        ini.setValue(QStringLiteral("Option/AgentFlag"), 0);
-    }
-    cafe.env = QProcessEnvironment::systemEnvironment();
-    cafe.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    cafe.env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    cafe.env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-    cafe.env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-    cafe.env.insert(QStringLiteral("HOME"), root);
-    return cafe;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,8 +92,9 @@ int main(int argc, char** argv)
     SettingsStore::setInstance(&settings);
     const quint16 port = FreeBenchPort();
     // The cost of launching the program at all on this machine now, beside the large café.
-    const Cafe empty = makeCafe(settings, 0, port);
-    const Cafe cafe = makeCafe(settings, bookings, port);
+    const BenchCafe empty = MakeBenchCafe(settings, QStringLiteral("kov-bench-launch"), 0, port);
+    const BenchCafe cafe =
+        MakeBenchCafe(settings, QStringLiteral("kov-bench-launch"), bookings, port);
     const QString file = cafe.file;
     std::printf("database: %lld bookings, %.1f MB; port %d\n", bookings,
                 QFileInfo(file).size() / 1048576.0, port);
@@ -187,7 +117,7 @@ int main(int argc, char** argv)
         auto prepare = [&] {
             for (const QString& f : {file, QString(file + QStringLiteral("-wal"))}) {
                 if (mode == 0)
-                    warm(f);
+                    WarmFile(f);
                 else if (mode == 1)
                     evict(f);
             }

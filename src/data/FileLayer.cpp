@@ -40,21 +40,27 @@ int xClose(sqlite3_file* f)
     sqlite3_file* b = below(f);
     return b->pMethods ? b->pMethods->xClose(b) : SQLITE_OK;
 }
-int xRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
+using Hook = int (FileLayer::Watcher::*)(const FileLayer::Watcher::Access&);
+
+// What the watcher says of a read or write: SQLITE_OK lets it go on.
+int watch(sqlite3_file* f, Hook hook, int amount, sqlite3_int64 offset)
 {
     File* file = fileOf(f);
-    if (const int rc = file->layer->watcher->reading(
-            {file->name, file->flags, amount, qint64(offset), file->below}))
+    return (file->layer->watcher->*hook)(
+        {file->name, file->flags, amount, qint64(offset), file->below});
+}
+
+int xRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
+{
+    if (const int rc = watch(f, &FileLayer::Watcher::reading, amount, offset))
         return rc;
-    return file->below->pMethods->xRead(file->below, buf, amount, offset);
+    return below(f)->pMethods->xRead(below(f), buf, amount, offset);
 }
 int xWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset)
 {
-    File* file = fileOf(f);
-    if (const int rc = file->layer->watcher->writing(
-            {file->name, file->flags, amount, qint64(offset), file->below}))
+    if (const int rc = watch(f, &FileLayer::Watcher::writing, amount, offset))
         return rc;
-    return file->below->pMethods->xWrite(file->below, buf, amount, offset);
+    return below(f)->pMethods->xWrite(below(f), buf, amount, offset);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
@@ -62,6 +68,8 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size)
 }
 int xSync(sqlite3_file* f, int flags)
 {
+    if (const int rc = fileOf(f)->layer->watcher->syncing(fileOf(f)->name, fileOf(f)->flags))
+        return rc;
     return below(f)->pMethods->xSync(below(f), flags);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size)

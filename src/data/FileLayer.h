@@ -34,6 +34,8 @@ public:
         };
         virtual int reading(const Access& access) { return 0; }
         virtual int writing(const Access& access) { return 0; }
+        // Before a sync of the file `name`; as above.
+        virtual int syncing(const char* name, int flags) { return 0; }
     };
 
     FileLayer(const QByteArray& name, Watcher& watcher, bool asDefault = false);

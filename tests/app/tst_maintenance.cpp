@@ -709,6 +709,7 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(!BackupRunning());
         }
+        QVERIFY(!hold.timedOut());
         // Not one write reached the copy after the stop.
         QCOMPARE(hold.writesAfterHold(), 0);
         QCOMPARE(fileHash(backupFile()), older);

@@ -611,6 +611,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_ended, 1);
         hold.release();
         StopBackup(); // as the program's end does
+        QVERIFY(!hold.timedOut());
         QCOMPARE(hold.writesAfterHold(), 0);
         QCOMPARE(hash(backup), older);
         for (const char* suffix : {".part", ".part-journal"})

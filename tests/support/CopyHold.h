@@ -10,7 +10,7 @@
 
 // Under every connection opened while it lives: holds the backup's copy at the n-th write of
 // its pages beyond the first (the first is written when the copy is made, before the copying
-// begins) until the test lets it go (at most ten seconds), and counts the writes that reach
+// begins) until the test lets it go (at most a minute), and counts the writes that reach
 // the copy.
 class CopyHold : public FileLayer::Watcher
 {
@@ -39,7 +39,7 @@ public:
             lock.lock();
         }
         m_timedOut =
-            !m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_released; });
+            !m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_released; });
         m_held = false;
         return 0;
     }
