@@ -232,11 +232,11 @@ QByteArray immutableUri(const QString& path)
 }
 
 // Opens the file through the engine. Throws with the reason; nothing is left open then.
-void openFile(sqlite3*& db, const QString& path, int flags, const char* fileLayer)
+void openFile(sqlite3*& db, const QString& path, int flags, const char* vfs)
 {
     const QByteArray file =
         (flags & SQLITE_OPEN_URI) ? immutableUri(path) : QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(file.constData(), &db, flags, fileLayer);
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags, vfs);
     if (rc != SQLITE_OK) {
         const QString why = openFailure(db, path, rc, flags & SQLITE_OPEN_READONLY);
         closeHandle(db);
@@ -290,7 +290,7 @@ int OpenConnectionCount(const QString& path)
     return open.counts.value(fileKey(path));
 }
 
-Connection::Connection(const QString& path, const QByteArray& key, Mode mode, const char* fileLayer)
+Connection::Connection(const QString& path, const QByteArray& key, Mode mode, const char* vfs)
     : m_path(path)
 {
     const bool readOnly = mode == Mode::ReadOnly || mode == Mode::Immutable;
@@ -305,7 +305,7 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode, co
                           .arg(path));
     if (mode == Mode::Create)
         createPrivately(path);
-    openFile(m_db, path, flags, fileLayer);
+    openFile(m_db, path, flags, vfs);
     int entries = 0;
     int rc = SQLITE_NOTADB;
     // A file that exists has its salt, read through the engine's own handle: open with the
@@ -326,7 +326,7 @@ Connection::Connection(const QString& path, const QByteArray& key, Mode mode, co
             // A closed engine handle keeps the engine's locks: it defers the close of its
             // file while another connection of ours holds it.
             closeHandle(m_db);
-            openFile(m_db, path, flags, fileLayer);
+            openFile(m_db, path, flags, vfs);
         }
     }
     if (m_key.isEmpty()) {

@@ -29,10 +29,9 @@ public:
 
     // Throws DbError naming the cause: a file missing, empty (never made into a database
     // unless Create), not ours, read-only or in a folder that cannot be written, or a
-    // wrong key. `fileLayer`: the name of the engine's file layer to go through (FileLayer),
-    // else the default.
+    // wrong key. The engine's file layer by its name, or its default.
     Connection(const QString& path, const QByteArray& key, Mode mode = Mode::ReadWrite,
-               const char* fileLayer = nullptr);
+               const char* vfs = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

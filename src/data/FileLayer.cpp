@@ -20,6 +20,7 @@ struct File
     FileLayer::Layer* layer;
     const char* name; // the engine keeps it until the file is closed
     int flags;
+    void* tag;
 };
 
 File* fileOf(sqlite3_file* f)
@@ -47,7 +48,7 @@ int watch(sqlite3_file* f, Hook hook, int amount, sqlite3_int64 offset)
 {
     File* file = fileOf(f);
     return (file->layer->watcher->*hook)(
-        {file->name, file->flags, amount, qint64(offset), file->below});
+        {file->name, file->flags, amount, qint64(offset), file->below, file->tag});
 }
 
 int xRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset)
@@ -145,6 +146,7 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int*
     file->below = reinterpret_cast<sqlite3_file*>(file + 1);
     file->layer = layer;
     file->name = name;
+    file->tag = nullptr;
     file->flags = flags;
     std::memset(file->below, 0, size_t(layer->below->szOsFile));
     int got = 0;
@@ -152,8 +154,7 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int*
     if (outFlags)
         *outFlags = got;
     file->base.pMethods = file->below->pMethods ? &kMethods : nullptr;
-    if (rc == SQLITE_OK)
-        layer->watcher->opened(name, flags, got);
+    file->tag = rc == SQLITE_OK ? layer->watcher->opened(name, flags, got) : nullptr;
     return rc;
 }
 int vfsDelete(sqlite3_vfs* vfs, const char* name, int syncDir)

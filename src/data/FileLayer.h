@@ -19,8 +19,9 @@ public:
     public:
         virtual ~Watcher() = default;
         // A file opened through the layer: its name (null for a temporary file) and the
-        // engine's flags it was asked with and opened with.
-        virtual void opened(const char* name, int askedFlags, int openedFlags) {}
+        // engine's flags it was asked with and opened with. What it returns comes back with
+        // each access to the file.
+        virtual void* opened(const char* name, int askedFlags, int openedFlags) { return nullptr; }
         // Before a read or write of `amount` bytes at `offset` of the file `name` (null for
         // a temporary file), opened with the engine's `flags`: 0 (SQLITE_OK) lets it go on,
         // any other code fails it. `below` is the file of the layer below, for its size.
@@ -31,6 +32,7 @@ public:
             int amount;
             qint64 offset;
             sqlite3_file* below;
+            void* tag; // what opened() returned for the file
         };
         virtual int reading(const Access& access) { return 0; }
         virtual int writing(const Access& access) { return 0; }

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/StoppableReads.h"
 #include "platform/ProcessResources.h"
 #include "platform/Registry.h"
 
@@ -286,8 +287,14 @@ void StartCheck::quickCheck(bool inspect)
     m_ioStart = ThreadIoBytes(m_ioThread);
     QString found;
     try {
+        // The engine does not interrupt its check, and forgets an interrupt that comes while
+        // the connection opens: a stop ends the reads themselves.
+        StoppableReads stoppable(m_interrupted);
         Connection db(m_file, m_key,
-                      inspect ? Connection::Mode::Immutable : Connection::Mode::ReadOnly);
+                      inspect ? Connection::Mode::Immutable : Connection::Mode::ReadOnly,
+                      StoppableReads::vfsName());
+        if (m_interrupted)
+            return;
         openChecked(db.handle());
         try {
             found = db.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();

@@ -2,10 +2,12 @@
 // folder that cannot be written) before anything works on it: the user is told why and
 // how to restore the backup, the file stays as it was, and the program stops. A settings
 // file that cannot be read is kept beside the new one.
+#include "FullDiskVfs.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
 #include "app/ui/AppGlobals.h"
+#include "app/ui/ShellRoutines.h"
 #include "app/ui/StartupSequence.h"
 #include "app/ui/frmSplash.h"
 #include "data/Connection.h"
@@ -14,6 +16,7 @@
 #include "data/StartCheck.h"
 #include "data/Transaction.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "platform/EndSignals.h"
 #include "platform/Registry.h"
 #include "platform/SettingsStore.h"
 #include "server/ui/frmServer.h"
@@ -21,6 +24,8 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -94,6 +99,8 @@ class TestStartCheck : public QObject
     Q_OBJECT
     std::unique_ptr<TestDatabase> m_fx;
     std::unique_ptr<ScriptedPrompter> m_prompter;
+    // Every read of the engine passes here, the check's too.
+    std::unique_ptr<FullDiskVfs> m_disk;
 
     // Bookings enough for pages in the middle of the file, all moved into the file itself.
     void addBookings(int n)
@@ -111,6 +118,8 @@ class TestStartCheck : public QObject
     void runStartup() { StartupSequence::run(StartupSequence::standardSteps(), {}); }
 
 private Q_SLOTS:
+    void initTestCase() { m_disk = std::make_unique<FullDiskVfs>(); }
+    void cleanupTestCase() { m_disk.reset(); }
     void init()
     {
         m_fx = std::make_unique<TestDatabase>();
@@ -126,6 +135,7 @@ private Q_SLOTS:
         m_prompter.reset();
         m_fx.reset();
         QuitFlag = false;
+        EndRequestedBySignal = false;
     }
 
     void unusableFileStopsTheStart_data()
@@ -212,6 +222,59 @@ private Q_SLOTS:
         QVERIFY(!ServerForm); // the start-up went no further
         QCOMPARE(contents(file), before);
         // Refused by the first check: nothing was made beside the file.
+        for (const char* journal : {"-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
+    }
+
+    // The system's end (a real signal) during the check of a file read whole: the check stops
+    // within a page, also while its connection opens, the start-up goes no further, and the
+    // file is as it was, with nothing beside it.
+    void aSignalStopsTheCheck_data()
+    {
+        QTest::addColumn<int>("atRead");
+        QTest::newRow("while the check's connection opens") << 1;
+        QTest::newRow("while the check reads the file") << 40;
+    }
+    void aSignalStopsTheCheck()
+    {
+        QFETCH(int, atRead);
+        addBookings(3000);
+        m_fx->closeDb();
+        const QString file = m_fx->file();
+        const QByteArray before = contents(file);
+        QVERIFY(before.size() / 1024 > 10 * atRead);
+        int ended = 0;
+        SetEndProgramHandler([&ended] { ++ended; });
+        EndSignals signals_;
+        std::atomic<int> reads{0};
+        std::atomic<int> readsAtSignal{-1};
+        connect(&signals_, &EndSignals::endRequested, this, [&readsAtSignal, &reads](int n) {
+            readsAtSignal = reads.load();
+            EndOnSignal(n);
+        });
+        // The signal comes at the given read of the check, which goes on once it is handled.
+        m_disk->onRead([&] {
+            if (++reads != atRead)
+                return;
+            ::kill(::getpid(), SIGTERM);
+            QElapsedTimer waited;
+            waited.start();
+            while (readsAtSignal < 0 && waited.elapsed() < 10000)
+                QThread::msleep(1);
+        });
+        runStartup();
+        m_disk->onRead({});
+        SetEndProgramHandler({});
+        QVERIFY(readsAtSignal >= atRead);
+        QVERIFY2(
+            reads - readsAtSignal <= 1,
+            qPrintable(QStringLiteral("%1 reads after the signal").arg(reads - readsAtSignal)));
+        QCOMPARE(ended, 1);
+        QVERIFY(EndRequestedBySignal);
+        QVERIFY(QuitFlag);
+        QVERIFY(!DatabaseAccepted);
+        QVERIFY(!ServerForm);
+        QCOMPARE(contents(file), before);
         for (const char* journal : {"-wal", "-shm"})
             QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
     }

@@ -16,15 +16,28 @@ struct State : FileLayer::Watcher
     bool filled = false;
     QStringList openedFiles;
     std::function<void()>* onFill = nullptr;
+    std::function<void()> onRead;
 
-    void opened(const char* name, int, int openedFlags) override
+    void* opened(const char* name, int, int openedFlags) override
     {
         if (!name)
-            return;
+            return nullptr;
         QMutexLocker lock(&mutex);
         openedFiles << QString::fromUtf8(name) + ((openedFlags & SQLITE_OPEN_READONLY)
                                                       ? QStringLiteral("|ro")
                                                       : QStringLiteral("|rw"));
+        return nullptr;
+    }
+    int reading(const Access&) override
+    {
+        std::function<void()> read;
+        {
+            QMutexLocker lock(&mutex);
+            read = onRead;
+        }
+        if (read)
+            read();
+        return SQLITE_OK;
     }
     int writing(const Access& access) override
     {
@@ -70,8 +83,15 @@ FullDiskVfs::~FullDiskVfs()
     g_layer.reset();
     QMutexLocker lock(&state().mutex);
     state().onFill = nullptr;
+    state().onRead = nullptr;
     state().fillAt = 0;
     state().filled = false;
+}
+
+void FullDiskVfs::onRead(std::function<void()> read)
+{
+    QMutexLocker lock(&state().mutex);
+    state().onRead = std::move(read);
 }
 
 void FullDiskVfs::fillAtWrite(int n)

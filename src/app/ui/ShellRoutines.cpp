@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QPointer>
+#include <QThread>
 
 namespace {
 std::function<bool()> g_loginRunner;
@@ -40,6 +42,32 @@ bool runLoginWindow()
     login.Load();
     login.exec();
     return login.OK;
+}
+
+void endStep(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const std::exception& e) {
+        qWarning("shut-down: %s", e.what());
+    }
+}
+
+// Every window that waits for an answer lets go, so that its caller goes on to its end: a
+// menu closes, a dialog is rejected (its caller takes that as Cancel). None is deleted: the
+// function that shows it owns it. One that will not close (the idle lock's re-login) is let
+// go when its loop ends.
+void letGoOfWaitingWindows()
+{
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
+    QList<QPointer<QDialog>> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialogs << dialog;
+    for (const QPointer<QDialog>& dialog : dialogs)
+        if (dialog)
+            dialog->reject();
 }
 } // namespace
 
@@ -103,33 +131,31 @@ void EndOnSignal(int signalNumber)
     StartupSequence::InterruptCheck();
     // A backup under way stops at once; the program's end waits for its thread.
     RequestBackupStop();
-    auto step = [](const std::function<void()>& statement) {
-        try {
-            statement();
-        } catch (const std::exception& e) {
-            qWarning("shut-down: %s", e.what());
-        }
-    };
-    if (MainForm) {
-        step([] { MainForm->EndWithoutAsking(); });
-    } else {
-        // Still starting: the server may be listening already.
-        step([] {
-            if (ServerForm)
-                ServerForm->UnloadServer();
-        });
-        step([] {
-            if (IdleTimerForm)
-                IdleTimerForm->bQuitTimer = true;
-        });
-    }
-    // A login window or a question still open lets go, so that its caller goes on to the end.
-    step([] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
-                dialog->reject();
-    });
+    endStep(letGoOfWaitingWindows);
+    // With no event loop running, no window's caller is waiting on the stack: the end is made
+    // now. Otherwise the loops end first, and the end is made once they are over.
+    if (QThread::currentThread()->loopLevel() == 0)
+        CompleteEndOnSignal();
     EndProgram();
+}
+
+void CompleteEndOnSignal()
+{
+    if (!EndRequestedBySignal)
+        return;
+    if (MainForm) {
+        endStep([] { MainForm->EndWithoutAsking(); });
+        return;
+    }
+    // Still starting: the server may be listening already.
+    endStep([] {
+        if (ServerForm)
+            ServerForm->UnloadServer();
+    });
+    endStep([] {
+        if (IdleTimerForm)
+            IdleTimerForm->bQuitTimer = true;
+    });
 }
 
 void SetIdleLoginRunner(std::function<void()> runner)

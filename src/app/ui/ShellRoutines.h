@@ -19,11 +19,16 @@ bool LoginOrQuit();
 // goodbye, QuitFlag set.
 void QuitProgram();
 // The system asks the program to end (a shut-down or log-out: SIGTERM, SIGINT, SIGHUP). It
-// ends as Quit ends once confirmed, with nobody to ask: a start-up check under way stops; the
-// operator's log row is closed, the server stopped, the windows closed (edits not saved are
-// dropped, and the log names them), every window waiting for an answer is let go, and every
-// event loop ends. main() then closes the connections and ends with 0.
+// ends as Quit ends once confirmed, with nobody to ask: a start-up check under way stops; every
+// window waiting for an answer is let go (never deleted: whoever shows it owns it) and every
+// event loop ends. Then, once no loop is left, the operator's log row is closed, the server
+// stopped, the windows closed (edits not saved are dropped, and the log names them). main()
+// then closes the connections and ends with 0.
 void EndOnSignal(int signalNumber);
+// The end a signal asked for, made where no event loop runs any more (main(), after its loops
+// have ended); at once by EndOnSignal when none ran. Nothing when no signal came; made twice it
+// does nothing more.
+void CompleteEndOnSignal();
 // How the login window is run; tests script it. The runner returns the window's OK.
 void SetLoginRunner(std::function<bool()> runner);
 

@@ -1,0 +1,273 @@
+// The system's end (a real SIGTERM) while the counter waits for an answer in any of its windows:
+// the program, run whole in a process of its own, ends as a confirmed Quit does, with exit
+// code 0, the journal moved into the file, the operator's log row closed, the sessions as they
+// were, and the clean end recorded.
+#include "../server/TestStation.h"
+#include "TestDatabase.h"
+
+#include "app/ui/AppGlobals.h"
+#include "app/ui/ProgramRun.h"
+#include "app/ui/frmLogin.h"
+#include "app/ui/frmMain.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "operators/ui/frmIdleTimer.h"
+#include "platform/SettingsStore.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+// In the program's process: logs in as the supervisor, gives the row's commands one by one
+// (menu items and toolbar buttons by name, "click:" a button of an open window by name, "idle"
+// lets the idle lock fall), and says "ready" on its standard output once the row's window is
+// open and waits.
+class ProgramScript : public QObject
+{
+public:
+    ProgramScript(const QString& commands, const QString& window)
+        : m_commands(commands.split(QLatin1Char('+'), Qt::SkipEmptyParts)), m_window(window)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ProgramScript::tick);
+        m_timer.start(20);
+    }
+
+private:
+    QWidget* shown(const char* className) const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits(className))
+                return w;
+        return nullptr;
+    }
+
+    QAction* action(const QString& name) const
+    {
+        return name.startsWith(QLatin1String("mnu")) ? MainForm->menuItem(name)
+                                                     : MainForm->toolButton(name);
+    }
+
+    void tick()
+    {
+        if (!m_loggedIn) {
+            if (auto* login = static_cast<frmLogin*>(shown("frmLogin"))) {
+                m_loggedIn = true;
+                login->txtUserName->setText(QStringLiteral("Admin"));
+                login->txtPassword->setText(QStringLiteral("Wendrix"));
+                login->cmdOK->click();
+            }
+            return;
+        }
+        if (shown(m_window.toLatin1().constData())) {
+            m_timer.stop();
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+            return;
+        }
+        if (m_commands.isEmpty() || !MainForm || !MainForm->isVisible())
+            return;
+        const QString next = m_commands.first();
+        if (next.startsWith(QLatin1String("click:"))) {
+            // A button of a window already open, the one waiting first.
+            QWidget* in = QApplication::activeModalWidget();
+            QList<QWidget*> windows = in ? QList<QWidget*>{in} : QApplication::topLevelWidgets();
+            for (QWidget* w : windows)
+                for (auto* b : w->findChildren<QAbstractButton*>(next.mid(6)))
+                    if (b->isVisible() && b->isEnabled()) {
+                        m_commands.removeFirst();
+                        QTimer::singleShot(0, b, &QAbstractButton::click);
+                        return;
+                    }
+            return;
+        }
+        if (QApplication::activeModalWidget())
+            return;
+        if (next == QLatin1String("idle")) {
+            // The lock's own timer gives the last tick of the idle period.
+            m_commands.removeFirst();
+            frmIdleTimer* lock = IdleTimerForm;
+            for (qint64 t = 1000; t < lock->counter().timeUp(); t += 1000)
+                lock->Timer1_Timer();
+            return;
+        }
+        QAction* a = action(next);
+        if (!a || !a->isEnabled())
+            return;
+        m_commands.removeFirst();
+        // From a timer of its own: this one goes on ticking inside the window's loop.
+        QTimer::singleShot(0, a, &QAction::trigger);
+    }
+
+    QTimer m_timer;
+    QStringList m_commands;
+    QString m_window;
+    bool m_loggedIn = false;
+};
+
+int runProgram(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ProgramScript script(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    return RunProgram(app);
+}
+} // namespace
+
+class TestEndSignal : public QObject
+{
+    Q_OBJECT
+
+    // Every booking row, as one text.
+    static QString sessions(Connection& db)
+    {
+        return db
+            .scalar(QStringLiteral(
+                "SELECT group_concat(r, ';') FROM (SELECT BookNo || '|' || ifnull(ComNo, '') || "
+                "'|' || CustIC || '|' || BDate || '|' || BDur || '|' || BStart || '|' || BEnd || "
+                "'|' || Pay || '|' || BDone || '|' || ifnull(BStartDay, '') AS r FROM Booking "
+                "ORDER BY BookNo)"))
+            .toString();
+    }
+
+private Q_SLOTS:
+    void aSignalEndsTheProgramFromAnyWindow_data()
+    {
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("the idle lock's login") << "idle"
+                                               << "frmIdleLog";
+        QTest::newRow("About") << "mnuHelpAbout"
+                               << "frmAbout";
+        QTest::newRow("Tip of the Day, after the login") << ""
+                                                         << "frmTip";
+        QTest::newRow("a question (Quit)") << "mnuFileQuit"
+                                           << "QMessageBox";
+        QTest::newRow("a message (nothing to print)") << "mnuFileMem+Print"
+                                                      << "QMessageBox";
+        QTest::newRow("the print dialog of the printer setting") << "mnuOpPrint"
+                                                                 << "QPrintDialog";
+        QTest::newRow("the print dialog of a report")
+            << "mnuRptWeek_0+click:Command1_0+click:cmdPrint"
+            << "QPrintDialog";
+        QTest::newRow("a report filter") << "mnuRptDay_0"
+                                         << "frmRptOpt";
+        QTest::newRow("a graph filter") << "mnuGphDay_0"
+                                        << "frmGphOpt";
+        QTest::newRow("Database Options") << "mnuOpDB"
+                                          << "frmOpDB";
+        QTest::newRow("the converter") << "mnuCalculator"
+                                       << "frmCalculator";
+        QTest::newRow("the choice of a password") << "mnuOpPass"
+                                                  << "frmPassSet";
+        QTest::newRow("a password dialog") << "mnuOpPass+click:Command1"
+                                           << "frmSetPass";
+    }
+    void aSignalEndsTheProgramFromAnyWindow()
+    {
+        QFETCH(QString, commands);
+        QFETCH(QString, window);
+        TestDatabase fx;
+        const QString file = fx.file();
+        // A session running on a station and one over today.
+        const int today = ToDayNumber(QDate::currentDate());
+        fx.db().execute(QStringLiteral("UPDATE Options SET ListenPort = ?, IdlePeriod = 1"),
+                        {FreePort()});
+        fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
+                                       "BDone, BStartDay) VALUES (3, '800101-14-0001', ?, 0, "
+                                       "36000, 0, ?)"),
+                        {today, today});
+        fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
+                                       "BEnd, Pay, BDone) VALUES (4, '800101-14-0002', ?, 60, "
+                                       "36000, 39600, 2.5, 1)"),
+                        {today});
+        const QString sessionsBefore = sessions(fx.db());
+        fx.closeDb();
+        CloseSharedConnection();
+
+        // The program's own settings, in a home of its own.
+        QTemporaryDir home;
+        const QString config = home.path() + QStringLiteral("/config");
+        const QString ini = config + QStringLiteral("/KOV/KOV.ini");
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/KOV")));
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/run")));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
+                                                                        QFileDevice::WriteOwner |
+                                                                        QFileDevice::ExeOwner);
+        {
+            IniSettingsStore settings(ini);
+            using T = SettingsStore::Type;
+            for (const char* name : {"DBPath1", "DBPassword"})
+                settings.write(QStringLiteral("Database"), QLatin1String(name),
+                               fx.settings().read(QStringLiteral("Database"), QLatin1String(name)),
+                               T::Text);
+            settings.write(QStringLiteral("Option"), QStringLiteral("TipOfDay"),
+                           window == QLatin1String("frmTip") ? 1 : 0, T::Number);
+            settings.write(QStringLiteral("Option"), QStringLiteral("AgentFlag"), 0, T::Number);
+        }
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("program"), commands, window});
+        QVERIFY(program.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!program.canReadLine() && program.state() == QProcess::Running &&
+               waited.elapsed() < 60000)
+            program.waitForReadyRead(1000);
+        QVERIFY2(program.readLine().trimmed() == "ready",
+                 program.readAllStandardError().right(3000).constData());
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            QFAIL("still running 30 s after SIGTERM");
+        }
+        const QByteArray said = program.readAllStandardError().right(3000);
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by signal %1: %2")
+                                .arg(program.exitCode())
+                                .arg(QString::fromLocal8Bit(said))));
+        QVERIFY2(program.exitCode() == 0, said.constData());
+        for (const char* journal : {"-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
+        // The next start need not read the file again.
+        QVERIFY(!IniSettingsStore(ini)
+                     .read(QStringLiteral("Database"), QStringLiteral("CleanEnd"))
+                     .toString()
+                     .isEmpty());
+        Connection db(file, DatabaseKey(), Connection::Mode::Immutable);
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toInt() >= 1);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM OpLog WHERE LogoutDate = 0")).toInt(),
+            0);
+        QCOMPARE(sessions(db), sessionsBefore);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "program") == 0)
+        return runProgram(argc, argv);
+    QApplication app(argc, argv);
+    TestEndSignal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_endsignal.moc"
