@@ -78,13 +78,8 @@ Run launch(const QString& kov, const Cafe& cafe, quint16 port, bool due)
     const quint64 before = inode(cafe.backup);
     const QString part = cafe.backup + QStringLiteral(".part");
     QProcess p;
-    p.setProcessEnvironment(cafe.env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
-    t.start();
-    p.start(kov, {});
-    p.waitForStarted();
+    StartProgram(p, kov, cafe.env, t);
     const auto alive = [&] { return p.state() == QProcess::Running; };
     Run r;
     const auto watchBackup = [&] {

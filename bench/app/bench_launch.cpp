@@ -61,13 +61,8 @@ Run launch(const QString& kov, const QProcessEnvironment& env, const QString& da
            quint16 port, int sig)
 {
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
-    t.start();
-    p.start(kov, {});
-    p.waitForStarted();
+    StartProgram(p, kov, env, t);
     StationProbe station(port);
     station.waitForReply(t, 600000, [&] { return p.state() == QProcess::Running; });
     Run r;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <cstdio>
@@ -78,4 +79,17 @@ inline void WarmFile(const QString& file)
         return;
     while (!f.read(1 << 20).isEmpty()) {
     }
+}
+
+// Starts the program in the café's environment, its output thrown away; `started` is
+// started with it.
+inline void StartProgram(QProcess& program, const QString& kov, const QProcessEnvironment& env,
+                         QElapsedTimer& started)
+{
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    started.start();
+    program.start(kov, {});
+    program.waitForStarted();
 }
