@@ -12,6 +12,7 @@
 #include "BenchDatabase.h"
 #include "BookingGenerator.h"
 #include "ProcessMemory.h"
+#include "StationProbe.h"
 
 #include "app/ui/AppGlobals.h"
 #include "app/ui/StartupSequence.h"
@@ -41,8 +42,6 @@
 #include <unistd.h>
 
 namespace {
-// A port of its own, so that the runs do not meet another program's listener.
-constexpr int kBenchPort = 47291;
 
 double ms(const QElapsedTimer& t)
 {
@@ -294,12 +293,13 @@ int main(int argc, char** argv)
         auto db = OpenDatabase();
         GenerateBookings(*db, bookings);
         db->execute(QStringLiteral("DELETE FROM Booking WHERE BookNo % 50 = 0"));
-        db->execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {kBenchPort});
         db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         std::printf("made in %.0f s\n", ms(t) / 1000);
     }
     {
         auto db = OpenDatabase();
+        // A port of this run's own, so that the runs do not meet another program's listener.
+        db->execute(QStringLiteral("UPDATE Options SET ListenPort = ?"), {FreeBenchPort()});
         // The file as the program leaves it after its first start (its money marked as in
         // cents), so that no run spends its time on that once-only work.
         RoundStoredMoney(*db);

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 
@@ -69,7 +70,11 @@ BackupChoice PrepareBackupChoice(const QString& chosen)
         return BackupChoice::Use;
     if (!QFileInfo::exists(DatabaseFile()))
         return BackupChoice::NoDatabase;
-    BackupDatabaseTo(chosen);
+    StartBackup(chosen, false, [](const BackupOutcome& o) {
+        if (!o.error.isEmpty())
+            AgentSay(o.error, QStringLiteral("Database Error"), QStringLiteral("Alert"), false,
+                     true, false, true);
+    });
     return BackupChoice::Use;
 }
 

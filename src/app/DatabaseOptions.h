@@ -27,8 +27,10 @@ enum class BackupChoice
     NoDatabase // there is no database to back up
 };
 // Browsing for the backup file: an existing file is taken as it is and never written
-// over; a new name gets a first backup of the live database (a consistent copy), unless
-// the database folder already holds a Backup.mdb. Throws DbError when the copy fails.
+// over; a new name gets a first backup of the live database (a consistent copy, made off
+// the window's thread by StartBackup; a failure is reported as "Database Error" when it
+// ends), unless the database folder already holds a Backup.mdb. Throws DbError when the
+// copy cannot be started.
 BackupChoice PrepareBackupChoice(const QString& chosen);
 
 struct DatabaseOptionValues

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/FileLayer.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
 #include "data/WaitingEnds.h"
@@ -11,6 +12,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/ProcessResources.h"
+#include "platform/Progress.h"
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +31,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
@@ -219,20 +224,33 @@ void copyPages(Connection& from, Connection& to,
     }
 }
 
+// How a copy is written: under which key, through which file layer, and what is done to it
+// once it is whole, before it is moved into place.
+struct CopyWork
+{
+    QByteArray key;              // empty: the database key
+    const char* layer = nullptr; // the engine's default
+    std::function<void(Connection& copy)> finishing;
+};
+
 // A whole copy of the database behind `source` at `target`, written beside it first and
 // moved into place once complete.
 void copyDatabase(Connection& source, const QString& target,
-                  const QString& failure = QStringLiteral("The copy could not be written: %1"))
+                  const QString& failure = QStringLiteral("The copy could not be written: %1"),
+                  const CopyWork& work = {})
 {
     const QString part = target + QStringLiteral(".part");
     removeWithCompanions(part);
     try {
         {
-            Connection copy(part, DatabaseKey(), Connection::Mode::Create);
+            Connection copy(part, work.key.isEmpty() ? DatabaseKey() : work.key,
+                            Connection::Mode::Create, work.layer);
             // Written straight into the file: through a log the copy would need its size
             // twice on the disk. A copy left half-written is thrown away anyway.
             copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             copyPages(source, copy, QStringLiteral("%1"));
+            if (work.finishing)
+                work.finishing(copy);
         }
         QFile::remove(part + QStringLiteral("-wal"));
         QFile::remove(part + QStringLiteral("-shm"));
@@ -245,6 +263,153 @@ void copyDatabase(Connection& source, const QString& target,
         removeWithCompanions(part);
         throw;
     }
+}
+
+// Stops the work on the files opened through its layer at once, from any thread, also
+// inside one engine step that never looks at an interrupt (the online backup's): from then
+// on every read and write of them fails. Counts the bytes moved meanwhile, for the bar.
+class StopSwitch : public FileLayer::Watcher
+{
+public:
+    StopSwitch() : m_layer(QByteArray("kov-stop-") + QByteArray::number(++s_made), *this) {}
+    const char* layer() const { return m_layer.name(); }
+    void stop() { m_stopped = true; }
+    bool stopped() const { return m_stopped; }
+    qint64 bytes() const { return m_bytes; }
+
+    int reading(const Access& access) override { return pass(access.amount, SQLITE_IOERR_READ); }
+    int writing(const Access& access) override { return pass(access.amount, SQLITE_IOERR_WRITE); }
+
+private:
+    int pass(int amount, int refusal)
+    {
+        if (m_stopped)
+            return refusal;
+        m_bytes += amount;
+        return SQLITE_OK;
+    }
+
+    static inline std::atomic<int> s_made{0};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<qint64> m_bytes{0};
+    FileLayer m_layer; // last: it goes before the rest
+};
+
+const QString kBackupFailure = QStringLiteral("The backup could not be written: %1");
+
+// One backup, run on a thread of its own: a connection of its own reads the database in one
+// step of the online backup, so its read snapshot holds for the whole copy while the
+// stations write on in the log.
+class BackupJob
+{
+public:
+    BackupJob(const QString& target, bool compact)
+        : m_database(DatabaseFile()), m_key(DatabaseKey()), m_target(target), m_compact(compact)
+    {
+    }
+
+    void run()
+    {
+        try {
+            Connection source(m_database, m_key);
+            if (m_switch.stopped())
+                throw DbError(QStringLiteral("stopped"));
+            const qint64 bytes = source.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                                 source.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            m_total = bytes;
+            CopyWork work;
+            work.key = m_key;
+            work.layer = m_switch.layer();
+            if (m_compact)
+                work.finishing = [this](Connection& copy) {
+                    // A copy that cannot be compacted is still a whole backup.
+                    try {
+                        compactWith(copy, m_key, false, [this](qint64 more) { m_total += more; });
+                    } catch (const DbError& e) {
+                        if (m_switch.stopped())
+                            throw;
+                        m_outcome.compactError = e.text();
+                    }
+                };
+            copyDatabase(source, m_target, kBackupFailure, work);
+            m_outcome.made = true;
+        } catch (const DbError& e) {
+            if (m_switch.stopped())
+                m_outcome.stopped = true;
+            else
+                m_outcome.error = e.text();
+        } catch (const std::exception& e) {
+            m_outcome.error = QString::fromLocal8Bit(e.what());
+        }
+    }
+
+    void stop() { m_switch.stop(); }
+    int percent() const
+    {
+        const qint64 total = m_total;
+        return total > 0 ? int(std::min<qint64>(99, m_switch.bytes() * 100 / total)) : 0;
+    }
+    const BackupOutcome& outcome() const { return m_outcome; }
+
+private:
+    QString m_database;
+    QByteArray m_key;
+    QString m_target;
+    bool m_compact;
+    StopSwitch m_switch;
+    std::atomic<qint64> m_total{0};
+    BackupOutcome m_outcome;
+};
+
+// The backup under way, on the window's thread.
+struct RunningBackup
+{
+    std::shared_ptr<BackupJob> job;
+    std::unique_ptr<QThread> thread;
+    std::unique_ptr<QTimer> tick; // the bar; also the context of the end's call
+    std::unique_ptr<ProgressScope> bar;
+    std::function<void(const BackupOutcome&)> finished;
+};
+
+std::unique_ptr<RunningBackup>& runningBackup()
+{
+    static std::unique_ptr<RunningBackup> running;
+    return running;
+}
+
+// The job a stop may be asked of, from any thread.
+struct StoppableBackup
+{
+    std::mutex mutex;
+    std::shared_ptr<BackupJob> job;
+};
+
+StoppableBackup& stoppableBackup()
+{
+    static StoppableBackup current;
+    return current;
+}
+
+void setStoppableBackup(std::shared_ptr<BackupJob> job)
+{
+    std::lock_guard lock(stoppableBackup().mutex);
+    stoppableBackup().job = std::move(job);
+}
+
+// The backup under way ends here: its thread has let go of every file, and the bar goes.
+std::unique_ptr<RunningBackup> takeRunningBackup()
+{
+    std::unique_ptr<RunningBackup> run = std::move(runningBackup());
+    if (run) {
+        run->thread->wait();
+        setStoppableBackup(nullptr);
+        run->bar->finish();
+        // Its end may be the timer's own call.
+        QTimer* tick = run->tick.release();
+        tick->stop();
+        tick->deleteLater();
+    }
+    return run;
 }
 
 } // namespace
@@ -434,14 +599,74 @@ bool StartupMaintenance::finish()
     return m_indexError.isEmpty();
 }
 
-void BackupDatabaseTo(const QString& target)
+namespace {
+void refuseBackupOntoDatabase(const QString& target)
 {
     if (fileInUse(target))
         throw DbError(QStringLiteral("The backup cannot be written to %1: it is the database "
                                      "file itself.")
                           .arg(target));
+}
+} // namespace
+
+void BackupDatabaseTo(const QString& target)
+{
+    refuseBackupOntoDatabase(target);
     // The stations' writes meanwhile land either wholly before or wholly after the copy.
-    copyDatabase(SharedConnection(), target, QStringLiteral("The backup could not be written: %1"));
+    copyDatabase(SharedConnection(), target, kBackupFailure);
+}
+
+void StartBackup(const QString& target, bool compact,
+                 std::function<void(const BackupOutcome&)> finished)
+{
+    if (runningBackup())
+        throw DbError(QStringLiteral("A backup of the database is being made already; try again "
+                                     "when it has finished."));
+    refuseBackupOntoDatabase(target);
+    // Set while no other thread works with the engine's temporary files.
+    pointTemporaryFilesTo(GetDataPath());
+    auto run = std::make_unique<RunningBackup>();
+    run->job = std::make_shared<BackupJob>(target, compact);
+    run->finished = std::move(finished);
+    run->bar = std::make_unique<ProgressScope>(QStringLiteral("Backing up"));
+    run->tick = std::make_unique<QTimer>();
+    run->tick->setInterval(100);
+    BackupJob* job = run->job.get();
+    QObject::connect(run->tick.get(), &QTimer::timeout, [job] {
+        if (auto& r = runningBackup())
+            r->bar->set(job->percent());
+    });
+    run->thread.reset(QThread::create([keep = run->job] { keep->run(); }));
+    QObject::connect(run->thread.get(), &QThread::finished, run->tick.get(), [job] {
+        // Not when StopBackup has ended it already.
+        if (!runningBackup() || runningBackup()->job.get() != job)
+            return;
+        std::unique_ptr<RunningBackup> ended = takeRunningBackup();
+        if (ended->finished)
+            ended->finished(job->outcome());
+    });
+    setStoppableBackup(run->job);
+    run->tick->start();
+    run->thread->start();
+    runningBackup() = std::move(run);
+}
+
+bool BackupRunning()
+{
+    return bool(runningBackup());
+}
+
+void RequestBackupStop()
+{
+    std::lock_guard lock(stoppableBackup().mutex);
+    if (stoppableBackup().job)
+        stoppableBackup().job->stop();
+}
+
+void StopBackup()
+{
+    RequestBackupStop();
+    takeRunningBackup();
 }
 
 bool CheckAutoBackup()
@@ -459,9 +684,18 @@ bool CheckAutoBackup()
         // A last backup in the future (a clock set back) counts as due.
         if (last <= today && today - last < period)
             return true;
-        BackupDatabaseTo(GetBackupFolder(1) + kBackupFileName);
-        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today, REG_DWORD);
-        return CompactDatabaseFile(2, 1);
+        // The copy goes on while the stations are answered and the operator logs in; a
+        // backup stopped by the program's end is made again at the next start.
+        StartBackup(GetBackupFolder(1) + kBackupFileName, true, [today](const BackupOutcome& o) {
+            if (o.made)
+                SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today, REG_DWORD);
+            if (!o.error.isEmpty())
+                AgentSay(o.error, QStringLiteral("Backup Error"), QStringLiteral("Alert"), false,
+                         true, false, true);
+            else if (!o.compactError.isEmpty())
+                reportCompact(o.compactError);
+        });
+        return true;
     } catch (const DbError& e) {
         AgentSay(e.text(), QStringLiteral("Backup Error"), QStringLiteral("Alert"), false, true,
                  false, true);
@@ -818,6 +1052,9 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
         throw DbError(
             QStringLiteral("The backup file %1 is the database file itself.").arg(backup));
     CheckBackupFile(backup);
+    if (BackupRunning())
+        throw DbError(QStringLiteral("A backup of the database is being made; the database was "
+                                     "not restored. Restore it when the backup has finished."));
     CloseSharedConnection();
     if (const int open = OpenConnectionCount(database); open > 0)
         throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "

@@ -264,6 +264,7 @@ private Q_SLOTS:
         const QByteArray before = fileHash(chosen);
 
         QCOMPARE(PrepareBackupChoice(chosen), BackupChoice::Use);
+        QTRY_VERIFY(!BackupRunning());
         if (copyMade) {
             QCOMPARE(memberCount(chosen), 1);
         } else {

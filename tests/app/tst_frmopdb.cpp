@@ -176,8 +176,10 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i)
             QCOMPARE(w.Text1[i]->text(), i == changedBox ? other() : before[i]);
         QVERIFY(w.chosenPath().isEmpty());
-        if (button == 1) // browsing for a new backup made a first one there
+        if (button == 1) { // browsing for a new backup made a first one there
+            QTRY_VERIFY(!BackupRunning());
             QCOMPARE(memberCount(other() + file), memberCount(m_fx->file()));
+        }
         m_prompter->clear();
         w.close();
         // A changed folder is said to wait for the next start.
@@ -216,6 +218,10 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(backup));
         m_prompter->answer(Prompter::Yes);
         w.Command1[2]->click();
+        // Made off the window's thread; the button waits for it.
+        QVERIFY(!w.Command1[2]->isEnabled());
+        QTRY_VERIFY(!BackupRunning());
+        QVERIFY(w.Command1[2]->isEnabled());
         QCOMPARE(memberCount(backup), 1);
         {
             Connection c(m_fx->file(), DatabaseKey());

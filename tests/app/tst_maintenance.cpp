@@ -1,3 +1,5 @@
+#include "../server/TestStation.h"
+#include "CopyHold.h"
 #include "ProcessMemory.h"
 #include "QueryPlans.h"
 #include "ScriptedPrompter.h"
@@ -14,7 +16,9 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/ProcessResources.h"
+#include "platform/Progress.h"
 #include "platform/Registry.h"
+#include "server/StationServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -588,6 +592,7 @@ private Q_SLOTS:
         addBookings(m_fx->db(), 50);
 
         QVERIFY(CheckAutoBackup());
+        QTRY_VERIFY(!BackupRunning());
         QCOMPARE(QFileInfo::exists(backupFile()), backupMade);
         if (autoBackup == 1)
             QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0),
@@ -596,6 +601,122 @@ private Q_SLOTS:
             Connection copy(backupFile(), DatabaseKey());
             QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 50);
         }
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    // The automatic backup runs while the stations are answered: held half-way through its
+    // copy, a station's frame gets its reply and a station's login is written; the backup
+    // then holds the file as it was before that login, whole, and the login is in the file.
+    void stationsAreAnsweredWhileTheBackupRuns()
+    {
+        addBookings(m_fx->db(), 3000);
+        Connection& db = m_fx->db();
+        db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2')"));
+        db.execute(QStringLiteral("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) "
+                                  "VALUES (1, '127.0.0.2', 'Disconnect', 1.5, 2)"));
+        db.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, BDur) VALUES "
+                                  "('770707-07-7777', ?, 60)"),
+                   {today()});
+        const auto status = [](Connection& c) {
+            return c.scalar(QStringLiteral("SELECT ComStatus FROM Computer WHERE ComNo = 1"))
+                .toString();
+        };
+        const auto started = [](Connection& c) {
+            return c
+                .scalar(QStringLiteral("SELECT count(*) FROM Booking WHERE CustIC = "
+                                       "'770707-07-7777' AND BStart > 0"))
+                .toInt();
+        };
+        StationServer server;
+        const quint16 port = FreePort();
+        QVERIFY(server.start(port));
+        TestStation station(QStringLiteral("127.0.0.2"));
+        QVERIFY(station.connectTo(port));
+        QTRY_COMPARE(status(db), QStringLiteral("Free"));
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
+
+        QList<QPair<QString, int>> bar;
+        SetProgressHandler(
+            [&](const QString& caption, int percent) { bar << qMakePair(caption, percent); });
+        CopyHold hold;
+        QVERIFY(CheckAutoBackup());
+        QVERIFY(hold.waitHeld());
+        const QString day = QString::number(today());
+        QCOMPARE(station.ask(QStringLiteral("DATETIME?127.0.0.2?")),
+                 QStringLiteral("DATETIME?127.0.0.2?%1%09:00").arg(day));
+        const QString login =
+            station.ask(QStringLiteral("LOGIN?127.0.0.2?Cust%770707-07-7777%") + day);
+        QVERIFY2(login.startsWith(QStringLiteral("LOGIN?127.0.0.2?")), qPrintable(login));
+        // All of it while the backup was held, not after it had let go.
+        QVERIFY(hold.holding());
+        QVERIFY(BackupRunning());
+        hold.release();
+        QTRY_VERIFY(!BackupRunning());
+        QVERIFY(!hold.timedOut());
+        QVERIFY(m_prompter->shown().isEmpty());
+        QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today());
+        // The status bar's bar showed it from its start to its end.
+        SetProgressHandler({});
+        QVERIFY(bar.size() >= 2);
+        QCOMPARE(bar.first(), qMakePair(QStringLiteral("Backing up"), 0));
+        QCOMPARE(bar.last(), qMakePair(QStringLiteral("Backing up"), 100));
+
+        QCOMPARE(status(db), QStringLiteral("Occupied"));
+        QCOMPARE(started(db), 1);
+        Connection copy(backupFile(), DatabaseKey(), Connection::Mode::Immutable);
+        QCOMPARE(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(status(copy), QStringLiteral("Free"));
+        QCOMPARE(started(copy), 0);
+        QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), 3001);
+        for (const char* suffix : {".part", ".part-journal"})
+            QVERIFY2(!QFileInfo::exists(backupFile() + QLatin1String(suffix)), suffix);
+    }
+
+    // A backup stopped half-way (the program ends) writes nothing more into its copy from
+    // that moment, leaves the older backup as it was and no part of the new one, and says
+    // nothing; LastBackup is unchanged, so the next start backs up again.
+    void stoppedBackupKeepsTheOlderOne_data()
+    {
+        QTest::addColumn<bool>("wait");
+        QTest::newRow("the program's end stops it and waits") << true;
+        QTest::newRow("stop asked on another thread") << false;
+    }
+    void stoppedBackupKeepsTheOlderOne()
+    {
+        QFETCH(bool, wait);
+        addBookings(m_fx->db(), 3000);
+        BackupDatabaseTo(backupFile());
+        const QByteArray older = fileHash(backupFile());
+        addBookings(m_fx->db(), 100);
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
+
+        CopyHold hold(2, !wait);
+        hold.atHold = [wait] {
+            if (!wait)
+                RequestBackupStop();
+        };
+        QVERIFY(CheckAutoBackup());
+        QVERIFY(hold.waitHeld());
+        if (wait) {
+            // The end asks the stop while the copy is held in a write, then waits for it.
+            RequestBackupStop();
+            hold.release();
+            StopBackup();
+            QVERIFY(!BackupRunning());
+        } else {
+            QTRY_VERIFY(!BackupRunning());
+        }
+        QVERIFY(!hold.timedOut());
+        // Not one write reached the copy after the stop.
+        QCOMPARE(hold.writesAfterHold(), 0);
+        QCOMPARE(fileHash(backupFile()), older);
+        for (const char* suffix : {".part", ".part-journal", ".part-wal", ".part-shm"})
+            QVERIFY2(!QFileInfo::exists(backupFile() + QLatin1String(suffix)), suffix);
+        QCOMPARE(OpenConnectionCount(backupFile() + QStringLiteral(".part")), 0);
+        QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today() - 100);
         QVERIFY(m_prompter->shown().isEmpty());
     }
 
@@ -627,7 +748,8 @@ private Q_SLOTS:
         CloseSharedConnection();
         SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
         SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
-        QVERIFY(!CheckAutoBackup());
+        CheckAutoBackup();
+        QTRY_VERIFY(!BackupRunning());
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
         QCOMPARE(fileHash(backupFile()), before);
         QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), today() - 100);
@@ -655,7 +777,8 @@ private Q_SLOTS:
         SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
         SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), today() - 100, REG_DWORD);
 
-        QVERIFY(!CheckAutoBackup());
+        CheckAutoBackup();
+        QTRY_VERIFY(!BackupRunning());
         CloseSharedConnection();
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Backup Error")});
         for (const char* suffix : {".part", ".part-wal", ".part-shm", ".part-journal"})

@@ -1,3 +1,4 @@
+#include "CopyHold.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -10,6 +11,7 @@
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
@@ -39,6 +41,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -684,6 +687,44 @@ private Q_SLOTS:
         QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT VName FROM Vendor")).toString(),
                  QStringLiteral("Old name"));
         QVERIFY(!ServerForm || !ServerForm->server().isListening());
+    }
+
+    // A signal while the automatic backup copies the file stops the copy at once: not one
+    // more write reaches it, the older backup stays whole, nothing of the new one is left,
+    // and LastBackup still says a backup is due.
+    void aSignalDuringTheBackupKeepsTheOlderOne()
+    {
+        const auto hash = [](const QString& path) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        };
+        const QString backup = GetBackupFolder(1) + kBackupFileName;
+        for (int i = 0; i < 2000; ++i)
+            m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES (?)"),
+                               {QStringLiteral("Vendor %1").arg(i)});
+        BackupDatabaseTo(backup);
+        const QByteArray older = hash(backup);
+        m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Newer')"));
+        const int due = ToDayNumber(m_clock.now().date()) - 100;
+        SetRegValue(kRegDatabase, QStringLiteral("AutoBackup"), 1, REG_DWORD);
+        SetRegValue(kRegDatabase, QStringLiteral("LastBackup"), due, REG_DWORD);
+        CopyHold hold;
+        QVERIFY(CheckAutoBackup());
+        QVERIFY(hold.waitHeld());
+
+        EndSignals signals_;
+        connect(&signals_, &EndSignals::endRequested, this, [](int n) { EndOnSignal(n); });
+        ::raise(SIGTERM);
+        QTRY_COMPARE(m_ended, 1);
+        hold.release();
+        StopBackup(); // as the program's end does
+        QVERIFY(!hold.timedOut());
+        QCOMPARE(hold.writesAfterHold(), 0);
+        QCOMPARE(hash(backup), older);
+        for (const char* suffix : {".part", ".part-journal"})
+            QVERIFY2(!QFileInfo::exists(backup + QLatin1String(suffix)), suffix);
+        QCOMPARE(GetRegNumber(kRegDatabase, QStringLiteral("LastBackup"), 0), due);
     }
 
     // Where nobody could be asked first (an operator opening the idle lock over the

@@ -6,6 +6,7 @@
 #include "app/ui/frmSplash.h"
 #include "app/ui/frmTip.h"
 #include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/StartCheck.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/EndSignals.h"
@@ -35,6 +36,8 @@ void endRun()
     // The end a signal asked for while windows waited for an answer: their loops are over and
     // their callers gone, so the windows may now be closed and deleted.
     CompleteEndOnSignal();
+    // A backup under way stops at once; the older backup stays as it was.
+    StopBackup();
     unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (DatabaseAccepted)

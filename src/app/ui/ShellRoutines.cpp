@@ -5,6 +5,7 @@
 #include "app/ui/frmBalloon.h"
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/Options.h"
 #include "operators/ui/frmIdleLog.h"
 #include "operators/ui/frmIdleTimer.h"
@@ -128,6 +129,8 @@ void EndOnSignal(int signalNumber)
     Prompter::setInstance(&toTheLog);
     Agent().agentOff = true;
     StartupSequence::InterruptCheck();
+    // A backup under way stops at once; the program's end waits for its thread.
+    RequestBackupStop();
     endStep(letGoOfWaitingWindows);
     // With no event loop running, no window's caller is waiting on the stack: the end is made
     // now. Otherwise the loops end first, and the end is made once they are over.

@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -276,14 +277,24 @@ bool frmOpDB::GetFileSpecs(const QString& strFilter, int BrowseType)
 
 void frmOpDB::BackupNow()
 {
+    // The copy goes on off the window's thread; the button waits for it.
+    QPointer<QPushButton> button = Command1[2];
     try {
-        BusyCursor busy;
-        BackupDatabaseTo(OptionsBackupFolder() + kBackupFileName);
+        button->setEnabled(false);
+        StartBackup(OptionsBackupFolder() + kBackupFileName, false,
+                    [button](const BackupOutcome& o) {
+                        if (button)
+                            button->setEnabled(true);
+                        if (!o.error.isEmpty())
+                            reportError(o.error, QStringLiteral("Database Error"));
+                    });
+        return;
     } catch (const DbError& e) {
         reportError(e.text(), QStringLiteral("Database Error"));
     } catch (const std::exception& e) {
         reportError(QString::fromLocal8Bit(e.what()), QStringLiteral("Database Error"));
     }
+    button->setEnabled(true);
 }
 
 void frmOpDB::RestoreNow()
