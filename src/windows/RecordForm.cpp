@@ -198,6 +198,7 @@ void RecordForm::addChildGrid(QTableView* view, const QString& select, const QSt
     view->setModel(g->model.get());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setVerticalHeader(new RowNumberHeader(view));
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     m_grids.push_back(std::move(g));
 }
@@ -527,6 +528,13 @@ void RecordForm::BindGrids()
                                                     g->keyColumn);
                 g->rs->setRowsOnDemand(!g->keyColumn.isEmpty());
             }
+            // A page as large as the grid shows (and the rows its columns are fitted to):
+            // a move reads the rows drawn, the rest are read as the grid is scrolled.
+            g->rs->setPageRows(
+                std::max(GridRowsFitted(),
+                         g->view->viewport()->height() /
+                                 std::max(g->view->verticalHeader()->defaultSectionSize(), 1) +
+                             2));
             g->rs->setQuery(g->select, {m_rs->value(g->parentColumn)});
             g->rs->open();
             g->model->setRecordset(g->rs.get());
