@@ -198,7 +198,9 @@ void RecordForm::addChildGrid(QTableView* view, const QString& select, const QSt
     view->setModel(g->model.get());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setVerticalHeader(new RowNumberHeader(view));
+    // A header the window hid is never measured.
+    if (!view->verticalHeader()->isHidden())
+        view->setVerticalHeader(new RowNumberHeader(view));
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     m_grids.push_back(std::move(g));
 }

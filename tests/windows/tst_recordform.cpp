@@ -43,7 +43,8 @@ public:
         return d;
     }
     // keyedGrid: the grid holds the items' keys and reads their rows a page at a time.
-    explicit ScratchForm(bool withPrint = true, bool keyedGrid = false)
+    // rowNumbers false: the grid's row numbers hidden by the window.
+    explicit ScratchForm(bool withPrint = true, bool keyedGrid = false, bool rowNumbers = true)
         : RecordForm(withPrintDef(withPrint))
     {
         name = new QLineEdit(this);
@@ -55,6 +56,8 @@ public:
         grid = new QTableView(this);
         grid->setObjectName(QStringLiteral("grdDataGrid"));
         grid->move(8, 120);
+        if (!rowNumbers)
+            grid->verticalHeader()->hide();
         addChildGrid(grid,
                      QStringLiteral("SELECT INo, SNo, IText FROM ScratchItem WHERE SNo=? "
                                     "ORDER BY INo"),
@@ -559,12 +562,15 @@ private Q_SLOTS:
     void pagedGridShowsEveryRow_data()
     {
         QTest::addColumn<int>("items");
-        QTest::newRow("fewer than a page") << 3;
-        QTest::newRow("many pages") << 250;
+        QTest::addColumn<bool>("rowNumbers");
+        QTest::newRow("fewer than a page") << 3 << true;
+        QTest::newRow("many pages") << 250 << true;
+        QTest::newRow("row numbers hidden") << 250 << false;
     }
     void pagedGridShowsEveryRow()
     {
         QFETCH(int, items);
+        QFETCH(bool, rowNumbers);
         addRows(2);
         {
             Transaction t(db());
@@ -574,7 +580,7 @@ private Q_SLOTS:
             db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES (2, 'x')"));
             t.commit();
         }
-        ScratchForm f(true, true);
+        ScratchForm f(true, true, rowNumbers);
         f.show();
         const auto everyRowShown = [&] {
             QAbstractItemModel* m = f.grid->model();
@@ -583,9 +589,11 @@ private Q_SLOTS:
             f.grid->viewport()->repaint();
             for (int r = items - 1; r >= 0; --r)
                 QCOMPARE(m->data(m->index(r, 2)).toString(), QStringLiteral("item %1").arg(r + 1));
+            QCOMPARE(f.grid->verticalHeader()->isVisible(), rowNumbers);
             const QString last = QString::number(items);
-            QVERIFY(f.grid->verticalHeader()->width() >
-                    f.grid->verticalHeader()->fontMetrics().horizontalAdvance(last));
+            if (rowNumbers)
+                QVERIFY(f.grid->verticalHeader()->width() >
+                        f.grid->verticalHeader()->fontMetrics().horizontalAdvance(last));
         };
         everyRowShown();
         if (QTest::currentTestFailed())
