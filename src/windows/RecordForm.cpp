@@ -544,6 +544,8 @@ void RecordForm::BindGrids()
             for (int c = 0; c < g->captions.size() && c < g->rs->fieldCount(); ++c)
                 g->model->setCaption(g->rs->fieldName(c), g->captions[c]);
             FitColumnsToContents(g->view);
+            // Laid out now rather than after the window is drawn, which would draw it again.
+            g->view->doItemsLayout();
         } catch (const DbError&) {
             g->model->setRecordset(nullptr);
         }
