@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 
 namespace {
-// Rows read by one page query.
+// Rows read by one page query unless the owner asks for fewer.
 constexpr int kPageRows = 100;
 // After the last row while its position is not known yet.
 constexpr int kPastEnd = INT_MAX / 2;
@@ -51,11 +51,11 @@ bool reversedOrder(const QString& sql, const QString& key, QString& base, QStrin
 Recordset::Recordset(Connection& connection, const QString& sql, const QVariantList& params,
                      const QString& table, const QString& key, QObject* parent)
     : QObject(parent), m_connection(connection), m_sql(sql), m_params(params), m_table(table),
-      m_key(key)
+      m_key(key), m_pageRows(kPageRows), m_nextPageRows(kPageRows)
 {
     connect(&m_keys, &KeyList::appended, this, [this](int first, int last) {
         // The page that held the old last rows grows.
-        m_pages.remove(first / kPageRows);
+        m_pages.remove(first / m_pageRows);
         Q_EMIT rowsAppended(first, last);
     });
     connect(&m_keys, &KeyList::counted, this, [this] {
@@ -132,6 +132,11 @@ bool Recordset::moveFromEnd(int fromEnd, const QVariant& key)
     return true;
 }
 
+void Recordset::setPageRows(int rows)
+{
+    m_nextPageRows = std::max(rows, 1);
+}
+
 void Recordset::setQuery(const QString& sql, const QVariantList& params)
 {
     m_sql = sql;
@@ -171,6 +176,7 @@ void Recordset::open()
     m_keyColumn = keyColumn;
     m_paged = onDemand;
     m_pages.clear();
+    m_pageRows = m_nextPageRows;
     m_mode = EditMode::None;
     m_buffer.clear();
     m_changed.clear();
@@ -179,7 +185,7 @@ void Recordset::open()
         // reads only the key from it.
         const QString key = m_names[m_keyColumn];
         m_pageSql = QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
-                        .arg(m_sql, key, KeySlots(kPageRows));
+                        .arg(m_sql, key, KeySlots(m_pageRows));
         // Where the order allows, the keys can also be read from the end and counted, so
         // that the last rows are reached without reading every key.
         QString base, reversed, reverseSql, countSql;
@@ -209,13 +215,13 @@ const QVector<QVariant>* Recordset::rowAt(int row) const
         return nullptr;
     if (!m_paged)
         return &m_rows[row];
-    const int page = row / kPageRows;
+    const int page = row / m_pageRows;
     const RowPages::Rows* rows = m_pages.find(page);
     if (!rows) {
         readPage(page);
         rows = m_pages.find(page);
     }
-    const int i = row - page * kPageRows;
+    const int i = row - page * m_pageRows;
     return rows && i < rows->size() ? &(*rows)[i] : nullptr;
 }
 
@@ -232,13 +238,13 @@ const QVector<QVariant>* Recordset::currentRow() const
 
 const QVector<QVariant>* Recordset::rowFromEnd(int fromEnd) const
 {
-    const int page = -1 - (fromEnd - 1) / kPageRows;
+    const int page = -1 - (fromEnd - 1) / m_pageRows;
     const RowPages::Rows* rows = m_pages.find(page);
-    const int first = (-1 - page) * kPageRows + 1;
+    const int first = (-1 - page) * m_pageRows + 1;
     if (!rows) {
         QVector<qint64> keys;
         auto& list = const_cast<KeyList&>(m_keys);
-        for (int k = first; k < first + kPageRows; ++k) {
+        for (int k = first; k < first + m_pageRows; ++k) {
             const qint64 key = list.fromEnd(k);
             if (key == 0)
                 break;
@@ -256,14 +262,14 @@ const QVector<QVariant>* Recordset::rowFromEnd(int fromEnd) const
 
 void Recordset::readPage(int page) const
 {
-    readRows(page, m_keys.mid(page * kPageRows, kPageRows));
+    readRows(page, m_keys.mid(page * m_pageRows, m_pageRows));
 }
 
 void Recordset::readRows(int page, const QVector<qint64>& keys) const
 {
     Statement& st = m_connection.cached(m_pageSql);
     st.bindAll(m_params);
-    RowPages::Rows rows = ReadRowsByKey(st, int(m_params.size()) + 1, kPageRows, keys, m_keyColumn,
+    RowPages::Rows rows = ReadRowsByKey(st, int(m_params.size()) + 1, m_pageRows, keys, m_keyColumn,
                                         0, int(m_names.size()));
     // A row deleted elsewhere since its key was read keeps its key and nothing else.
     for (int i = 0; i < keys.size(); ++i)

@@ -47,6 +47,9 @@ public:
     // Takes effect at the next open().
     void setRowsOnDemand(bool on) { m_onDemand = on; }
     bool rowsOnDemand() const { return m_onDemand; }
+    // Rows read by one page query (100 unless set); takes effect at the next open(). A grid
+    // that shows a few rows at a time reads no more than it shows.
+    void setPageRows(int rows);
     // Every key of the open rows has been read (always so without rows on demand).
     bool allKeysRead() const { return !m_paged || m_keys.complete(); }
     // Reads the keys not read yet now.
@@ -167,6 +170,8 @@ private:
     bool m_paged = false; // rows on demand, as open() found it could
     KeyList m_keys;
     QString m_pageSql;
+    int m_pageRows;
+    int m_nextPageRows;
     mutable RowPages m_pages{8};
     int m_pos = -1;
     // > 0: the current row stands that many rows from the end, its position not known yet.

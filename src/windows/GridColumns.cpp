@@ -15,6 +15,22 @@ constexpr int kRowsMeasured = 12;
 constexpr char kWidths[] = "fittedColumnWidths";
 } // namespace
 
+int GridRowsFitted()
+{
+    return kRowsMeasured;
+}
+
+QSize RowNumberHeader::sizeHint() const
+{
+    ensurePolished();
+    QSize hint(0, 0);
+    const int n = count();
+    for (int i : {0, n - 1})
+        if (i >= 0 && !isSectionHidden(i))
+            hint = hint.expandedTo(sectionSizeFromContents(i));
+    return hint;
+}
+
 void FitColumnsToContents(QTableView* view)
 {
     if (!view || !view->model())

@@ -198,6 +198,9 @@ void RecordForm::addChildGrid(QTableView* view, const QString& select, const QSt
     view->setModel(g->model.get());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A header the window hid is never measured.
+    if (!view->verticalHeader()->isHidden())
+        view->setVerticalHeader(new RowNumberHeader(view));
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     m_grids.push_back(std::move(g));
 }
@@ -527,6 +530,13 @@ void RecordForm::BindGrids()
                                                     g->keyColumn);
                 g->rs->setRowsOnDemand(!g->keyColumn.isEmpty());
             }
+            // A page as large as the grid shows (and the rows its columns are fitted to):
+            // a move reads the rows drawn, the rest are read as the grid is scrolled.
+            g->rs->setPageRows(
+                std::max(GridRowsFitted(),
+                         g->view->viewport()->height() /
+                                 std::max(g->view->verticalHeader()->defaultSectionSize(), 1) +
+                             2));
             g->rs->setQuery(g->select, {m_rs->value(g->parentColumn)});
             g->rs->open();
             g->model->setRecordset(g->rs.get());
@@ -534,6 +544,8 @@ void RecordForm::BindGrids()
             for (int c = 0; c < g->captions.size() && c < g->rs->fieldCount(); ++c)
                 g->model->setCaption(g->rs->fieldName(c), g->captions[c]);
             FitColumnsToContents(g->view);
+            // Laid out now rather than after the window is drawn, which would draw it again.
+            g->view->doItemsLayout();
         } catch (const DbError&) {
             g->model->setRecordset(nullptr);
         }

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/Transaction.h"
 #include "platform/Registry.h"
 #include "windows/MainServices.h"
 #include "windows/PrintSources.h"
@@ -41,7 +42,10 @@ public:
         d.minimumTwips = QSize(7710, 6150);
         return d;
     }
-    explicit ScratchForm(bool withPrint = true) : RecordForm(withPrintDef(withPrint))
+    // keyedGrid: the grid holds the items' keys and reads their rows a page at a time.
+    // rowNumbers false: the grid's row numbers hidden by the window.
+    explicit ScratchForm(bool withPrint = true, bool keyedGrid = false, bool rowNumbers = true)
+        : RecordForm(withPrintDef(withPrint))
     {
         name = new QLineEdit(this);
         name->setObjectName(QStringLiteral("Text1_0"));
@@ -52,10 +56,13 @@ public:
         grid = new QTableView(this);
         grid->setObjectName(QStringLiteral("grdDataGrid"));
         grid->move(8, 120);
+        if (!rowNumbers)
+            grid->verticalHeader()->hide();
         addChildGrid(grid,
                      QStringLiteral("SELECT INo, SNo, IText FROM ScratchItem WHERE SNo=? "
                                     "ORDER BY INo"),
-                     QStringLiteral("SNo"), {"Item", "Scratch", "Text"});
+                     QStringLiteral("SNo"), {"Item", "Scratch", "Text"},
+                     keyedGrid ? QStringLiteral("INo") : QString());
         Load();
     }
     static Definition withPrintDef(bool withPrint)
@@ -548,6 +555,56 @@ private Q_SLOTS:
         f.cmdNext_Click();
         QVERIFY(f.grid->columnWidth(2) > f.grid->fontMetrics().horizontalAdvance(QStringLiteral(
                                              "an item text longer than any before it")));
+    }
+
+    // A grid read a page at a time shows every related row, scrolled to its end, after a
+    // move and back; its row numbers fit the last one.
+    void pagedGridShowsEveryRow_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("rowNumbers");
+        QTest::newRow("fewer than a page") << 3 << true;
+        QTest::newRow("many pages") << 250 << true;
+        QTest::newRow("row numbers hidden") << 250 << false;
+    }
+    void pagedGridShowsEveryRow()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, rowNumbers);
+        addRows(2);
+        {
+            Transaction t(db());
+            for (int i = 1; i <= items; ++i)
+                db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES (1, ?)"),
+                             {QStringLiteral("item %1").arg(i)});
+            db().execute(QStringLiteral("INSERT INTO ScratchItem (SNo, IText) VALUES (2, 'x')"));
+            t.commit();
+        }
+        ScratchForm f(true, true, rowNumbers);
+        f.show();
+        const auto everyRowShown = [&] {
+            QAbstractItemModel* m = f.grid->model();
+            QTRY_COMPARE(m->rowCount(), items);
+            f.grid->scrollToBottom();
+            f.grid->viewport()->repaint();
+            for (int r = items - 1; r >= 0; --r)
+                QCOMPARE(m->data(m->index(r, 2)).toString(), QStringLiteral("item %1").arg(r + 1));
+            QCOMPARE(f.grid->verticalHeader()->isVisible(), rowNumbers);
+            const QString last = QString::number(items);
+            if (rowNumbers)
+                QVERIFY(f.grid->verticalHeader()->width() >
+                        f.grid->verticalHeader()->fontMetrics().horizontalAdvance(last));
+        };
+        everyRowShown();
+        if (QTest::currentTestFailed())
+            return;
+        f.cmdNext_Click();
+        QCOMPARE(f.grid->model()->rowCount(), 1);
+        QCOMPARE(f.grid->model()->data(f.grid->model()->index(0, 2)).toString(),
+                 QStringLiteral("x"));
+        f.cmdPrevious_Click();
+        everyRowShown();
+        QCOMPARE(f.statusText(), QStringLiteral("Record: 1"));
     }
 
     void fieldsLockWhileBrowsing()
