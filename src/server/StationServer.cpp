@@ -110,6 +110,20 @@ private:
     int& m_depth;
 };
 
+// Whether writing this status changes the station's row (an unchanged one is not rewritten).
+bool statusChanges(const QString& ip, const QString& status)
+{
+    try {
+        const QVariant current = SharedConnection().scalar(
+            QStringLiteral("SELECT ComStatus FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo "
+                           "LIMIT 1"),
+            {ip});
+        return current.isValid() && (current.isNull() || current.toString() != status);
+    } catch (const DbError&) {
+        return true;
+    }
+}
+
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
 QString dottedAddress(const QHostAddress& address)
@@ -165,6 +179,8 @@ void StationServer::setIdleLimit(int ms)
 bool StationServer::start(int port)
 {
     stop();
+    // What the file did not take before is kept with the ends waiting to be made.
+    m_held.clear();
     m_activeCount = 0;
     m_slots.resize(1);
     m_unread.clear();
@@ -262,8 +278,9 @@ bool StationServer::listenNow()
 
 void StationServer::stop()
 {
-    // A last try for the session ends not yet on the disk.
+    // A last try for the session ends not yet on the disk, and the work waiting for a tick.
     endAgain();
+    runHeld();
     commitBatch();
     if (!m_waiting.isEmpty()) {
         const QString line =
@@ -454,7 +471,10 @@ void StationServer::onNewConnection()
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
         ++m_activeCount;
         ++m_perAddress[ip];
-        runWork([&] {
+        const quint64 serial = slot.serial;
+        holdWork([this, i, serial, ip] {
+            if (i >= m_slots.size() || m_slots[i].serial != serial || slotFree(i))
+                return;
             // A station whose session still runs (it restarted, or the counter did) stays
             // "Occupied", and this connection ends that session if it drops.
             const QString running = RunningSessionKey(ip);
@@ -517,7 +537,7 @@ void StationServer::readFrom(int i)
     // During a login or logout, or while this connection's supervisor check runs, the data
     // waits; it is read as soon as that is over. More than a frame's length waiting would
     // be read as one frame too long: the station goes now rather than when the wait ends.
-    if (m_busy || m_slots[i].waiting) {
+    if (mustWait(i)) {
         if (socket && socket->bytesAvailable() > kMaxFrameLength) {
             const OwnAccess access(m_ownWork);
             tooLong(socket->bytesAvailable());
@@ -562,7 +582,7 @@ void StationServer::readUnreadData()
         if (i >= m_slots.size() || !m_slots[i].unread)
             continue;
         m_slots[i].unread = false;
-        if (m_busy || m_slots[i].waiting) {
+        if (mustWait(i)) {
             markUnread(i);
             continue;
         }
@@ -571,13 +591,19 @@ void StationServer::readUnreadData()
     }
 }
 
+bool StationServer::mustWait(int i) const
+{
+    // A connection with many frames waiting for the write lock is read when they are done.
+    return m_busy || m_slots[i].waiting || m_slots[i].held >= kMaxQueuedFrames;
+}
+
 void StationServer::kick(int i)
 {
     if (!isConnected(i) || slotFree(i))
         return;
     const OwnAccess access(m_ownWork);
     const QString ip = m_slots[i].remoteIP;
-    runWork([&] { SetComStatus(ip, kStatusDisconnect); });
+    holdWork([ip] { SetComStatus(ip, kStatusDisconnect); });
     AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
     freeSlot(i);
     --m_activeCount;
@@ -620,7 +646,7 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
     default:
         if (!slotFree(i)) {
             const QString ip = m_slots[i].remoteIP;
-            runWork([&] { SetComStatus(ip, kStatusProblem); });
+            holdWork([ip] { SetComStatus(ip, kStatusProblem); });
         }
         return;
     }
@@ -635,29 +661,15 @@ void StationServer::endConnection(int i, const QString& line)
     const QStringList runs = runsOf(i);
     const bool last = m_perAddress.value(ip) <= 1;
     if (!runs.isEmpty() || last) {
-        runWork([&] {
-            // The sessions this connection runs end with it, charged now, whatever the
-            // station's status says; an end the file does not take is made again later at
-            // this time. While another program holds the write lock nothing is tried: the
-            // wait for it was had once.
-            const bool locked = !m_batchOpen && m_fileLocked;
-            QList<SessionEndMade> failed;
-            for (const QString& key : runs) {
-                const int bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
-                if (locked ||
-                    EndSession(ip, key, LogoutBy::Station, bookNo) == SessionEndResult::Failed)
-                    failed.append({ip, key, Clock::instance().now()});
-                release(ip, key);
-            }
-            if (!failed.isEmpty())
-                endsUndone(failed);
-            if (locked)
-                return;
-            // Another connection of the station stays: it shows what still runs there.
-            SetComStatus(ip, last                              ? kStatusDisconnect
-                             : RunningSessionKey(ip).isEmpty() ? kStatusFree
-                                                               : kStatusOccupied);
-        });
+        // The sessions this connection runs end with it, charged now, whatever the station's
+        // status says; an end the file does not take is made again later at this time.
+        QList<SessionEndMade> ends;
+        for (const QString& key : runs) {
+            ends.append({ip, key, Clock::instance().now()});
+            release(ip, key);
+        }
+        // Another connection of the station may stay: it shows what still runs there.
+        holdWork([this, ip] { SetComStatus(ip, presentStatus(ip)); }, ends);
     }
     // Otherwise the station is still connected on another connection and this one ran no
     // session (a stray, or one the station left): it ends nothing and the status stays.
@@ -687,6 +699,7 @@ void StationServer::freeSlot(int i)
     slot.unread = false;
     slot.spoke = false;
     slot.spokeOrder = 0;
+    slot.held = 0;
 }
 
 void StationServer::releaseSocket(int i)
@@ -935,23 +948,133 @@ void StationServer::HandleMessage(const QString& frame, int i)
     QString action, stationIP, msg;
     ParseMessage(frame, action, stationIP, msg);
     if (!action.isEmpty() && !stationIP.isEmpty()) {
-        const SessionState before = sessionState(i);
-        const quint64 serial = m_slots[i].serial;
-        const qsizetype queued = m_slots[i].queue.size();
-        if (!runWork([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
-            m_slots[i].serial == serial && m_slots[i].socket) {
-            // The frame's work was undone: so is what it changed of the connection and what
-            // it answered; the station gets its action's refusal.
-            setSessionState(i, before);
-            QList<Outbound>& queue = m_slots[i].queue;
-            while (queue.size() > queued)
-                queue.removeLast();
-            if (const auto refusal = refusalOf(action))
-                queueReply(i, refusal->first, refusal->second);
+        // A frame whose work writes waits for the tick, and the later frames of its
+        // connection with it, to be answered in order; the others are answered at once.
+        if (!m_batchOpen && (m_slots[i].held > 0 || frameWrites(i, action, msg))) {
+            ++m_slots[i].held;
+            const quint64 id = ++m_heldFrames;
+            m_slots[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
+            m_held.append({i, m_slots[i].serial, frame, {}, {}, id});
+        } else {
+            handleFrame(i, action, msg);
         }
     }
     m_busy = false;
     scheduleDrain();
+}
+
+void StationServer::handleFrame(int i, const QString& action, const QString& msg)
+{
+    const SessionState before = sessionState(i);
+    const quint64 serial = m_slots[i].serial;
+    const qsizetype queued = m_slots[i].queue.size();
+    if (!runWork([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
+        m_slots[i].serial == serial && m_slots[i].socket) {
+        // The frame's work was undone: so is what it changed of the connection and what it
+        // answered; the station gets its action's refusal.
+        setSessionState(i, before);
+        QList<Outbound>& queue = m_slots[i].queue;
+        while (queue.size() > queued)
+            queue.removeLast();
+        if (const auto refusal = refusalOf(action))
+            queueReply(i, refusal->first, refusal->second);
+    }
+}
+
+bool StationServer::frameWrites(int i, const QString& action, const QString& msg)
+{
+    const QString& ip = m_slots[i].remoteIP;
+    // The frames every station sends each second write only when the status changes.
+    if (action == QLatin1String("USAGE"))
+        return statusChanges(ip, kStatusOccupied);
+    if (action == QLatin1String("DATETIME"))
+        return statusChanges(ip, RunningSessionKey(ip).isEmpty() ? kStatusFree : kStatusOccupied);
+    if (action == QLatin1String("COMSTATE"))
+        return statusChanges(ip, msg);
+    return action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
+           action == QLatin1String("SETPASS");
+}
+
+void StationServer::holdWork(std::function<void()> work, const QList<SessionEndMade>& ends)
+{
+    if (m_batchOpen) {
+        makeEnds(ends);
+        runWork(work);
+        return;
+    }
+    m_held.append({0, 0, QString(), ends, std::move(work)});
+}
+
+void StationServer::runHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    NonBlockingMessages guard;
+    const OwnAccess access(m_ownWork);
+    openBatch(false);
+    if (!m_batchOpen && m_fileLocked) {
+        // Another program holds the file: the work waits for a later tick, and the session
+        // ends among it are kept on the disk meanwhile, each with its own time.
+        for (HeldWork& work : m_held)
+            if (!work.ends.isEmpty())
+                endsUndone(std::exchange(work.ends, {}));
+        return;
+    }
+    // Without a batch (the file refused it for another reason) each write commits on its own.
+    const QList<HeldWork> held = std::exchange(m_held, {});
+    for (const HeldWork& work : held) {
+        if (work.frame.isEmpty()) {
+            makeEnds(work.ends);
+            if (work.work)
+                runWork(work.work);
+            continue;
+        }
+        const int i = work.index;
+        if (i >= m_slots.size() || m_slots[i].serial != work.serial || !m_slots[i].socket ||
+            slotFree(i))
+            continue;
+        --m_slots[i].held;
+        QString action, stationIP, msg;
+        ParseMessage(work.frame, action, stationIP, msg);
+        // Its answers take the place kept for them.
+        const QList<Outbound> queued = std::exchange(m_slots[i].queue, {});
+        handleFrame(i, action, msg);
+        const QList<Outbound> answers = std::exchange(m_slots[i].queue, queued);
+        QList<Outbound>& queue = m_slots[i].queue;
+        const auto place = std::find_if(queue.begin(), queue.end(), [&](const Outbound& out) {
+            return out.heldFrame == work.id;
+        });
+        const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
+        if (place != queue.end())
+            queue.removeAt(at);
+        for (qsizetype k = 0; k < answers.size(); ++k)
+            queue.insert(at + k, answers[k]);
+        m_busy = false;
+    }
+    scheduleDrain();
+}
+
+void StationServer::makeEnds(const QList<SessionEndMade>& ends)
+{
+    QList<SessionEndMade> failed;
+    for (const SessionEndMade& end : ends) {
+        SessionEndResult result = SessionEndResult::Failed;
+        runWork([&] { result = EndSessionAgain(end); });
+        if (result == SessionEndResult::Failed)
+            failed << end;
+    }
+    if (!failed.isEmpty())
+        endsUndone(failed);
+}
+
+QString StationServer::presentStatus(const QString& ip) const
+{
+    bool connected = false;
+    for (int k = 1; k < m_slots.size() && !connected; ++k)
+        connected = isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip;
+    return !connected                        ? kStatusDisconnect
+           : RunningSessionKey(ip).isEmpty() ? kStatusFree
+                                             : kStatusOccupied;
 }
 
 void StationServer::dispatch(int i, const QString& action, const QString& msg)
@@ -1126,8 +1249,6 @@ bool StationServer::runWork(const std::function<void()>& work)
     const bool outer = m_workDepth == 0;
     const OwnAccess access(m_ownWork);
     ++m_workDepth;
-    if (outer)
-        openBatch();
     bool savepoint = false;
     const qsizetype endsBefore = m_batchEnds.size();
     if (outer && m_batchOpen) {
@@ -1322,7 +1443,18 @@ void StationServer::endsUndone(const QList<SessionEndMade>& ends)
     if (added)
         keepWaiting();
     if (!m_endingAgain)
-        QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Made and committed at once: the lock is not kept until the tick.
+                if (m_batchOpen)
+                    return;
+                endAgain();
+                commitBatch();
+                if (!m_batchOpen)
+                    StationNotifier::instance().release();
+            },
+            Qt::QueuedConnection);
 }
 
 void StationServer::keepWaiting()
@@ -1383,12 +1515,10 @@ void StationServer::settleEndMadeAgain(const SessionEndMade& end)
 {
     const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
     release(end.ip, end.sessionKey);
-    bool connected = false;
     for (int k = 1; k < m_slots.size(); ++k) {
         Slot& slot = m_slots[k];
         if (!isConnected(k) || slotFree(k) || slot.remoteIP != end.ip)
             continue;
-        connected = true;
         // A connection whose LOGOUT this was (it got no answer) no longer runs the session.
         if (bookNo != 0 && slot.ownBookNo == bookNo) {
             slot.ownBookNo = 0;
@@ -1396,9 +1526,7 @@ void StationServer::settleEndMadeAgain(const SessionEndMade& end)
             slot.userName = kNoUserName;
         }
     }
-    SetComStatus(end.ip, !connected                            ? kStatusDisconnect
-                         : RunningSessionKey(end.ip).isEmpty() ? kStatusFree
-                                                               : kStatusOccupied);
+    SetComStatus(end.ip, presentStatus(end.ip));
 }
 
 void StationServer::onHeldWritesWanted(sqlite3* db, bool waiting)
@@ -1552,19 +1680,24 @@ void StationServer::onTick()
 
 void StationServer::SendPending()
 {
-    // Nothing is answered before its work is on the disk: the frames of this tick are
-    // committed together first, with the session ends an earlier tick could not keep.
+    // Nothing is answered before its work is on the disk: the writing work of this tick is
+    // done and committed together first, with the session ends an earlier tick could not
+    // keep.
     endAgain();
+    QElapsedTimer timer;
+    timer.start();
+    runHeld();
+    const qint64 heldNs = timer.nsecsElapsed();
     commitBatch();
     if (!m_batchOpen)
         StationNotifier::instance().release();
-    QElapsedTimer timer;
     timer.start();
     int sent = 0;
     const int count = connectionCount();
     for (int i = 1; i <= count && i < m_slots.size(); ++i) {
         Slot& slot = m_slots[i];
-        if (slot.queue.isEmpty() || !isConnected(i))
+        // A frame whose work waits for the file's lock holds back what follows it.
+        if (slot.queue.isEmpty() || !isConnected(i) || slot.queue.first().heldFrame != 0)
             continue;
         // One frame per connection and tick: a station reads each frame on its own.
         const Outbound& out = slot.queue.first();
@@ -1584,7 +1717,7 @@ void StationServer::SendPending()
         ++sent;
     }
     if (sent > 0)
-        emit framesSent(sent, timer.nsecsElapsed());
+        emit framesSent(sent, heldNs + timer.nsecsElapsed());
 }
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)

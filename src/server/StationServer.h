@@ -26,11 +26,14 @@ struct sqlite3;
 // user; only the supervisor's slow password check runs on a worker thread, while that
 // connection's later frames wait for its answer.
 //
-// The database work of every frame between two ticks is one transaction, each frame in a
-// savepoint of its own (a frame that fails is undone alone); it is committed once, just
-// before the tick's frames leave, so that nothing is answered before it is on the disk and
-// many stations joining or leaving together cost one disk sync a tick. Another writer of
-// this program gets the file at once: the frames so far are committed first.
+// A frame that only reads is answered without the file's write lock. The work that writes
+// (frames, joins and drops) waits for the tick, which takes the write lock without waiting
+// for it, does all of it in one transaction, each piece in a savepoint of its own (a frame
+// that fails is undone alone), and commits just before the tick's frames leave: nothing is
+// answered before it is on the disk, many stations joining or leaving together cost one
+// disk sync a tick, and the lock is held only while that work runs. While another program
+// holds the lock, the work waits for a later tick; the other stations' reads are answered
+// meanwhile.
 class StationServer : public QObject, public StationUsers
 {
     Q_OBJECT
@@ -94,7 +97,8 @@ public:
     // The address the counter's own frames carry (slot 0).
     QString ownAddress() const { return remoteIP(0); }
 
-    // Frames queued for connection `index` and not yet sent.
+    // Frames queued for connection `index` and not yet sent, with the answers to come of the
+    // frames whose work waits for the tick.
     int queuedFrames(int index) const;
 
     // The sender's period; tests and the benchmark keep the default.
@@ -148,7 +152,8 @@ signals:
     // A frame was read and handled, taking this long (the debug view's and the load
     // test's measure of the server's own cost).
     void frameHandled(qint64 nanoseconds);
-    // A tick sent this many frames, taking this long.
+    // A tick sent this many frames, taking this long (with the work of the frames that
+    // waited for the tick, but not its commit).
     void framesSent(int count, qint64 nanoseconds);
 
 private:
@@ -166,6 +171,9 @@ private:
         QString msg;
         Needs needs = Needs::Nothing;
         quint64 batch = 0;
+        // The place of the answers to a frame whose work waits for the tick: they leave in
+        // the order the frames and the counter's commands came.
+        quint64 heldFrame = 0;
     };
     // The part of a slot a frame's work changes.
     struct SessionState
@@ -214,6 +222,19 @@ private:
         bool waiting = false;
         // Data arrived that could not be read yet.
         bool unread = false;
+        // Frames read whose work waits for the tick's write lock.
+        int held = 0;
+    };
+    // Work waiting for the tick's write lock: a frame of a connection, or the database side
+    // of a join or a drop (the session ends it makes, each at its own time, then the rest).
+    struct HeldWork
+    {
+        int index = 0;
+        quint64 serial = 0;
+        QString frame;
+        QList<SessionEndMade> ends;
+        std::function<void()> work;
+        quint64 id = 0;
     };
     // Failed supervisor checks of one address.
     struct SupervisorTries
@@ -276,8 +297,21 @@ private:
     void dispatch(int index, const QString& action, const QString& msg);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
-    // Runs the server's own database work; the outermost in a savepoint of the batch.
+    // Runs the server's own database work; the outermost in a savepoint of the batch when
+    // one is open, else on its own.
     bool runWork(const std::function<void()>& work);
+    void handleFrame(int index, const QString& action, const QString& msg);
+    // The frame's work writes into the file (as far as can be told before it runs).
+    bool frameWrites(int index, const QString& action, const QString& msg);
+    // Work that writes: in the open batch, else kept for the tick.
+    void holdWork(std::function<void()> work, const QList<SessionEndMade>& ends = {});
+    // The tick's writing work, in one batch when the write lock is free at once.
+    void runHeld();
+    void makeEnds(const QList<SessionEndMade>& ends);
+    bool mustWait(int index) const;
+    // What a station's status reads when nothing else is known: "Disconnect" without a
+    // connection, else whether a session runs there.
+    QString presentStatus(const QString& ip) const;
     // `wait`: for a write lock another connection holds, as long as the busy timeout.
     void openBatch(bool wait = true);
     bool commitBatch();
@@ -348,6 +382,9 @@ private:
     sqlite3* m_batchDb = nullptr;
     quint64 m_batchNo = 0;
     QList<BatchFrame> m_batchFrames;
+    // The writing work since the last tick, in the order it came.
+    QList<HeldWork> m_held;
+    quint64 m_heldFrames = 0;
     // Session ends written in the open batch, and those whose writes were undone and are to
     // be made again until they reach the disk (their connections may be long gone).
     QList<SessionEndMade> m_batchEnds;
