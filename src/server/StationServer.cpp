@@ -36,8 +36,6 @@ constexpr int kDefaultMaxConnections = 1000;
 // After an error of the listener (out of open files) it accepts again after this pause.
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
-// A failed supervisor check makes its address wait 1, 2, 4, ... seconds, at most this.
-constexpr int kSupervisorWaitMaxSecs = 60;
 
 // Reads made while it lives see one state of the database, taken once.
 class ReadSnapshot
@@ -149,8 +147,6 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
         if (!isListening())
             listenNow();
     });
-    // Each check holds tens of megabytes and a core while it runs: one at a time.
-    m_checks.setMaxThreadCount(1);
     m_monotonic.start();
     connect(&m_idleCheck, &QTimer::timeout, this, &StationServer::checkIdle);
     setIdleLimit(kIdleLimitMs);
@@ -167,7 +163,6 @@ StationServer::~StationServer()
     stop();
     RemoveSessionEndListener(this);
     Connection::setHeldWritesRelease({});
-    m_checks.waitForDone();
 }
 
 void StationServer::setIdleLimit(int ms)
@@ -773,149 +768,15 @@ void StationServer::namePass(int i, const QString& msg)
 void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
 {
     const QString ip = m_slots[i].remoteIP;
-    SupervisorTries& tries = m_supervisorTries[ip];
-    // An address that just failed waits before its next try; so does one whose try is
-    // still waiting or running on another of its connections.
-    if (tries.inFlight || (tries.until.isValid() && Clock::instance().now() < tries.until)) {
+    if (!m_supervisor.mayTry(ip)) {
         queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
         return;
     }
     const SupervisorLogin login = ReadSupervisorLogin(name);
     const QString reply = NamePassReply(QStringLiteral("Admin"), name, password, kAdminTimeLeft);
-    const quint64 serial = m_slots[i].serial;
-    if (!login.nameMatches || !login.hashed) {
-        // Nothing slow to verify.
-        finishSupervisorCheck(i, serial, ip, name, reply,
-                              SupervisorPasswordMatches(login, password));
-        return;
-    }
-    // However many addresses try, the checks of all of them together stay within a fixed
-    // share of the machine. A try waits for its turn (the connection's later frames with
-    // it), and the turns go first to addresses without recent failures, so that addresses
-    // that keep failing cannot use them all and keep the supervisor out.
-    tries.inFlight = true;
-    m_slots[i].waiting = true;
-    m_supervisorTurns.append({i, serial, ip, name, password, reply, login, ++m_supervisorOrder,
-                              Clock::instance().now()});
-    startNextSupervisorCheck();
-}
-
-int StationServer::recentStrikes(const QString& ip, const QDateTime& now) const
-{
-    const auto it = m_supervisorTries.constFind(ip);
-    if (it == m_supervisorTries.cend() || !it->lastStrike.isValid() ||
-        it->lastStrike.secsTo(now) >= kSupervisorStrikeMemorySecs)
-        return 0;
-    return it->strikes;
-}
-
-void StationServer::takeSupervisorTurns()
-{
-    if (m_supervisorTurns.isEmpty())
-        return;
-    const QDateTime now = Clock::instance().now();
-    // Tries that waited too long are refused unchecked, which puts their address behind
-    // the others the next time.
-    QList<SupervisorTry> late;
-    for (qsizetype k = 0; k < m_supervisorTurns.size();) {
-        if (m_supervisorTurns[k].queuedAt.secsTo(now) >= kSupervisorTurnWaitSecs) {
-            late.append(m_supervisorTurns.takeAt(k));
-            SupervisorTries& tries = m_supervisorTries[late.last().ip];
-            tries.inFlight = false;
-            ++tries.strikes;
-            tries.lastStrike = now;
-        } else {
-            ++k;
-        }
-    }
-    startNextSupervisorCheck();
-    for (const SupervisorTry& t : late)
-        answerSupervisorCheck(t.index, t.serial, t.name, t.reply, false);
-}
-
-void StationServer::startNextSupervisorCheck()
-{
-    // Tries whose connection went leave the line.
-    for (qsizetype k = 0; k < m_supervisorTurns.size();) {
-        const SupervisorTry& t = m_supervisorTurns[k];
-        if (t.index >= m_slots.size() || m_slots[t.index].serial != t.serial || slotFree(t.index)) {
-            m_supervisorTries[t.ip].inFlight = false;
-            m_supervisorTurns.removeAt(k);
-        } else {
-            ++k;
-        }
-    }
-    const QDateTime now = Clock::instance().now();
-    if (!m_supervisorTurns.isEmpty() && takeSupervisorCheck()) {
-        // Fewest recent strikes first; of equals, the latest try (a newcomer is not put
-        // behind a crowd that arrived before it).
-        qsizetype best = 0;
-        int bestStrikes = recentStrikes(m_supervisorTurns[0].ip, now);
-        for (qsizetype k = 1; k < m_supervisorTurns.size(); ++k) {
-            const int strikes = recentStrikes(m_supervisorTurns[k].ip, now);
-            if (strikes < bestStrikes ||
-                (strikes == bestStrikes &&
-                 m_supervisorTurns[k].order > m_supervisorTurns[best].order)) {
-                best = k;
-                bestStrikes = strikes;
-            }
-        }
-        startSupervisorCheck(m_supervisorTurns.takeAt(best));
-    }
-}
-
-void StationServer::startSupervisorCheck(const SupervisorTry& request)
-{
-    m_checkRunning = true;
-    const SupervisorVerifier verifier = m_verifier;
-    m_checks.start([this, verifier, request] {
-        const bool matched = verifier ? verifier(request.login, request.password)
-                                      : SupervisorPasswordMatches(request.login, request.password);
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, matched] {
-                m_checkRunning = false;
-                finishSupervisorCheck(request.index, request.serial, request.ip, request.name,
-                                      request.reply, matched);
-                takeSupervisorTurns();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-bool StationServer::takeSupervisorCheck()
-{
-    if (m_checkRunning)
-        return false;
-    const QDateTime now = Clock::instance().now();
-    if (m_checkTokensAt.isValid()) {
-        const double secs = double(std::max<qint64>(0, m_checkTokensAt.msecsTo(now))) / 1000.0;
-        m_checkTokens = std::min(double(kSupervisorChecksBurst),
-                                 m_checkTokens + secs * kSupervisorChecksPerSecond);
-    }
-    m_checkTokensAt = now;
-    if (m_checkTokens < 1)
-        return false;
-    m_checkTokens -= 1;
-    return true;
-}
-
-void StationServer::finishSupervisorCheck(int i, quint64 serial, const QString& ip,
-                                          const QString& name, const QString& reply, bool matched)
-{
-    NonBlockingMessages guard;
-    SupervisorTries& tries = m_supervisorTries[ip];
-    tries.inFlight = false;
-    if (matched) {
-        m_supervisorTries.remove(ip);
-    } else {
-        ++tries.failures;
-        const int wait = std::min(kSupervisorWaitMaxSecs, 1 << std::min(tries.failures - 1, 6));
-        tries.until = Clock::instance().now().addSecs(wait);
-        ++tries.strikes;
-        tries.lastStrike = Clock::instance().now();
-    }
-    answerSupervisorCheck(i, serial, name, reply, matched);
+    // A try waiting for its turn holds the connection's later frames back with it.
+    if (m_supervisor.check({i, m_slots[i].serial, ip, name, password, reply}, login))
+        m_slots[i].waiting = true;
 }
 
 void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& name,
@@ -1673,7 +1534,7 @@ void StationServer::onTick()
 {
     NonBlockingMessages guard;
     // Supervisor tries waiting for a turn: one may have been earned, or waited too long.
-    takeSupervisorTurns();
+    m_supervisor.takeTurns();
     SendPending();
     emit ticked();
 }

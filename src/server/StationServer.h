@@ -2,6 +2,7 @@
 
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
+#include "server/SupervisorTurns.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -118,8 +119,11 @@ public:
     void setIdleLimit(int ms);
     int idleLimit() const { return m_idleLimitMs; }
     // Tests put a verification of their own in place of the password hash's.
-    using SupervisorVerifier = std::function<bool(const SupervisorLogin&, const QString&)>;
-    void setSupervisorVerifier(SupervisorVerifier verifier) { m_verifier = std::move(verifier); }
+    using SupervisorVerifier = SupervisorTurns::Verifier;
+    void setSupervisorVerifier(SupervisorVerifier verifier)
+    {
+        m_supervisor.setVerifier(std::move(verifier));
+    }
 
     static constexpr int kMaxQueuedFrames = 64;
     static constexpr int kMaxPerAddress = 8;
@@ -131,12 +135,12 @@ public:
     static constexpr int kKeepAliveProbes = 3;
     // Supervisor checks of all addresses together: one at a time, and at most this many in
     // a burst, earned back at this many a second.
-    static constexpr int kSupervisorChecksBurst = 3;
-    static constexpr int kSupervisorChecksPerSecond = 1;
+    static constexpr int kSupervisorChecksBurst = SupervisorTurns::kChecksBurst;
+    static constexpr int kSupervisorChecksPerSecond = SupervisorTurns::kChecksPerSecond;
     // A try waits this long at most for its turn; then it is refused unchecked.
-    static constexpr int kSupervisorTurnWaitSecs = 10;
+    static constexpr int kSupervisorTurnWaitSecs = SupervisorTurns::kTurnWaitSecs;
     // How long an address's failed or unchecked tries put it behind the others.
-    static constexpr int kSupervisorStrikeMemorySecs = 600;
+    static constexpr int kSupervisorStrikeMemorySecs = SupervisorTurns::kStrikeMemorySecs;
 
     // Lines the logs keep; older lines go.
     static constexpr int kSessionLogLines = 500;
@@ -236,30 +240,6 @@ private:
         std::function<void()> work;
         quint64 id = 0;
     };
-    // Failed supervisor checks of one address.
-    struct SupervisorTries
-    {
-        int failures = 0;
-        QDateTime until;
-        // A try of the address waits for its turn or is being checked.
-        bool inFlight = false;
-        // Wrong passwords and tries refused for want of a turn, and the last of them.
-        int strikes = 0;
-        QDateTime lastStrike;
-    };
-    // A supervisor try waiting for its turn.
-    struct SupervisorTry
-    {
-        int index = 0;
-        quint64 serial = 0;
-        QString ip;
-        QString name;
-        QString password;
-        QString reply;
-        SupervisorLogin login;
-        quint64 order = 0;
-        QDateTime queuedAt;
-    };
     // A running session and the connection that runs it: the one that started it or last
     // claimed it (a USAGE with its key, adoption after a restart).
     struct Run
@@ -284,14 +264,8 @@ private:
     void readUnreadData();
     void namePass(int index, const QString& msg);
     void checkSupervisor(int index, const QString& name, const QString& password);
-    void finishSupervisorCheck(int index, quint64 serial, const QString& ip, const QString& name,
-                               const QString& reply, bool matched);
     void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
                                bool matched);
-    void takeSupervisorTurns();
-    void startNextSupervisorCheck();
-    void startSupervisorCheck(const SupervisorTry& request);
-    int recentStrikes(const QString& ip, const QDateTime& now) const;
     void queueReply(int index, const QString& action, const QString& msg,
                     Needs needs = Needs::Nothing);
     void dispatch(int index, const QString& action, const QString& msg);
@@ -338,7 +312,6 @@ private:
     void dropRuns(int index);
     void letGo(int index, const QString& line);
     void adoptRunningSession(int index, const QString& runningKey);
-    bool takeSupervisorCheck();
     void endConnection(int index, const QString& line);
     void kick(int index);
     void freeSlot(int index);
@@ -369,12 +342,6 @@ private:
     int m_capPerAddress = 0;
     int m_capTotal = 0;
     int m_filesLimit = 0;
-    QHash<QString, SupervisorTries> m_supervisorTries;
-    QList<SupervisorTry> m_supervisorTurns;
-    quint64 m_supervisorOrder = 0;
-    bool m_checkRunning = false;
-    double m_checkTokens = kSupervisorChecksBurst;
-    QDateTime m_checkTokensAt;
     // The transaction of the frames of this tick.
     bool m_batchOpen = false;
     // The last try to open it met a write lock held by another connection (another program).
@@ -403,9 +370,15 @@ private:
     QElapsedTimer m_monotonic;
     QTimer m_idleCheck;
     int m_idleLimitMs = kIdleLimitMs;
-    SupervisorVerifier m_verifier;
     ServerLog m_sessionLog{kSessionLogLines};
     ServerLog m_infoLog{kInfoLogLines};
-    // Last, so that it is the first to go: its workers finish before the rest does.
-    QThreadPool m_checks;
+    // Last, so that it is the first to go: its checks finish before the rest does.
+    SupervisorTurns m_supervisor{
+        [this](const SupervisorTurns::Try& t, bool matched) {
+            answerSupervisorCheck(t.index, t.serial, t.name, t.reply, matched);
+        },
+        [this](const SupervisorTurns::Try& t) {
+            return t.index >= m_slots.size() || m_slots[t.index].serial != t.serial ||
+                   slotFree(t.index);
+        }};
 };
