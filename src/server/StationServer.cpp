@@ -94,20 +94,6 @@ std::optional<std::pair<QString, QString>> refusalOf(const QString& action)
     return std::nullopt;
 }
 
-// Marks the server's own code as running: writes held for the tick are not committed under
-// it when it uses the shared connection.
-class OwnAccess
-{
-public:
-    explicit OwnAccess(int& depth) : m_depth(depth) { ++m_depth; }
-    ~OwnAccess() { --m_depth; }
-    OwnAccess(const OwnAccess&) = delete;
-    OwnAccess& operator=(const OwnAccess&) = delete;
-
-private:
-    int& m_depth;
-};
-
 // Whether writing this status changes the station's row (an unchanged one is not rewritten).
 bool statusChanges(const QString& ip, const QString& status)
 {
@@ -150,19 +136,11 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     m_monotonic.start();
     connect(&m_idleCheck, &QTimer::timeout, this, &StationServer::checkIdle);
     setIdleLimit(kIdleLimitMs);
-    Connection::setHeldWritesRelease(
-        [this](sqlite3* db, bool waiting) { onHeldWritesWanted(db, waiting); });
-    SetSessionEndListener(this, [this](const SessionEndMade& end) {
-        if (m_batchOpen && m_workDepth > 0)
-            m_batchEnds.append(end);
-    });
 }
 
 StationServer::~StationServer()
 {
     stop();
-    RemoveSessionEndListener(this);
-    Connection::setHeldWritesRelease({});
 }
 
 void StationServer::setIdleLimit(int ms)
@@ -197,9 +175,9 @@ bool StationServer::start(int port)
                        .arg(e.text()));
     }
     // Before any station is served: the ends an earlier run could not write.
-    loadWaiting();
-    endAgain();
-    commitBatch();
+    m_batch.loadWaiting();
+    m_batch.endAgain();
+    m_batch.commit();
     m_port = port;
     m_listenError.clear();
     const bool listening = listenNow();
@@ -214,11 +192,7 @@ void StationServer::releaseAll()
     // The file is about to be replaced: what it did not keep is not to be written into
     // another. The file of waiting ends keeps them for their own file (a restore that fails
     // leaves it in place).
-    m_undoneEnds.clear();
-    m_waiting.clear();
-    m_againInBatch.clear();
-    m_endsDatabase.clear();
-    m_endsSalt.clear();
+    m_batch.forget();
 }
 
 bool StationServer::resume()
@@ -274,14 +248,14 @@ bool StationServer::listenNow()
 void StationServer::stop()
 {
     // A last try for the session ends not yet on the disk, and the work waiting for a tick.
-    endAgain();
+    m_batch.endAgain();
     runHeld();
-    commitBatch();
-    if (!m_waiting.isEmpty()) {
+    m_batch.commit();
+    if (const int waiting = m_batch.waitingCount(); waiting > 0) {
         const QString line =
             QStringLiteral("%1 session end(s) could not be written into the database; they "
                            "are kept in %2 and made, each at its own time, at the next start")
-                .arg(m_waiting.size())
+                .arg(waiting)
                 .arg(QDir::toNativeSeparators(WaitingEndsFile()));
         AddInfoLog(line);
         qWarning("%s", qPrintable(line));
@@ -388,7 +362,7 @@ void StationServer::refuse(QTcpSocket* socket, const QString& ip, const QString&
 void StationServer::onNewConnection()
 {
     NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket* socket = m_listener->nextPendingConnection();
         if (!socket)
@@ -534,7 +508,7 @@ void StationServer::readFrom(int i)
     // be read as one frame too long: the station goes now rather than when the wait ends.
     if (mustWait(i)) {
         if (socket && socket->bytesAvailable() > kMaxFrameLength) {
-            const OwnAccess access(m_ownWork);
+            const TickBatch::OwnWork access(m_batch);
             tooLong(socket->bytesAvailable());
             return;
         }
@@ -542,7 +516,7 @@ void StationServer::readFrom(int i)
         return;
     }
     m_slots[i].unread = false;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     QElapsedTimer timer;
     timer.start();
     m_slots[i].lastHeard = m_monotonic.elapsed();
@@ -596,7 +570,7 @@ void StationServer::kick(int i)
 {
     if (!isConnected(i) || slotFree(i))
         return;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     const QString ip = m_slots[i].remoteIP;
     holdWork([ip] { SetComStatus(ip, kStatusDisconnect); });
     AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
@@ -651,7 +625,7 @@ void StationServer::endConnection(int i, const QString& line)
 {
     if (slotFree(i))
         return;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     const QString ip = m_slots[i].remoteIP;
     const QStringList runs = runsOf(i);
     const bool last = m_perAddress.value(ip) <= 1;
@@ -718,8 +692,8 @@ void StationServer::queueReply(int i, const QString& action, const QString& msg,
                        .arg(i)
                        .arg(m_slots[i].remoteIP, dropped.action));
     }
-    const bool held = needs != Needs::Nothing && m_batchOpen;
-    queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batchNo : 0});
+    const bool held = needs != Needs::Nothing && m_batch.isOpen();
+    queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
 }
 
 bool StationServer::memberMayAsk(int i, const QString& memNoText) const
@@ -805,13 +779,13 @@ void StationServer::HandleMessage(const QString& frame, int i)
     if (i < 1 || i >= m_slots.size())
         return;
     NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     QString action, stationIP, msg;
     ParseMessage(frame, action, stationIP, msg);
     if (!action.isEmpty() && !stationIP.isEmpty()) {
         // A frame whose work writes waits for the tick, and the later frames of its
         // connection with it, to be answered in order; the others are answered at once.
-        if (!m_batchOpen && (m_slots[i].held > 0 || frameWrites(i, action, msg))) {
+        if (!m_batch.isOpen() && (m_slots[i].held > 0 || frameWrites(i, action, msg))) {
             ++m_slots[i].held;
             const quint64 id = ++m_heldFrames;
             m_slots[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
@@ -829,7 +803,7 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
     const SessionState before = sessionState(i);
     const quint64 serial = m_slots[i].serial;
     const qsizetype queued = m_slots[i].queue.size();
-    if (!runWork([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
+    if (!m_batch.run([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
         m_slots[i].serial == serial && m_slots[i].socket) {
         // The frame's work was undone: so is what it changed of the connection and what it
         // answered; the station gets its action's refusal.
@@ -858,9 +832,9 @@ bool StationServer::frameWrites(int i, const QString& action, const QString& msg
 
 void StationServer::holdWork(std::function<void()> work, const QList<SessionEndMade>& ends)
 {
-    if (m_batchOpen) {
-        makeEnds(ends);
-        runWork(work);
+    if (m_batch.isOpen()) {
+        m_batch.makeEnds(ends);
+        m_batch.run(work);
         return;
     }
     m_held.append({0, 0, QString(), ends, std::move(work)});
@@ -871,23 +845,23 @@ void StationServer::runHeld()
     if (m_held.isEmpty())
         return;
     NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
-    openBatch(false);
-    if (!m_batchOpen && m_fileLocked) {
+    const TickBatch::OwnWork access(m_batch);
+    m_batch.open();
+    if (!m_batch.isOpen() && m_batch.fileLocked()) {
         // Another program holds the file: the work waits for a later tick, and the session
         // ends among it are kept on the disk meanwhile, each with its own time.
         for (HeldWork& work : m_held)
             if (!work.ends.isEmpty())
-                endsUndone(std::exchange(work.ends, {}));
+                m_batch.endsUndone(std::exchange(work.ends, {}));
         return;
     }
     // Without a batch (the file refused it for another reason) each write commits on its own.
     const QList<HeldWork> held = std::exchange(m_held, {});
     for (const HeldWork& work : held) {
         if (work.frame.isEmpty()) {
-            makeEnds(work.ends);
+            m_batch.makeEnds(work.ends);
             if (work.work)
-                runWork(work.work);
+                m_batch.run(work.work);
             continue;
         }
         const int i = work.index;
@@ -915,19 +889,6 @@ void StationServer::runHeld()
     scheduleDrain();
 }
 
-void StationServer::makeEnds(const QList<SessionEndMade>& ends)
-{
-    QList<SessionEndMade> failed;
-    for (const SessionEndMade& end : ends) {
-        SessionEndResult result = SessionEndResult::Failed;
-        runWork([&] { result = EndSessionAgain(end); });
-        if (result == SessionEndResult::Failed)
-            failed << end;
-    }
-    if (!failed.isEmpty())
-        endsUndone(failed);
-}
-
 QString StationServer::presentStatus(const QString& ip) const
 {
     bool connected = false;
@@ -949,7 +910,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
         namePass(i, msg);
     } else if (action == QLatin1String("LOGIN")) {
         m_busy = true;
-        if (m_batchOpen)
+        if (m_batch.isOpen())
             m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
         QString f1, f2, f3, f4;
         SplitFields(msg, f1, f2, f3, f4);
@@ -993,7 +954,7 @@ void StationServer::dispatch(int i, const QString& action, const QString& msg)
         }
     } else if (action == QLatin1String("LOGOUT")) {
         m_busy = true;
-        if (m_batchOpen)
+        if (m_batch.isOpen())
             m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
         m_slots[i].checkedUser.clear();
         if (LogoutStation(ip, msg, LogoutBy::Station, m_slots[i].ownBookNo)) {
@@ -1105,124 +1066,6 @@ void StationServer::setSessionState(int i, const SessionState& state)
         claim(i, key);
 }
 
-bool StationServer::runWork(const std::function<void()>& work)
-{
-    const bool outer = m_workDepth == 0;
-    const OwnAccess access(m_ownWork);
-    ++m_workDepth;
-    bool savepoint = false;
-    const qsizetype endsBefore = m_batchEnds.size();
-    if (outer && m_batchOpen) {
-        try {
-            SharedConnection().exec(QStringLiteral("SAVEPOINT kov_frame"));
-            savepoint = true;
-        } catch (const DbError&) {
-        }
-    }
-    bool ok = true;
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ok = false;
-        if (savepoint) {
-            try {
-                SharedConnection().exec(QStringLiteral("ROLLBACK TO kov_frame"));
-            } catch (const DbError&) {
-            }
-            // The session ends the frame wrote are undone with it, but their stations
-            // may be gone: they are made again.
-            if (endsBefore < m_batchEnds.size()) {
-                const QList<SessionEndMade> undone = m_batchEnds.mid(endsBefore);
-                m_batchEnds.resize(endsBefore);
-                endsUndone(undone);
-            }
-        }
-        AddInfoLog(QStringLiteral("Database error [%1]; that frame's work was undone")
-                       .arg(QString::fromUtf8(e.what())));
-    }
-    if (savepoint) {
-        try {
-            SharedConnection().exec(QStringLiteral("RELEASE kov_frame"));
-        } catch (const DbError&) {
-        }
-    }
-    --m_workDepth;
-    return ok;
-}
-
-void StationServer::openBatch(bool wait)
-{
-    try {
-        Connection& db = SharedConnection();
-        if (m_batchOpen) {
-            if (db.handle() == m_batchDb && db.inTransaction())
-                return;
-            // Gone without its commit (the connection was closed under it).
-            commitBatch();
-        }
-        // Someone else's transaction: the work is part of it.
-        if (db.inTransaction())
-            return;
-        if (wait)
-            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            db.execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
-        m_fileLocked = false;
-        m_batchOpen = true;
-        m_batchDb = db.handle();
-        ++m_batchNo;
-        StationNotifier::instance().hold();
-    } catch (const DbError& e) {
-        const int primary = e.code() & 0xFF;
-        m_fileLocked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-        // Each write then commits on its own.
-    }
-}
-
-bool StationServer::commitBatch()
-{
-    if (!m_batchOpen)
-        return true;
-    ++m_ownWork;
-    m_batchOpen = false;
-    bool ok = false;
-    QString why = QStringLiteral("the transaction was gone");
-    try {
-        Connection& db = SharedConnection();
-        if (db.handle() == m_batchDb && db.inTransaction()) {
-            db.exec(QStringLiteral("COMMIT"));
-            ok = true;
-        }
-    } catch (const DbError& e) {
-        why = e.text();
-        try {
-            SharedConnection().exec(QStringLiteral("ROLLBACK"));
-        } catch (const DbError&) {
-        }
-    }
-    m_batchDb = nullptr;
-    if (!ok) {
-        AddInfoLog(QStringLiteral("Database error [%1]; the logins and logouts of that tick "
-                                  "were undone")
-                       .arg(why));
-        undoBatch(m_batchNo);
-        // Every session end of the tick is made again, with its own time, until it is on
-        // the disk: soon, before the stations' next frames can overtake it.
-        if (!m_batchEnds.isEmpty())
-            endsUndone(std::exchange(m_batchEnds, {}));
-    } else if (!m_againInBatch.isEmpty()) {
-        // Made again and on the disk now: no longer waiting.
-        for (const SessionEndMade& end : m_againInBatch)
-            m_waiting.removeAll(end);
-        keepWaiting();
-    }
-    m_againInBatch.clear();
-    m_batchEnds.clear();
-    m_batchFrames.clear();
-    --m_ownWork;
-    return ok;
-}
-
 void StationServer::undoBatch(quint64 batch)
 {
     for (auto it = m_batchFrames.crbegin(); it != m_batchFrames.crend(); ++it)
@@ -1243,135 +1086,6 @@ void StationServer::undoBatch(quint64 batch)
         }
 }
 
-void StationServer::endAgain()
-{
-    if (m_undoneEnds.isEmpty() || m_endingAgain)
-        return;
-    NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
-    // While another program holds the file's write lock nothing can be written: the ends
-    // wait for a later tick, which does not wait for the lock either.
-    if (!m_batchOpen)
-        openBatch(false);
-    try {
-        if (!m_batchOpen && !SharedConnection().inTransaction())
-            return;
-    } catch (const DbError&) {
-        return;
-    }
-    m_endingAgain = true;
-    const QList<SessionEndMade> ends = std::exchange(m_undoneEnds, {});
-    QList<SessionEndMade> failed;
-    bool settled = false;
-    for (const SessionEndMade& end : ends) {
-        // Each in a savepoint of its own: one that fails does not take the others with it.
-        SessionEndResult result = SessionEndResult::Failed;
-        runWork([&] {
-            result = EndSessionAgain(end);
-            if (result == SessionEndResult::Ended)
-                settleEndMadeAgain(end);
-        });
-        if (result == SessionEndResult::Failed) {
-            failed << end;
-        } else if (result == SessionEndResult::Ended && m_batchOpen) {
-            // On the disk with the batch's commit.
-            m_againInBatch << end;
-        } else {
-            // Written on its own, or nothing left to end (made before a kill, say).
-            m_waiting.removeAll(end);
-            settled = true;
-        }
-    }
-    // Ended again, each is in the batch's list of ends until its commit; a refused one is
-    // tried again at the next tick.
-    m_undoneEnds = failed + m_undoneEnds;
-    m_endingAgain = false;
-    if (settled)
-        keepWaiting();
-}
-
-void StationServer::endsUndone(const QList<SessionEndMade>& ends)
-{
-    bool added = false;
-    for (const SessionEndMade& end : ends) {
-        if (!m_undoneEnds.contains(end))
-            m_undoneEnds << end;
-        if (!m_waiting.contains(end)) {
-            m_waiting << end;
-            added = true;
-        }
-    }
-    if (added)
-        keepWaiting();
-    if (!m_endingAgain)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                // Made and committed at once: the lock is not kept until the tick.
-                if (m_batchOpen)
-                    return;
-                endAgain();
-                commitBatch();
-                if (!m_batchOpen)
-                    StationNotifier::instance().release();
-            },
-            Qt::QueuedConnection);
-}
-
-void StationServer::keepWaiting()
-{
-    if (m_endsDatabase.isEmpty())
-        return;
-    QList<WaitingEnd> ends;
-    for (const SessionEndMade& end : m_waiting)
-        ends.append({end.ip, end.sessionKey, end.at});
-    if (!SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends))
-        AddInfoLog(QStringLiteral("The session ends waiting to be made could not be kept in %1; "
-                                  "they are made while the program runs")
-                       .arg(QDir::toNativeSeparators(WaitingEndsFile())));
-}
-
-void StationServer::loadWaiting()
-{
-    QString database;
-    QByteArray salt;
-    try {
-        Connection& db = SharedConnection();
-        database = db.path();
-        salt = db.salt();
-    } catch (const DbError& e) {
-        AddInfoLog(QStringLiteral("Database error [%1] while reading the session ends waiting "
-                                  "to be made")
-                       .arg(e.text()));
-        return;
-    }
-    // Ends of another file (the database was replaced meanwhile) stay with their file.
-    if (database != m_endsDatabase || salt != m_endsSalt) {
-        m_undoneEnds.clear();
-        m_waiting.clear();
-        m_againInBatch.clear();
-    }
-    m_endsDatabase = database;
-    m_endsSalt = salt;
-    int dropped = 0;
-    const QList<WaitingEnd> kept = LoadWaitingEnds(database, salt, &dropped);
-    if (dropped > 0)
-        AddInfoLog(QStringLiteral("%1 session end(s) waiting for a database file that has been "
-                                  "replaced since were dropped")
-                       .arg(dropped));
-    for (const WaitingEnd& end : kept) {
-        const SessionEndMade made{end.ip, end.sessionKey, end.at};
-        if (!m_waiting.contains(made))
-            m_waiting << made;
-        if (!m_undoneEnds.contains(made))
-            m_undoneEnds << made;
-    }
-    if (!kept.isEmpty())
-        AddInfoLog(QStringLiteral("%1 session end(s) that could not be written before are made "
-                                  "now, each at its own time")
-                       .arg(kept.size()));
-}
-
 void StationServer::settleEndMadeAgain(const SessionEndMade& end)
 {
     const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
@@ -1388,25 +1102,6 @@ void StationServer::settleEndMadeAgain(const SessionEndMade& end)
         }
     }
     SetComStatus(end.ip, presentStatus(end.ip));
-}
-
-void StationServer::onHeldWritesWanted(sqlite3* db, bool waiting)
-{
-    // Inside the server's own work the frame is not whole yet: a transaction there becomes
-    // part of it.
-    if (!m_batchOpen || m_ownWork > 0 || QThread::currentThread() != thread())
-        return;
-    if (waiting ? db == m_batchDb : db != m_batchDb)
-        return;
-    commitBatch();
-    // The views read through connections of their own, possibly the one waiting now.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_batchOpen)
-                StationNotifier::instance().release();
-        },
-        Qt::QueuedConnection);
 }
 
 void StationServer::checkIdle()
@@ -1544,13 +1239,13 @@ void StationServer::SendPending()
     // Nothing is answered before its work is on the disk: the writing work of this tick is
     // done and committed together first, with the session ends an earlier tick could not
     // keep.
-    endAgain();
+    m_batch.endAgain();
     QElapsedTimer timer;
     timer.start();
     runHeld();
     const qint64 heldNs = timer.nsecsElapsed();
-    commitBatch();
-    if (!m_batchOpen)
+    m_batch.commit();
+    if (!m_batch.isOpen())
         StationNotifier::instance().release();
     timer.start();
     int sent = 0;

@@ -3,6 +3,7 @@
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
 #include "server/SupervisorTurns.h"
+#include "server/TickBatch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -271,9 +272,6 @@ private:
     void dispatch(int index, const QString& action, const QString& msg);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
-    // Runs the server's own database work; the outermost in a savepoint of the batch when
-    // one is open, else on its own.
-    bool runWork(const std::function<void()>& work);
     void handleFrame(int index, const QString& action, const QString& msg);
     // The frame's work writes into the file (as far as can be told before it runs).
     bool frameWrites(int index, const QString& action, const QString& msg);
@@ -281,26 +279,15 @@ private:
     void holdWork(std::function<void()> work, const QList<SessionEndMade>& ends = {});
     // The tick's writing work, in one batch when the write lock is free at once.
     void runHeld();
-    void makeEnds(const QList<SessionEndMade>& ends);
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.
     QString presentStatus(const QString& ip) const;
-    // `wait`: for a write lock another connection holds, as long as the busy timeout.
-    void openBatch(bool wait = true);
-    bool commitBatch();
+    // A batch whose commit failed: the logins and logouts in it are taken back.
     void undoBatch(quint64 batch);
-    // Makes again the session ends whose writes were undone (a failed commit, a frame's
-    // work undone after its end was written), each with the time it had.
-    void endAgain();
-    // Ends whose writes did not reach the file: kept on the disk at once, made again soon.
-    void endsUndone(const QList<SessionEndMade>& ends);
-    void keepWaiting();
-    void loadWaiting();
     // After such an end is on its way: the station's status and its connections as the
     // end would have left them.
     void settleEndMadeAgain(const SessionEndMade& end);
-    void onHeldWritesWanted(sqlite3* db, bool waiting);
     void checkIdle();
     bool hasNewerSpeaker(int index) const;
     int commandTarget(const QString& ip) const;
@@ -342,31 +329,19 @@ private:
     int m_capPerAddress = 0;
     int m_capTotal = 0;
     int m_filesLimit = 0;
-    // The transaction of the frames of this tick.
-    bool m_batchOpen = false;
-    // The last try to open it met a write lock held by another connection (another program).
-    bool m_fileLocked = false;
-    sqlite3* m_batchDb = nullptr;
-    quint64 m_batchNo = 0;
+    // The transaction of the tick's writing work, and the session ends made again.
+    TickBatch m_batch{{[this](quint64 batch, bool committed) {
+                           if (!committed)
+                               undoBatch(batch);
+                           m_batchFrames.clear();
+                       },
+                       [this](const SessionEndMade& end) { settleEndMadeAgain(end); },
+                       [this](const QString& line) { AddInfoLog(line); }}};
+    // The logins and logouts of the open batch.
     QList<BatchFrame> m_batchFrames;
     // The writing work since the last tick, in the order it came.
     QList<HeldWork> m_held;
     quint64 m_heldFrames = 0;
-    // Session ends written in the open batch, and those whose writes were undone and are to
-    // be made again until they reach the disk (their connections may be long gone).
-    QList<SessionEndMade> m_batchEnds;
-    QList<SessionEndMade> m_undoneEnds;
-    bool m_endingAgain = false;
-    // Every undone end until its new write is on the disk, as kept in the file of waiting
-    // ends; those made again in the open batch; and the database file they belong to.
-    QList<SessionEndMade> m_waiting;
-    QList<SessionEndMade> m_againInBatch;
-    QString m_endsDatabase;
-    QByteArray m_endsSalt;
-    // The server's own code is running (the batch is not to be committed under it).
-    int m_ownWork = 0;
-    // Nesting of runWork: the outermost holds the frame's savepoint.
-    int m_workDepth = 0;
     QElapsedTimer m_monotonic;
     QTimer m_idleCheck;
     int m_idleLimitMs = kIdleLimitMs;
