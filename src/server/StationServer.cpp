@@ -37,77 +37,6 @@ constexpr int kDefaultMaxConnections = 1000;
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
 
-// Reads made while it lives see one state of the database, taken once.
-class ReadSnapshot
-{
-public:
-    ReadSnapshot()
-    {
-        try {
-            // Within the tick's transaction the reads share its snapshot already.
-            if (SharedConnection().inTransaction())
-                return;
-            SharedConnection().exec(QStringLiteral("BEGIN"));
-            m_open = true;
-        } catch (const DbError&) {
-            // The reads then run each on its own, as they would anyway.
-        }
-    }
-    ~ReadSnapshot()
-    {
-        if (!m_open)
-            return;
-        try {
-            SharedConnection().exec(QStringLiteral("COMMIT"));
-        } catch (const DbError&) {
-            try {
-                SharedConnection().exec(QStringLiteral("ROLLBACK"));
-            } catch (const DbError&) {
-            }
-        }
-    }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-private:
-    bool m_open = false;
-};
-
-// The answer a station gets when its frame's work failed and was undone; nothing for a
-// LOGOUT (as for a failed one) and for actions that are not answered.
-std::optional<std::pair<QString, QString>> refusalOf(const QString& action)
-{
-    if (action == QLatin1String("COMSTATE"))
-        return std::pair{QStringLiteral("DONE"), kDoneComState};
-    if (action == QLatin1String("NAMEPASS"))
-        return std::pair{QStringLiteral("DONE"), kDoneNamePassFailed};
-    if (action == QLatin1String("LOGIN"))
-        return std::pair{QStringLiteral("DONE"), kDoneLoginFailed};
-    if (action == QLatin1String("USAGE"))
-        return std::pair{QStringLiteral("DONE"), kDoneNoSession};
-    if (action == QLatin1String("SETPASS"))
-        return std::pair{QStringLiteral("DONE"), kDoneSetPass};
-    if (action == QLatin1String("GETPASS"))
-        return std::pair{QStringLiteral("GETPASS"), QStringLiteral("?%")};
-    if (action == QLatin1String("GETBONUS"))
-        return std::pair{QStringLiteral("GETBONUS"), QStringLiteral("0")};
-    return std::nullopt;
-}
-
-// Whether writing this status changes the station's row (an unchanged one is not rewritten).
-bool statusChanges(const QString& ip, const QString& status)
-{
-    try {
-        const QVariant current = SharedConnection().scalar(
-            QStringLiteral("SELECT ComStatus FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo "
-                           "LIMIT 1"),
-            {ip});
-        return current.isValid() && (current.isNull() || current.toString() != status);
-    } catch (const DbError&) {
-        return true;
-    }
-}
-
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
 QString dottedAddress(const QHostAddress& address)
@@ -696,49 +625,6 @@ void StationServer::queueReply(int i, const QString& action, const QString& msg,
     queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
 }
 
-bool StationServer::memberMayAsk(int i, const QString& memNoText) const
-{
-    const auto memNo = ParseWholeNumber(memNoText);
-    return memNo && m_slots[i].member && *m_slots[i].member == *memNo;
-}
-
-bool StationServer::memberSessionRuns(int i, const QString& memNoText) const
-{
-    const auto memNo = ParseWholeNumber(memNoText);
-    const Slot& slot = m_slots[i];
-    if (!memNo || !slot.sessionMember || *slot.sessionMember != *memNo || slot.ownBookNo == 0)
-        return false;
-    // Ended meanwhile at the counter, it is over for this connection too.
-    try {
-        return RunningBooking::find(slot.ownBookNo, QStringLiteral("Mem"), QString::number(*memNo))
-            .has_value();
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
-void StationServer::namePass(int i, const QString& msg)
-{
-    // Each NAMEPASS starts afresh: only its own success names a user or a member.
-    m_slots[i].checkedUser.clear();
-    m_slots[i].member.reset();
-    QString f1, f2, f3, f4;
-    SplitFields(msg, f1, f2, f3, f4);
-    if (f1 == QLatin1String("Admin") && !f2.isEmpty() && IsNumericText(f4) && RoundedDay(f4)) {
-        checkSupervisor(i, f2, f3);
-        return;
-    }
-    QString reply = msg;
-    if (CheckNamePass(m_slots[i].remoteIP, reply)) {
-        m_slots[i].checkedUser = f1 + QLatin1Char('_') + f2;
-        if (f1 == QLatin1String("Mem"))
-            m_slots[i].member = ParseWholeNumber(f2);
-        queueReply(i, QStringLiteral("NAMEPASS"), reply);
-    } else {
-        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
-    }
-}
-
 void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
 {
     const QString ip = m_slots[i].remoteIP;
@@ -785,7 +671,7 @@ void StationServer::HandleMessage(const QString& frame, int i)
     if (!action.isEmpty() && !stationIP.isEmpty()) {
         // A frame whose work writes waits for the tick, and the later frames of its
         // connection with it, to be answered in order; the others are answered at once.
-        if (!m_batch.isOpen() && (m_slots[i].held > 0 || frameWrites(i, action, msg))) {
+        if (!m_batch.isOpen() && (m_slots[i].held > 0 || m_handlers.frameWrites(i, action, msg))) {
             ++m_slots[i].held;
             const quint64 id = ++m_heldFrames;
             m_slots[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
@@ -803,7 +689,7 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
     const SessionState before = sessionState(i);
     const quint64 serial = m_slots[i].serial;
     const qsizetype queued = m_slots[i].queue.size();
-    if (!m_batch.run([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
+    if (!m_batch.run([&] { m_handlers.dispatch(i, action, msg); }) && i < m_slots.size() &&
         m_slots[i].serial == serial && m_slots[i].socket) {
         // The frame's work was undone: so is what it changed of the connection and what it
         // answered; the station gets its action's refusal.
@@ -811,23 +697,9 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
         QList<Outbound>& queue = m_slots[i].queue;
         while (queue.size() > queued)
             queue.removeLast();
-        if (const auto refusal = refusalOf(action))
+        if (const auto refusal = FrameHandlers::refusal(action))
             queueReply(i, refusal->first, refusal->second);
     }
-}
-
-bool StationServer::frameWrites(int i, const QString& action, const QString& msg)
-{
-    const QString& ip = m_slots[i].remoteIP;
-    // The frames every station sends each second write only when the status changes.
-    if (action == QLatin1String("USAGE"))
-        return statusChanges(ip, kStatusOccupied);
-    if (action == QLatin1String("DATETIME"))
-        return statusChanges(ip, RunningSessionKey(ip).isEmpty() ? kStatusFree : kStatusOccupied);
-    if (action == QLatin1String("COMSTATE"))
-        return statusChanges(ip, msg);
-    return action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
-           action == QLatin1String("SETPASS");
 }
 
 void StationServer::holdWork(std::function<void()> work, const QList<SessionEndMade>& ends)
@@ -899,129 +771,12 @@ QString StationServer::presentStatus(const QString& ip) const
                                              : kStatusOccupied;
 }
 
-void StationServer::dispatch(int i, const QString& action, const QString& msg)
+void StationServer::sessionChanging(int i)
 {
-    // Every action works on the connection's own address, never the one in the frame.
-    const QString ip = m_slots[i].remoteIP;
-    if (action == QLatin1String("COMSTATE")) {
-        SetComStatus(ip, msg);
-        queueReply(i, QStringLiteral("DONE"), kDoneComState);
-    } else if (action == QLatin1String("NAMEPASS")) {
-        namePass(i, msg);
-    } else if (action == QLatin1String("LOGIN")) {
-        m_busy = true;
-        if (m_batch.isOpen())
-            m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        // The supervisor and members log in only after their password was checked on
-        // this connection; the supervisor only under the settings row's name.
-        const QString user = f1 + QLatin1Char('_') + f2;
-        bool allowed = true;
-        if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
-            allowed = !f2.isEmpty() && m_slots[i].checkedUser == user;
-        if (allowed && f1 == QLatin1String("Admin"))
-            allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
-        m_slots[i].checkedUser.clear();
-        m_slots[i].member.reset();
-        m_slots[i].sessionMember.reset();
-        m_slots[i].ownBookNo = 0;
-        bool ok = false;
-        QString reply = msg;
-        if (allowed) {
-            CloseOpenSessions(ip);
-            QString key = m_slots[i].sessionKey;
-            ok = LoginStation(ip, i, reply, key, this);
-            m_slots[i].sessionKey = key;
-        }
-        if (ok) {
-            SetComStatus(ip, kStatusOccupied);
-            AddSessionLog(m_slots[i].userName +
-                          QStringLiteral(" just logged into the server using computer %1.")
-                              .arg(GetComNoByIP(ip)));
-            if (f1 == QLatin1String("Mem")) {
-                m_slots[i].member = ParseWholeNumber(f2);
-                m_slots[i].sessionMember = m_slots[i].member;
-            }
-            if (f1 != QLatin1String("Admin"))
-                m_slots[i].ownBookNo = reply.toInt();
-            // A session this connection ran before goes on being its own: it ends with the
-            // connection if no LOGOUT ends it first.
-            claim(i, m_slots[i].sessionKey);
-            queueReply(i, QStringLiteral("LOGIN"), reply, Needs::LoginCommitted);
-        } else {
-            queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
-        }
-    } else if (action == QLatin1String("LOGOUT")) {
-        m_busy = true;
-        if (m_batch.isOpen())
-            m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
-        m_slots[i].checkedUser.clear();
-        if (LogoutStation(ip, msg, LogoutBy::Station, m_slots[i].ownBookNo)) {
-            SetComStatus(ip, kStatusFree);
-            AddSessionLog(m_slots[i].userName +
-                          QStringLiteral(" just logged out from the server using computer %1.")
-                              .arg(GetComNoByIP(ip)));
-            m_slots[i].userName = kNoUserName;
-            // The member's password is no longer this station's to read or change.
-            m_slots[i].sessionMember.reset();
-            const int ended = msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
-            if (ended == m_slots[i].ownBookNo)
-                m_slots[i].ownBookNo = 0;
-            // The session is over: no connection of the station runs it any more.
-            release(ip, msg);
-            queueReply(i, QStringLiteral("DONE"), kDoneLogout, Needs::LogoutCommitted);
-        }
-    } else if (action == QLatin1String("DATETIME")) {
-        // A station whose session runs (it came back after a restart or a drop and asks the
-        // time first) stays "Occupied", so that its drop still ends and charges the session.
-        const QString running = RunningSessionKey(ip);
-        SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
-        adoptRunningSession(i, running);
-        const QDateTime now = Clock::instance().now();
-        queueReply(i, QStringLiteral("DATETIME"),
-                   QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
-                       now.time().toString(QStringLiteral("HH:mm")));
-    } else if (action == QLatin1String("USAGE")) {
-        SetComStatus(ip, kStatusOccupied);
-        QString reply = msg;
-        int timed = 0;
-        int r = 0;
-        {
-            // Every running station asks each second: the check's reads share one
-            // snapshot instead of taking the file's locks once per query.
-            const ReadSnapshot snapshot;
-            r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
-        }
-        // A station resuming its own running session on a new connection (after either
-        // side restarted) takes its key and runs it from now on, so that a drop of this
-        // connection ends the session as usual, and only of this one.
-        if (timed != 0) {
-            if (m_slots[i].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() != timed)
-                m_slots[i].sessionKey = msg;
-            claim(i, m_slots[i].sessionKey);
-        }
-        if (r == 1)
-            queueReply(i, QStringLiteral("USAGE"), reply);
-        else if (r == -1)
-            queueReply(i, QStringLiteral("LOCK"), QString());
-        else
-            queueReply(i, QStringLiteral("DONE"), kDoneNoSession);
-    } else if (action == QLatin1String("SETPASS")) {
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        if (memberSessionRuns(i, f1))
-            SetMemberPass(msg);
-        queueReply(i, QStringLiteral("DONE"), kDoneSetPass);
-    } else if (action == QLatin1String("GETPASS")) {
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        queueReply(i, QStringLiteral("GETPASS"),
-                   memberSessionRuns(i, f1) ? GetMemberPass(msg) : QStringLiteral("?%"));
-    } else if (action == QLatin1String("GETBONUS")) {
-        queueReply(i, QStringLiteral("GETBONUS"),
-                   QString::number(memberMayAsk(i, msg) ? GetBonusPoint(msg) : 0));
-    }
+    // The connection's later data waits until it is over.
+    m_busy = true;
+    if (m_batch.isOpen())
+        m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
 }
 
 void StationServer::adoptRunningSession(int i, const QString& runningKey)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/FrameHandlers.h"
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
 #include "server/SupervisorTurns.h"
@@ -36,7 +37,7 @@ struct sqlite3;
 // disk sync a tick, and the lock is held only while that work runs. While another program
 // holds the lock, the work waits for a later tick; the other stations' reads are answered
 // meanwhile.
-class StationServer : public QObject, public StationUsers
+class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
 public:
@@ -78,7 +79,7 @@ public:
     // The debug send: queues a hand-typed frame ("ALL" accepted as the address).
     void DebugSend(const QString& text);
 
-    void AddSessionLog(const QString& text);
+    void AddSessionLog(const QString& text) override;
     void AddInfoLog(const QString& text);
     // The two logs, newest line first: station traffic, and the listener's state and socket
     // errors. Views read them while shown, when their changeCount() moved.
@@ -162,24 +163,9 @@ signals:
     void framesSent(int count, qint64 nanoseconds);
 
 private:
-    // What a reply depends on: a LOGIN or LOGOUT answered before its work was committed
-    // is taken back if the commit fails.
-    enum class Needs
-    {
-        Nothing,
-        LoginCommitted,
-        LogoutCommitted
-    };
-    struct Outbound
-    {
-        QString action;
-        QString msg;
-        Needs needs = Needs::Nothing;
-        quint64 batch = 0;
-        // The place of the answers to a frame whose work waits for the tick: they leave in
-        // the order the frames and the counter's commands came.
-        quint64 heldFrame = 0;
-    };
+    using Needs = StationConnection::Needs;
+    using Outbound = StationConnection::Outbound;
+    using Slot = StationConnection;
     // The part of a slot a frame's work changes.
     struct SessionState
     {
@@ -197,38 +183,6 @@ private:
         int index = 0;
         quint64 serial = 0;
         SessionState before;
-    };
-    struct Slot
-    {
-        QTcpSocket* socket = nullptr;
-        quint64 serial = 0; // tells a later connection in the same slot apart
-        QString sessionKey;
-        QString remoteIP;
-        QList<Outbound> queue;
-        QString userName;
-        // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
-        QString checkedUser;
-        // The member verified by the last successful NAMEPASS or LOGIN, whose bonus this
-        // connection may ask for.
-        std::optional<int> member;
-        // The member whose session this connection's LOGIN started and no LOGOUT ended:
-        // whose password it may read and change.
-        std::optional<int> sessionMember;
-        // When the connection last sent something (or connected), on the monotonic clock.
-        qint64 lastHeard = 0;
-        // It has sent at least one frame.
-        bool spoke = false;
-        // Rises with every frame read on any connection: which one spoke last.
-        quint64 spokeOrder = 0;
-        // The booking this connection's own LOGIN started: its own, whatever its station.
-        int ownBookNo = 0;
-        // A supervisor try waits for its turn or is being verified; later frames wait for
-        // its answer.
-        bool waiting = false;
-        // Data arrived that could not be read yet.
-        bool unread = false;
-        // Frames read whose work waits for the tick's write lock.
-        int held = 0;
     };
     // Work waiting for the tick's write lock: a frame of a connection, or the database side
     // of a join or a drop (the session ends it makes, each at its own time, then the rest).
@@ -263,18 +217,21 @@ private:
     void markUnread(int index);
     void scheduleDrain();
     void readUnreadData();
-    void namePass(int index, const QString& msg);
-    void checkSupervisor(int index, const QString& name, const QString& password);
+    // What the frame handlers ask of the server.
+    StationConnection& connection(int index) override { return m_slots[index]; }
+    void reply(int index, const QString& action, const QString& msg, Needs needs) override
+    {
+        queueReply(index, action, msg, needs);
+    }
+    void sessionChanging(int index) override;
+    void checkSupervisor(int index, const QString& name, const QString& password) override;
     void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
                                bool matched);
     void queueReply(int index, const QString& action, const QString& msg,
                     Needs needs = Needs::Nothing);
-    void dispatch(int index, const QString& action, const QString& msg);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
     void handleFrame(int index, const QString& action, const QString& msg);
-    // The frame's work writes into the file (as far as can be told before it runs).
-    bool frameWrites(int index, const QString& action, const QString& msg);
     // Work that writes: in the open batch, else kept for the tick.
     void holdWork(std::function<void()> work, const QList<SessionEndMade>& ends = {});
     // The tick's writing work, in one batch when the write lock is free at once.
@@ -294,19 +251,17 @@ private:
     int runnerOf(const QString& ip) const;
     bool runValid(const Run& run) const;
     QStringList runsOf(int index) const;
-    void claim(int index, const QString& key);
-    void release(const QString& ip, const QString& key);
+    void claim(int index, const QString& key) override;
+    void release(const QString& ip, const QString& key) override;
     void dropRuns(int index);
     void letGo(int index, const QString& line);
-    void adoptRunningSession(int index, const QString& runningKey);
+    void adoptRunningSession(int index, const QString& runningKey) override;
     void endConnection(int index, const QString& line);
     void kick(int index);
     void freeSlot(int index);
     void releaseSocket(int index);
     int indexOf(QTcpSocket* socket) const;
     bool slotFree(int index) const;
-    bool memberMayAsk(int index, const QString& memNoText) const;
-    bool memberSessionRuns(int index, const QString& memNoText) const;
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
@@ -339,6 +294,7 @@ private:
                        [this](const QString& line) { AddInfoLog(line); }}};
     // The logins and logouts of the open batch.
     QList<BatchFrame> m_batchFrames;
+    FrameHandlers m_handlers{*this};
     // The writing work since the last tick, in the order it came.
     QList<HeldWork> m_held;
     quint64 m_heldFrames = 0;
