@@ -27,12 +27,6 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-const QString kUnknown = QStringLiteral("Unknown");
-const char* kSlotProperty = "kovSlot";
-// Files kept free for the database, logs and windows when the connections are counted.
-constexpr int kReservedFiles = 64;
-// Without a known open-files limit.
-constexpr int kDefaultMaxConnections = 1000;
 // After an error of the listener (out of open files) it accepts again after this pause.
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
@@ -49,10 +43,6 @@ QString dottedAddress(const QHostAddress& address)
 
 StationServer::StationServer(QObject* parent) : QObject(parent)
 {
-    Slot listener;
-    listener.remoteIP = QStringLiteral("127.0.0.1");
-    listener.userName = listener.remoteIP;
-    m_slots.append(listener);
     m_timer.setInterval(100);
     // On time to the millisecond: every reply waits for this tick.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -84,14 +74,12 @@ bool StationServer::start(int port)
     // What the file did not take before is kept with the ends waiting to be made.
     m_held.clear();
     m_activeCount = 0;
-    m_slots.resize(1);
+    m_connections.reset();
     m_unread.clear();
-    m_perAddress.clear();
-    m_runs.clear();
     const QString own = GetLocalIP();
-    m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
-    m_slots[0].userName = m_slots[0].remoteIP;
-    m_filesLimit = RaiseOpenFilesLimit();
+    m_connections[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
+    m_connections[0].userName = m_connections[0].remoteIP;
+    m_connections.setFilesLimit(RaiseOpenFilesLimit());
     // Nobody is connected yet, whatever the rows said when the program last ran.
     SetAllComStatus(kStatusDisconnect);
     // Sessions keep their start day in the file. A file of an older program that did not get
@@ -193,7 +181,7 @@ void StationServer::stop()
     m_timer.stop();
     m_idleCheck.stop();
     m_listenRetry.stop();
-    for (int i = 1; i < m_slots.size(); ++i)
+    for (int i = 1; i < m_connections.size(); ++i)
         releaseSocket(i);
     if (m_listener) {
         m_listener->close();
@@ -212,62 +200,24 @@ int StationServer::port() const
     return m_listener ? m_listener->serverPort() : 0;
 }
 
-void StationServer::setConnectionLimits(int perAddress, int total)
-{
-    m_capPerAddress = std::max(0, perAddress);
-    m_capTotal = std::max(0, total);
-}
-
-int StationServer::maxConnectionsPerAddress() const
-{
-    return m_capPerAddress > 0 ? m_capPerAddress : kMaxPerAddress;
-}
-
-int StationServer::maxConnections() const
-{
-    if (m_capTotal > 0)
-        return m_capTotal;
-    return m_filesLimit > 0 ? std::max(16, m_filesLimit - kReservedFiles) : kDefaultMaxConnections;
-}
-
 QString StationServer::remoteIP(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots[index].remoteIP : QString();
+    return index >= 0 && index < m_connections.size() ? m_connections[index].remoteIP : QString();
 }
 
 QString StationServer::userName(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots[index].userName : QString();
+    return index >= 0 && index < m_connections.size() ? m_connections[index].userName : QString();
 }
 
 QString StationServer::sessionKey(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots[index].sessionKey : QString();
+    return index >= 0 && index < m_connections.size() ? m_connections[index].sessionKey : QString();
 }
 
 int StationServer::queuedFrames(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? int(m_slots[index].queue.size()) : 0;
-}
-
-bool StationServer::isConnected(int index) const
-{
-    if (index < 1 || index >= m_slots.size())
-        return false;
-    const QTcpSocket* s = m_slots[index].socket;
-    return s && s->state() == QAbstractSocket::ConnectedState;
-}
-
-bool StationServer::slotFree(int index) const
-{
-    return m_slots[index].remoteIP == kUnknown && m_slots[index].userName == kNoUserName;
-}
-
-int StationServer::indexOf(QTcpSocket* socket) const
-{
-    const QVariant v = socket->property(kSlotProperty);
-    const int i = v.isValid() ? v.toInt() : -1;
-    return i >= 1 && i < m_slots.size() && m_slots[i].socket == socket ? i : -1;
+    return index >= 0 && index < m_connections.size() ? int(m_connections[index].queue.size()) : 0;
 }
 
 void StationServer::AddSessionLog(const QString& text)
@@ -301,15 +251,12 @@ void StationServer::onNewConnection()
         // connection takes the place of the one of that address that has been quiet longest
         // (a dead or forgotten one), not of the station's own.
         int replaced = -1;
-        if (m_perAddress.value(ip) >= maxConnectionsPerAddress()) {
-            for (int k = 1; k < m_slots.size(); ++k)
-                if (isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip &&
-                    (replaced < 0 || m_slots[k].lastHeard < m_slots[replaced].lastHeard))
-                    replaced = k;
+        if (m_connections.countOf(ip) >= maxConnectionsPerAddress()) {
+            replaced = m_connections.quietestOf(ip);
             if (replaced < 0) {
-                refuse(
-                    socket, ip,
-                    QStringLiteral("%1 connections from that address").arg(m_perAddress.value(ip)));
+                refuse(socket, ip,
+                       QStringLiteral("%1 connections from that address")
+                           .arg(m_connections.countOf(ip)));
                 continue;
             }
         }
@@ -319,27 +266,10 @@ void StationServer::onNewConnection()
             refuse(socket, ip, QStringLiteral("%1 connections in all").arg(m_activeCount));
             continue;
         }
-        int i = -1;
-        for (int k = 1; k < m_slots.size(); ++k)
-            if (!m_slots[k].socket) {
-                i = k;
-                break;
-            }
-        const bool grown = i < 0;
-        if (grown) {
-            m_slots.append(Slot());
-            i = int(m_slots.size()) - 1;
-        }
         // A slot taken by a new connection starts afresh: no key, user or reply of the
         // connection that had it before.
-        Slot& slot = m_slots[i];
-        slot = Slot();
-        slot.socket = socket;
-        slot.serial = m_nextSerial++;
-        slot.remoteIP = ip;
-        slot.userName = kNoUserName;
-        slot.lastHeard = m_monotonic.elapsed();
-        socket->setProperty(kSlotProperty, i);
+        const int i = m_connections.take(socket, ip, m_monotonic.elapsed());
+        Slot& slot = m_connections[i];
         // The socket takes in one byte more than a frame at most: what a station sends
         // beyond that while its data waits unread stays with the system, whose flow control
         // holds the station back, not in the counter's memory.
@@ -355,11 +285,7 @@ void StationServer::onNewConnection()
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
-            slot = Slot();
-            slot.remoteIP = kUnknown;
-            slot.userName = kNoUserName;
-            if (grown)
-                m_slots.removeLast();
+            m_connections.untake(i);
             continue;
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -368,10 +294,11 @@ void StationServer::onNewConnection()
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
         ++m_activeCount;
-        ++m_perAddress[ip];
+        m_connections.admit(i);
         const quint64 serial = slot.serial;
         holdWork([this, i, serial, ip] {
-            if (i >= m_slots.size() || m_slots[i].serial != serial || slotFree(i))
+            if (i >= m_connections.size() || m_connections[i].serial != serial ||
+                m_connections.slotFree(i))
                 return;
             // A station whose session still runs (it restarted, or the counter did) stays
             // "Occupied", and this connection ends that session if it drops.
@@ -396,7 +323,7 @@ void StationServer::onNewConnection()
 
 void StationServer::onReadyRead(QTcpSocket* socket)
 {
-    const int i = indexOf(socket);
+    const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
     NonBlockingMessages guard;
@@ -405,7 +332,7 @@ void StationServer::onReadyRead(QTcpSocket* socket)
 
 void StationServer::markUnread(int i)
 {
-    Slot& slot = m_slots[i];
+    Slot& slot = m_connections[i];
     // A connection waiting for its supervisor check is read when the check ends; the
     // others as soon as the busy flag clears.
     const bool listed = slot.unread;
@@ -424,11 +351,11 @@ void StationServer::scheduleDrain()
 
 void StationServer::readFrom(int i)
 {
-    QTcpSocket* socket = m_slots[i].socket;
+    QTcpSocket* socket = m_connections[i].socket;
     const auto tooLong = [&](qint64 bytes) {
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
                        .arg(i)
-                       .arg(m_slots[i].remoteIP)
+                       .arg(m_connections[i].remoteIP)
                        .arg(bytes));
         kick(i);
     };
@@ -444,12 +371,12 @@ void StationServer::readFrom(int i)
         markUnread(i);
         return;
     }
-    m_slots[i].unread = false;
+    m_connections[i].unread = false;
     const TickBatch::OwnWork access(m_batch);
     QElapsedTimer timer;
     timer.start();
-    m_slots[i].lastHeard = m_monotonic.elapsed();
-    if (!IsAllowedIP(m_slots[i].remoteIP)) {
+    m_connections[i].lastHeard = m_monotonic.elapsed();
+    if (!IsAllowedIP(m_connections[i].remoteIP)) {
         kick(i);
         return;
     }
@@ -462,10 +389,10 @@ void StationServer::readFrom(int i)
         tooLong(data.size());
         return;
     }
-    m_slots[i].spoke = true;
-    m_slots[i].spokeOrder = ++m_spokeCount;
+    m_connections[i].spoke = true;
+    m_connections.spoke(i);
     const QString frame = QString::fromLatin1(data);
-    AddSessionLog(m_slots[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
+    AddSessionLog(m_connections[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
     HandleMessage(frame, i);
     emit frameHandled(timer.nsecsElapsed());
 }
@@ -477,14 +404,14 @@ void StationServer::readUnreadData()
     // Only the connections that had data left unread, in the order it came.
     const QList<int> pending = std::exchange(m_unread, {});
     for (int i : pending) {
-        if (i >= m_slots.size() || !m_slots[i].unread)
+        if (i >= m_connections.size() || !m_connections[i].unread)
             continue;
-        m_slots[i].unread = false;
+        m_connections[i].unread = false;
         if (mustWait(i)) {
             markUnread(i);
             continue;
         }
-        if (m_slots[i].socket && m_slots[i].socket->bytesAvailable() > 0)
+        if (m_connections[i].socket && m_connections[i].socket->bytesAvailable() > 0)
             readFrom(i);
     }
 }
@@ -492,18 +419,18 @@ void StationServer::readUnreadData()
 bool StationServer::mustWait(int i) const
 {
     // A connection with many frames waiting for the write lock is read when they are done.
-    return m_busy || m_slots[i].waiting || m_slots[i].held >= kMaxQueuedFrames;
+    return m_busy || m_connections[i].waiting || m_connections[i].held >= kMaxQueuedFrames;
 }
 
 void StationServer::kick(int i)
 {
-    if (!isConnected(i) || slotFree(i))
+    if (!isConnected(i) || m_connections.slotFree(i))
         return;
     const TickBatch::OwnWork access(m_batch);
-    const QString ip = m_slots[i].remoteIP;
+    const QString ip = m_connections[i].remoteIP;
     holdWork([ip] { SetComStatus(ip, kStatusDisconnect); });
     AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
-    freeSlot(i);
+    m_connections.free(i);
     --m_activeCount;
     releaseSocket(i);
     emit connectionsChanged();
@@ -511,39 +438,39 @@ void StationServer::kick(int i)
 
 void StationServer::onDisconnected(QTcpSocket* socket)
 {
-    const int i = indexOf(socket);
+    const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
     NonBlockingMessages guard;
-    endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+    endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
 }
 
 void StationServer::onSocketError(QTcpSocket* socket, int error)
 {
-    const int i = indexOf(socket);
+    const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
     NonBlockingMessages guard;
     // A station that closes its end is a close, not an error: the close handler ends it.
     if (QAbstractSocket::SocketError(error) == QAbstractSocket::RemoteHostClosedError) {
         if (socket->state() == QAbstractSocket::UnconnectedState)
-            endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+            endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
         return;
     }
     AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3]")
                    .arg(i)
-                   .arg(m_slots[i].remoteIP, socket->errorString()));
+                   .arg(m_connections[i].remoteIP, socket->errorString()));
     switch (QAbstractSocket::SocketError(error)) {
     case QAbstractSocket::NetworkError:
     case QAbstractSocket::SocketTimeoutError:
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::TemporaryError:
-        endConnection(i, m_slots[i].remoteIP +
+        endConnection(i, m_connections[i].remoteIP +
                              QStringLiteral(" just left due to Error #%1.").arg(error));
         return;
     default:
-        if (!slotFree(i)) {
-            const QString ip = m_slots[i].remoteIP;
+        if (!m_connections.slotFree(i)) {
+            const QString ip = m_connections[i].remoteIP;
             holdWork([ip] { SetComStatus(ip, kStatusProblem); });
         }
         return;
@@ -552,12 +479,12 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
 
 void StationServer::endConnection(int i, const QString& line)
 {
-    if (slotFree(i))
+    if (m_connections.slotFree(i))
         return;
     const TickBatch::OwnWork access(m_batch);
-    const QString ip = m_slots[i].remoteIP;
-    const QStringList runs = runsOf(i);
-    const bool last = m_perAddress.value(ip) <= 1;
+    const QString ip = m_connections[i].remoteIP;
+    const QStringList runs = m_connections.runsOf(i);
+    const bool last = m_connections.countOf(ip) <= 1;
     if (!runs.isEmpty() || last) {
         // The sessions this connection runs end with it, charged now, whatever the station's
         // status says; an end the file does not take is made again later at this time.
@@ -572,40 +499,18 @@ void StationServer::endConnection(int i, const QString& line)
     // Otherwise the station is still connected on another connection and this one ran no
     // session (a stray, or one the station left): it ends nothing and the status stays.
     AddSessionLog(line);
-    freeSlot(i);
+    m_connections.free(i);
     --m_activeCount;
     releaseSocket(i);
     emit connectionsChanged();
 }
 
-void StationServer::freeSlot(int i)
-{
-    Slot& slot = m_slots[i];
-    if (slot.remoteIP != kUnknown) {
-        auto it = m_perAddress.find(slot.remoteIP);
-        if (it != m_perAddress.end() && --*it <= 0)
-            m_perAddress.erase(it);
-    }
-    dropRuns(i);
-    slot.remoteIP = kUnknown;
-    slot.userName = kNoUserName;
-    slot.checkedUser.clear();
-    slot.member.reset();
-    slot.sessionMember.reset();
-    slot.ownBookNo = 0;
-    slot.waiting = false;
-    slot.unread = false;
-    slot.spoke = false;
-    slot.spokeOrder = 0;
-    slot.held = 0;
-}
-
 void StationServer::releaseSocket(int i)
 {
-    QTcpSocket* s = m_slots[i].socket;
+    QTcpSocket* s = m_connections[i].socket;
     if (!s)
         return;
-    m_slots[i].socket = nullptr;
+    m_connections[i].socket = nullptr;
     s->disconnect(this);
     s->abort();
     s->deleteLater();
@@ -613,13 +518,13 @@ void StationServer::releaseSocket(int i)
 
 void StationServer::queueReply(int i, const QString& action, const QString& msg, Needs needs)
 {
-    QList<Outbound>& queue = m_slots[i].queue;
+    QList<Outbound>& queue = m_connections[i].queue;
     if (queue.size() >= kMaxQueuedFrames) {
         // A station that reads nothing must not hold the counter's memory: the oldest goes.
         const Outbound dropped = queue.takeFirst();
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [send queue full, %3 dropped]")
                        .arg(i)
-                       .arg(m_slots[i].remoteIP, dropped.action));
+                       .arg(m_connections[i].remoteIP, dropped.action));
     }
     const bool held = needs != Needs::Nothing && m_batch.isOpen();
     queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
@@ -627,7 +532,7 @@ void StationServer::queueReply(int i, const QString& action, const QString& msg,
 
 void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
 {
-    const QString ip = m_slots[i].remoteIP;
+    const QString ip = m_connections[i].remoteIP;
     if (!m_supervisor.mayTry(ip)) {
         queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
         return;
@@ -635,8 +540,8 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
     const SupervisorLogin login = ReadSupervisorLogin(name);
     const QString reply = NamePassReply(QStringLiteral("Admin"), name, password, kAdminTimeLeft);
     // A try waiting for its turn holds the connection's later frames back with it.
-    if (m_supervisor.check({i, m_slots[i].serial, ip, name, password, reply}, login))
-        m_slots[i].waiting = true;
+    if (m_supervisor.check({i, m_connections[i].serial, ip, name, password, reply}, login))
+        m_connections[i].waiting = true;
 }
 
 void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& name,
@@ -644,25 +549,26 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
 {
     NonBlockingMessages guard;
     // The connection may have gone meanwhile, and its slot be another's.
-    if (i < 1 || i >= m_slots.size() || m_slots[i].serial != serial || slotFree(i))
+    if (i < 1 || i >= m_connections.size() || m_connections[i].serial != serial ||
+        m_connections.slotFree(i))
         return;
-    const bool waited = m_slots[i].waiting;
-    m_slots[i].waiting = false;
+    const bool waited = m_connections[i].waiting;
+    m_connections[i].waiting = false;
     if (matched) {
-        m_slots[i].checkedUser = QStringLiteral("Admin_") + name;
+        m_connections[i].checkedUser = QStringLiteral("Admin_") + name;
         queueReply(i, QStringLiteral("NAMEPASS"), reply);
     } else {
         queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
     }
     // What the station sent meanwhile is read now, after the answer.
-    if (waited && m_slots[i].socket &&
-        (m_slots[i].unread || m_slots[i].socket->bytesAvailable() > 0))
+    if (waited && m_connections[i].socket &&
+        (m_connections[i].unread || m_connections[i].socket->bytesAvailable() > 0))
         readFrom(i);
 }
 
 void StationServer::HandleMessage(const QString& frame, int i)
 {
-    if (i < 1 || i >= m_slots.size())
+    if (i < 1 || i >= m_connections.size())
         return;
     NonBlockingMessages guard;
     const TickBatch::OwnWork access(m_batch);
@@ -671,11 +577,12 @@ void StationServer::HandleMessage(const QString& frame, int i)
     if (!action.isEmpty() && !stationIP.isEmpty()) {
         // A frame whose work writes waits for the tick, and the later frames of its
         // connection with it, to be answered in order; the others are answered at once.
-        if (!m_batch.isOpen() && (m_slots[i].held > 0 || m_handlers.frameWrites(i, action, msg))) {
-            ++m_slots[i].held;
+        if (!m_batch.isOpen() &&
+            (m_connections[i].held > 0 || m_handlers.frameWrites(i, action, msg))) {
+            ++m_connections[i].held;
             const quint64 id = ++m_heldFrames;
-            m_slots[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
-            m_held.append({i, m_slots[i].serial, frame, {}, {}, id});
+            m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
+            m_held.append({i, m_connections[i].serial, frame, {}, {}, id});
         } else {
             handleFrame(i, action, msg);
         }
@@ -687,14 +594,14 @@ void StationServer::HandleMessage(const QString& frame, int i)
 void StationServer::handleFrame(int i, const QString& action, const QString& msg)
 {
     const SessionState before = sessionState(i);
-    const quint64 serial = m_slots[i].serial;
-    const qsizetype queued = m_slots[i].queue.size();
-    if (!m_batch.run([&] { m_handlers.dispatch(i, action, msg); }) && i < m_slots.size() &&
-        m_slots[i].serial == serial && m_slots[i].socket) {
+    const quint64 serial = m_connections[i].serial;
+    const qsizetype queued = m_connections[i].queue.size();
+    if (!m_batch.run([&] { m_handlers.dispatch(i, action, msg); }) && i < m_connections.size() &&
+        m_connections[i].serial == serial && m_connections[i].socket) {
         // The frame's work was undone: so is what it changed of the connection and what it
         // answered; the station gets its action's refusal.
         setSessionState(i, before);
-        QList<Outbound>& queue = m_slots[i].queue;
+        QList<Outbound>& queue = m_connections[i].queue;
         while (queue.size() > queued)
             queue.removeLast();
         if (const auto refusal = FrameHandlers::refusal(action))
@@ -737,17 +644,17 @@ void StationServer::runHeld()
             continue;
         }
         const int i = work.index;
-        if (i >= m_slots.size() || m_slots[i].serial != work.serial || !m_slots[i].socket ||
-            slotFree(i))
+        if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
+            !m_connections[i].socket || m_connections.slotFree(i))
             continue;
-        --m_slots[i].held;
+        --m_connections[i].held;
         QString action, stationIP, msg;
         ParseMessage(work.frame, action, stationIP, msg);
         // Its answers take the place kept for them.
-        const QList<Outbound> queued = std::exchange(m_slots[i].queue, {});
+        const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
         handleFrame(i, action, msg);
-        const QList<Outbound> answers = std::exchange(m_slots[i].queue, queued);
-        QList<Outbound>& queue = m_slots[i].queue;
+        const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
+        QList<Outbound>& queue = m_connections[i].queue;
         const auto place = std::find_if(queue.begin(), queue.end(), [&](const Outbound& out) {
             return out.heldFrame == work.id;
         });
@@ -764,8 +671,8 @@ void StationServer::runHeld()
 QString StationServer::presentStatus(const QString& ip) const
 {
     bool connected = false;
-    for (int k = 1; k < m_slots.size() && !connected; ++k)
-        connected = isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip;
+    for (int k = 1; k < m_connections.size() && !connected; ++k)
+        connected = isConnected(k) && !m_connections.slotFree(k) && m_connections[k].remoteIP == ip;
     return !connected                        ? kStatusDisconnect
            : RunningSessionKey(ip).isEmpty() ? kStatusFree
                                              : kStatusOccupied;
@@ -776,7 +683,7 @@ void StationServer::sessionChanging(int i)
     // The connection's later data waits until it is over.
     m_busy = true;
     if (m_batch.isOpen())
-        m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
+        m_batchFrames.append({i, m_connections[i].serial, sessionState(i)});
 }
 
 void StationServer::adoptRunningSession(int i, const QString& runningKey)
@@ -785,12 +692,10 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
     // restarted) is taken by this one, whose drop then ends it; while another connection
     // runs it, this one takes nothing. A connection keeps the session its own LOGIN
     // started; one without takes the running session's key.
-    Slot& slot = m_slots[i];
+    Slot& slot = m_connections[i];
     if (runningKey.isEmpty())
         return;
-    const QHash<QString, Run> station = m_runs.value(slot.remoteIP);
-    const auto run = station.constFind(runningKey.section(QLatin1Char('%'), 0, 0).trimmed());
-    if (run != station.cend() && runValid(*run))
+    if (m_connections.isRun(slot.remoteIP, runningKey))
         return;
     claim(i, runningKey);
     if (slot.ownBookNo != 0)
@@ -802,21 +707,21 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
 
 StationServer::SessionState StationServer::sessionState(int i) const
 {
-    const Slot& s = m_slots[i];
-    return {s.sessionKey,    s.userName,  s.checkedUser, s.member,
-            s.sessionMember, s.ownBookNo, runsOf(i)};
+    const Slot& s = m_connections[i];
+    return {s.sessionKey,    s.userName,  s.checkedUser,          s.member,
+            s.sessionMember, s.ownBookNo, m_connections.runsOf(i)};
 }
 
 void StationServer::setSessionState(int i, const SessionState& state)
 {
-    Slot& s = m_slots[i];
+    Slot& s = m_connections[i];
     s.sessionKey = state.sessionKey;
     s.userName = state.userName;
     s.checkedUser = state.checkedUser;
     s.member = state.member;
     s.sessionMember = state.sessionMember;
     s.ownBookNo = state.ownBookNo;
-    dropRuns(i);
+    m_connections.dropRuns(i);
     for (const QString& key : state.runs)
         claim(i, key);
 }
@@ -824,30 +729,32 @@ void StationServer::setSessionState(int i, const SessionState& state)
 void StationServer::undoBatch(quint64 batch)
 {
     for (auto it = m_batchFrames.crbegin(); it != m_batchFrames.crend(); ++it)
-        if (it->index < m_slots.size() && m_slots[it->index].serial == it->serial &&
-            m_slots[it->index].socket)
+        if (it->index < m_connections.size() && m_connections[it->index].serial == it->serial &&
+            m_connections[it->index].socket)
             setSessionState(it->index, it->before);
     // A LOGIN not on the disk is refused after all; a LOGOUT not on the disk failed.
-    for (Slot& slot : m_slots)
-        for (qsizetype k = slot.queue.size() - 1; k >= 0; --k) {
-            Outbound& out = slot.queue[k];
+    for (int i = 0; i < m_connections.size(); ++i) {
+        QList<Outbound>& queue = m_connections[i].queue;
+        for (qsizetype k = queue.size() - 1; k >= 0; --k) {
+            Outbound& out = queue[k];
             if (out.batch != batch)
                 continue;
             if (out.needs == Needs::LogoutCommitted) {
-                slot.queue.removeAt(k);
+                queue.removeAt(k);
             } else if (out.needs == Needs::LoginCommitted) {
                 out = {QStringLiteral("DONE"), kDoneLoginFailed};
             }
         }
+    }
 }
 
 void StationServer::settleEndMadeAgain(const SessionEndMade& end)
 {
     const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
     release(end.ip, end.sessionKey);
-    for (int k = 1; k < m_slots.size(); ++k) {
-        Slot& slot = m_slots[k];
-        if (!isConnected(k) || slotFree(k) || slot.remoteIP != end.ip)
+    for (int k = 1; k < m_connections.size(); ++k) {
+        Slot& slot = m_connections[k];
+        if (!isConnected(k) || m_connections.slotFree(k) || slot.remoteIP != end.ip)
             continue;
         // A connection whose LOGOUT this was (it got no answer) no longer runs the session.
         if (bookNo != 0 && slot.ownBookNo == bookNo) {
@@ -863,121 +770,27 @@ void StationServer::checkIdle()
 {
     const qint64 now = m_monotonic.elapsed();
     QList<int> quiet;
-    for (int i = 1; i < m_slots.size(); ++i) {
-        const Slot& slot = m_slots[i];
-        if (!isConnected(i) || slotFree(i) || slot.waiting || now - slot.lastHeard < m_idleLimitMs)
+    for (int i = 1; i < m_connections.size(); ++i) {
+        const Slot& slot = m_connections[i];
+        if (!isConnected(i) || m_connections.slotFree(i) || slot.waiting ||
+            now - slot.lastHeard < m_idleLimitMs)
             continue;
         // A station that spoke on its newest connection is left to the keep-alive: it may
         // sit at its login screen for hours. A newer connection that never spoke is not the
         // station come back.
-        if (!slot.spoke || hasNewerSpeaker(i))
+        if (!slot.spoke || m_connections.hasNewerSpeaker(i))
             quiet << i;
     }
     for (int i : quiet) {
-        if (!isConnected(i) || slotFree(i))
+        if (!isConnected(i) || m_connections.slotFree(i))
             continue;
-        const QString ip = m_slots[i].remoteIP;
+        const QString ip = m_connections[i].remoteIP;
         AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [nothing sent for %3 s]")
                        .arg(i)
                        .arg(ip)
-                       .arg((now - m_slots[i].lastHeard) / 1000));
+                       .arg((now - m_connections[i].lastHeard) / 1000));
         endConnection(i, ip + QStringLiteral(" just left."));
     }
-}
-
-bool StationServer::hasNewerSpeaker(int i) const
-{
-    for (int k = 1; k < m_slots.size(); ++k)
-        if (k != i && isConnected(k) && !slotFree(k) && m_slots[k].spoke &&
-            m_slots[k].remoteIP == m_slots[i].remoteIP && m_slots[k].serial > m_slots[i].serial)
-            return true;
-    return false;
-}
-
-int StationServer::commandTarget(const QString& ip) const
-{
-    const int runner = runnerOf(ip);
-    if (runner >= 0 && isConnected(runner))
-        return runner;
-    // The connection that spoke last, else the newest (an older one may be dead).
-    int best = -1;
-    for (int k = 1; k < m_slots.size(); ++k) {
-        const Slot& s = m_slots[k];
-        if (!isConnected(k) || slotFree(k) || s.remoteIP != ip)
-            continue;
-        if (best < 0 || s.spokeOrder > m_slots[best].spokeOrder ||
-            (s.spokeOrder == m_slots[best].spokeOrder && s.serial > m_slots[best].serial))
-            best = k;
-    }
-    return best;
-}
-
-bool StationServer::runValid(const Run& run) const
-{
-    return run.index >= 1 && run.index < m_slots.size() &&
-           m_slots[run.index].serial == run.serial && !slotFree(run.index) &&
-           m_slots[run.index].remoteIP == run.ip;
-}
-
-int StationServer::runnerOf(const QString& ip) const
-{
-    // Of the station's running sessions, the connection that claimed one last.
-    const auto station = m_runs.constFind(ip);
-    if (station == m_runs.cend())
-        return -1;
-    const Run* latest = nullptr;
-    for (const Run& run : *station)
-        if (runValid(run) && (!latest || run.order > latest->order))
-            latest = &run;
-    return latest ? latest->index : -1;
-}
-
-QStringList StationServer::runsOf(int i) const
-{
-    QList<const Run*> own;
-    const auto station = m_runs.constFind(m_slots[i].remoteIP);
-    if (station == m_runs.cend())
-        return {};
-    for (const Run& run : *station)
-        if (run.index == i && runValid(run))
-            own << &run;
-    std::sort(own.begin(), own.end(),
-              [](const Run* a, const Run* b) { return a->order < b->order; });
-    QStringList keys;
-    for (const Run* run : own)
-        keys << run->key;
-    return keys;
-}
-
-void StationServer::claim(int i, const QString& key)
-{
-    const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
-    if (bookNo.isEmpty())
-        return;
-    m_runs[m_slots[i].remoteIP].insert(
-        bookNo, {m_slots[i].remoteIP, key, i, m_slots[i].serial, ++m_runOrder});
-}
-
-void StationServer::release(const QString& ip, const QString& key)
-{
-    const auto station = m_runs.find(ip);
-    if (station == m_runs.end())
-        return;
-    station->remove(key.section(QLatin1Char('%'), 0, 0).trimmed());
-    if (station->isEmpty())
-        m_runs.erase(station);
-}
-
-void StationServer::dropRuns(int i)
-{
-    const auto station = m_runs.find(m_slots[i].remoteIP);
-    if (station == m_runs.end())
-        return;
-    station->removeIf([&](const QHash<QString, Run>::iterator it) {
-        return it->index == i && it->serial == m_slots[i].serial;
-    });
-    if (station->isEmpty())
-        m_runs.erase(station);
 }
 
 void StationServer::onTick()
@@ -1005,8 +818,8 @@ void StationServer::SendPending()
     timer.start();
     int sent = 0;
     const int count = connectionCount();
-    for (int i = 1; i <= count && i < m_slots.size(); ++i) {
-        Slot& slot = m_slots[i];
+    for (int i = 1; i <= count && i < m_connections.size(); ++i) {
+        Slot& slot = m_connections[i];
         // A frame whose work waits for the file's lock holds back what follows it.
         if (slot.queue.isEmpty() || !isConnected(i) || slot.queue.first().heldFrame != 0)
             continue;
@@ -1034,22 +847,22 @@ void StationServer::SendPending()
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)
 {
     if (ip.toUpper() == QLatin1String("ALL")) {
-        for (int i = 1; i < m_slots.size(); ++i)
+        for (int i = 1; i < m_connections.size(); ++i)
             if (isConnected(i))
                 queueReply(i, action, msg);
         return;
     }
     // The connection that runs the station's session, else the one that spoke last: not
     // a stray one of the same address.
-    const int target = commandTarget(ip);
+    const int target = m_connections.commandTarget(ip);
     if (target >= 0)
         queueReply(target, action, msg);
 }
 
 bool StationServer::ChkExistIP(const QString& ip) const
 {
-    for (int i = 1; i < m_slots.size(); ++i)
-        if (isConnected(i) && m_slots[i].remoteIP == ip)
+    for (int i = 1; i < m_connections.size(); ++i)
+        if (isConnected(i) && m_connections[i].remoteIP == ip)
             return true;
     return false;
 }
@@ -1057,17 +870,17 @@ bool StationServer::ChkExistIP(const QString& ip) const
 bool StationServer::ChkExistUser(const QString& user, const QString& exceptIP) const
 {
     const QString u = user.trimmed(), ex = exceptIP.trimmed();
-    for (int i = 1; i < m_slots.size(); ++i)
-        if (isConnected(i) && m_slots[i].userName.trimmed() == u &&
-            m_slots[i].remoteIP.trimmed() != ex)
+    for (int i = 1; i < m_connections.size(); ++i)
+        if (isConnected(i) && m_connections[i].userName.trimmed() == u &&
+            m_connections[i].remoteIP.trimmed() != ex)
             return true;
     return false;
 }
 
 void StationServer::SetUserName(const QString& user, int connection)
 {
-    if (connection >= 0 && connection < m_slots.size())
-        m_slots[connection].userName = user;
+    if (connection >= 0 && connection < m_connections.size())
+        m_connections[connection].userName = user;
 }
 
 void StationServer::DebugSend(const QString& text)

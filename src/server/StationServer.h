@@ -3,31 +3,31 @@
 #include "server/FrameHandlers.h"
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
+#include "server/StationConnections.h"
 #include "server/SupervisorTurns.h"
 #include "server/TickBatch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <optional>
 
 class QTcpServer;
 class QTcpSocket;
-struct sqlite3;
 
-// The station server: the listener, the table of station connections, a small first-in
-// first-out queue of outbound frames per connection sent one frame per connection by a
-// 100 ms timer, and the dispatcher of the frames stations send. Everything runs on the
-// thread that owns it, inside socket and timer events, and nothing in it waits for the
-// user; only the supervisor's slow password check runs on a worker thread, while that
-// connection's later frames wait for its answer.
+// The station server: the listener, the reading of frames and the 100 ms tick that sends
+// each connection's queued frames, one frame per connection. Its parts: the table of
+// connections and their limits (StationConnections), the handlers of the frames
+// (FrameHandlers), the tick's transaction and the session ends made again (TickBatch), and
+// the supervisor's turns (SupervisorTurns). Everything runs on the thread that owns it,
+// inside socket and timer events, and nothing in it waits for the user; only the
+// supervisor's slow password check runs on a worker thread, while that connection's later
+// frames wait for its answer.
 //
 // A frame that only reads is answered without the file's write lock. The work that writes
 // (frames, joins and drops) waits for the tick, which takes the write lock without waiting
@@ -91,12 +91,12 @@ public:
 
     int activeCount() const { return m_activeCount; }
     // The highest slot index in use (0 while only the listener exists).
-    int connectionCount() const { return int(m_slots.size()) - 1; }
+    int connectionCount() const { return m_connections.size() - 1; }
     bool isBusy() const { return m_busy; }
     QString remoteIP(int index) const;
     QString userName(int index) const;
     QString sessionKey(int index) const;
-    bool isConnected(int index) const;
+    bool isConnected(int index) const { return m_connections.isConnected(index); }
     // The address the counter's own frames carry (slot 0).
     QString ownAddress() const { return remoteIP(0); }
 
@@ -112,9 +112,12 @@ public:
     // stays below the open-files limit).
     // At an address's limit, a new connection takes the place of that address's connection
     // that has been quiet longest.
-    void setConnectionLimits(int perAddress, int total);
-    int maxConnectionsPerAddress() const;
-    int maxConnections() const;
+    void setConnectionLimits(int perAddress, int total)
+    {
+        m_connections.setLimits(perAddress, total);
+    }
+    int maxConnectionsPerAddress() const { return m_connections.maxConnectionsPerAddress(); }
+    int maxConnections() const { return m_connections.maxConnections(); }
     // A connection that has sent nothing for this long goes, when it never sent a frame or
     // when its address has a newer connection that has spoken (the station came back on
     // that one).
@@ -128,7 +131,7 @@ public:
     }
 
     static constexpr int kMaxQueuedFrames = 64;
-    static constexpr int kMaxPerAddress = 8;
+    static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
     // Far longer than a station's USAGE period (a second).
     static constexpr int kIdleLimitMs = 5 * 60 * 1000;
     // A station switched off hard is found within 20 + 5 * 3 seconds.
@@ -195,16 +198,6 @@ private:
         std::function<void()> work;
         quint64 id = 0;
     };
-    // A running session and the connection that runs it: the one that started it or last
-    // claimed it (a USAGE with its key, adoption after a restart).
-    struct Run
-    {
-        QString ip;
-        QString key;
-        int index = 0;
-        quint64 serial = 0;
-        quint64 order = 0; // which was claimed last
-    };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
@@ -218,7 +211,7 @@ private:
     void scheduleDrain();
     void readUnreadData();
     // What the frame handlers ask of the server.
-    StationConnection& connection(int index) override { return m_slots[index]; }
+    StationConnection& connection(int index) override { return m_connections[index]; }
     void reply(int index, const QString& action, const QString& msg, Needs needs) override
     {
         queueReply(index, action, msg, needs);
@@ -246,44 +239,24 @@ private:
     // end would have left them.
     void settleEndMadeAgain(const SessionEndMade& end);
     void checkIdle();
-    bool hasNewerSpeaker(int index) const;
-    int commandTarget(const QString& ip) const;
-    int runnerOf(const QString& ip) const;
-    bool runValid(const Run& run) const;
-    QStringList runsOf(int index) const;
-    void claim(int index, const QString& key) override;
-    void release(const QString& ip, const QString& key) override;
-    void dropRuns(int index);
+    void claim(int index, const QString& key) override { m_connections.claim(index, key); }
+    void release(const QString& ip, const QString& key) override { m_connections.release(ip, key); }
     void letGo(int index, const QString& line);
     void adoptRunningSession(int index, const QString& runningKey) override;
     void endConnection(int index, const QString& line);
     void kick(int index);
-    void freeSlot(int index);
     void releaseSocket(int index);
-    int indexOf(QTcpSocket* socket) const;
-    bool slotFree(int index) const;
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
     QString m_listenError;
-    QList<Slot> m_slots;
-    quint64 m_nextSerial = 1;
+    StationConnections m_connections;
     QTimer m_timer;
     QTimer m_listenRetry;
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
     QList<int> m_unread;
-    QHash<QString, int> m_perAddress;
-    // Per address and booking number of a running session, the connection that runs it: its
-    // end ends the session, whatever the station's status, and commands for the station go
-    // to it.
-    QHash<QString, QHash<QString, Run>> m_runs;
-    quint64 m_runOrder = 0;
-    quint64 m_spokeCount = 0;
-    int m_capPerAddress = 0;
-    int m_capTotal = 0;
-    int m_filesLimit = 0;
     // The transaction of the tick's writing work, and the session ends made again.
     TickBatch m_batch{{[this](quint64 batch, bool committed) {
                            if (!committed)
@@ -309,7 +282,7 @@ private:
             answerSupervisorCheck(t.index, t.serial, t.name, t.reply, matched);
         },
         [this](const SupervisorTurns::Try& t) {
-            return t.index >= m_slots.size() || m_slots[t.index].serial != t.serial ||
-                   slotFree(t.index);
+            return t.index >= m_connections.size() || m_connections[t.index].serial != t.serial ||
+                   m_connections.slotFree(t.index);
         }};
 };
