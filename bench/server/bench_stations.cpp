@@ -11,16 +11,18 @@
 // reads are timed with 3,000 bookings open beside the bare engine's same reads.
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
-//                  [--flood 0..N] [--threads 4] [--sync full|normal]
+//                  [--flood 0..N] [--threads 4] [--sync full|normal] [--outside-writer]
 //
 // --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
 // fast as the server answers, for the whole run. --sync normal: the database as it was before
-// commits were synced (to measure what FULL costs).
+// commits were synced (to measure what FULL costs). --outside-writer: another program's
+// connection writes one row every 250 ms for the whole run, waiting at most 2 s for the lock.
 #include "BenchDatabase.h"
 #include "SyncCounter.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/Transaction.h"
 #include "platform/Clock.h"
@@ -51,6 +53,7 @@
 #include <memory>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,6 +68,7 @@ struct Options
     int threads = 4;
     int flood = 0; // flooding addresses
     bool syncNormal = false;
+    bool outsideWriter = false;
     // The station process.
     bool simulate = false;
     int port = 0;
@@ -79,6 +83,10 @@ Options parseArgs(const QStringList& args)
         const QString v = i + 1 < args.size() ? args[i + 1] : QString();
         if (a == "--simulate") {
             o.simulate = true;
+            continue;
+        }
+        if (a == "--outside-writer") {
+            o.outsideWriter = true;
             continue;
         }
         ++i;
@@ -649,6 +657,31 @@ void loginReadsBesideBare(const Options& o, int today)
     }
 }
 
+// Another program's one-row writes on the same file, each waiting at most 2 s for the lock,
+// one every 250 ms until `until`: how long each took, and how many the lock refused.
+struct OutsideWrites
+{
+    std::vector<double> ms;
+    int failures = 0;
+};
+
+void writeOutside(const QString& file, SteadyClock::time_point until, OutsideWrites& result)
+{
+    Connection c(file, DatabaseKey());
+    sqlite3_busy_timeout(c.handle(), 2000);
+    while (SteadyClock::now() < until) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            c.execute(QStringLiteral("UPDATE Computer SET Pay=1.5 WHERE ComNo=1"));
+        } catch (const DbError&) {
+            ++result.failures;
+        }
+        result.ms.push_back(t.nsecsElapsed() / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 // A commit of one changed row on the same file, as the server's own commits are made: what
 // one fsync costs on this disk now, and how many syncs a commit takes.
 void bareCommit(double& medianMs, double& p99Ms, double& syncsPerCommit)
@@ -738,6 +771,11 @@ int main(int argc, char** argv)
     }
     const auto begin = SteadyClock::now();
     const auto stopAt = begin + std::chrono::seconds(o.seconds);
+    const QString file = SharedConnection().path();
+    OutsideWrites outside;
+    std::thread outsideWriter;
+    if (o.outsideWriter)
+        outsideWriter = std::thread([&] { writeOutside(file, stopAt, outside); });
     const long long syncsAtBegin = SyncCounter::count();
     long long syncsAtWarm = 0, syncsAtStop = 0;
     double cpuAtWarm = 0, cpuAtStop = 0;
@@ -776,6 +814,8 @@ int main(int argc, char** argv)
     }
     const long long syncsAtEnd = SyncCounter::count();
     const auto endSeen = SteadyClock::now();
+    if (outsideWriter.joinable())
+        outsideWriter.join();
 
     QFile f(out);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -845,6 +885,18 @@ int main(int argc, char** argv)
     std::printf("bare commit of one row on the same file: median %.2f ms, p99 %.2f ms, %.1f "
                 "syncs each\n",
                 commitMs, commitP99Ms, syncsPerCommit);
+    if (o.outsideWriter) {
+        // The same writes with no station on: what the engine itself takes.
+        OutsideWrites bare;
+        writeOutside(file, SteadyClock::now() + std::chrono::seconds(3), bare);
+        const double bareMs = percentile(bare.ms, 0.5);
+        std::printf("outside writer (2 s timeout): %zu one-row writes, %d refused for the lock; "
+                    "median %.2f ms, p99 %.2f ms, max %.2f ms; the same write with no station on "
+                    "median %.2f ms (%.1fx)\n",
+                    outside.ms.size(), outside.failures, percentile(outside.ms, 0.5),
+                    percentile(outside.ms, 0.99), percentile(outside.ms, 1.0), bareMs,
+                    bareMs > 0 ? percentile(outside.ms, 0.5) / bareMs : 0.0);
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("server process peak memory: %.0f MB\n", usage.ru_maxrss / 1024.0);

@@ -27,88 +27,9 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-const QString kUnknown = QStringLiteral("Unknown");
-const char* kSlotProperty = "kovSlot";
-// Files kept free for the database, logs and windows when the connections are counted.
-constexpr int kReservedFiles = 64;
-// Without a known open-files limit.
-constexpr int kDefaultMaxConnections = 1000;
 // After an error of the listener (out of open files) it accepts again after this pause.
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
-// A failed supervisor check makes its address wait 1, 2, 4, ... seconds, at most this.
-constexpr int kSupervisorWaitMaxSecs = 60;
-
-// Reads made while it lives see one state of the database, taken once.
-class ReadSnapshot
-{
-public:
-    ReadSnapshot()
-    {
-        try {
-            // Within the tick's transaction the reads share its snapshot already.
-            if (SharedConnection().inTransaction())
-                return;
-            SharedConnection().exec(QStringLiteral("BEGIN"));
-            m_open = true;
-        } catch (const DbError&) {
-            // The reads then run each on its own, as they would anyway.
-        }
-    }
-    ~ReadSnapshot()
-    {
-        if (!m_open)
-            return;
-        try {
-            SharedConnection().exec(QStringLiteral("COMMIT"));
-        } catch (const DbError&) {
-            try {
-                SharedConnection().exec(QStringLiteral("ROLLBACK"));
-            } catch (const DbError&) {
-            }
-        }
-    }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-private:
-    bool m_open = false;
-};
-
-// The answer a station gets when its frame's work failed and was undone; nothing for a
-// LOGOUT (as for a failed one) and for actions that are not answered.
-std::optional<std::pair<QString, QString>> refusalOf(const QString& action)
-{
-    if (action == QLatin1String("COMSTATE"))
-        return std::pair{QStringLiteral("DONE"), kDoneComState};
-    if (action == QLatin1String("NAMEPASS"))
-        return std::pair{QStringLiteral("DONE"), kDoneNamePassFailed};
-    if (action == QLatin1String("LOGIN"))
-        return std::pair{QStringLiteral("DONE"), kDoneLoginFailed};
-    if (action == QLatin1String("USAGE"))
-        return std::pair{QStringLiteral("DONE"), kDoneNoSession};
-    if (action == QLatin1String("SETPASS"))
-        return std::pair{QStringLiteral("DONE"), kDoneSetPass};
-    if (action == QLatin1String("GETPASS"))
-        return std::pair{QStringLiteral("GETPASS"), QStringLiteral("?%")};
-    if (action == QLatin1String("GETBONUS"))
-        return std::pair{QStringLiteral("GETBONUS"), QStringLiteral("0")};
-    return std::nullopt;
-}
-
-// Marks the server's own code as running: writes held for the tick are not committed under
-// it when it uses the shared connection.
-class OwnAccess
-{
-public:
-    explicit OwnAccess(int& depth) : m_depth(depth) { ++m_depth; }
-    ~OwnAccess() { --m_depth; }
-    OwnAccess(const OwnAccess&) = delete;
-    OwnAccess& operator=(const OwnAccess&) = delete;
-
-private:
-    int& m_depth;
-};
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -122,10 +43,6 @@ QString dottedAddress(const QHostAddress& address)
 
 StationServer::StationServer(QObject* parent) : QObject(parent)
 {
-    Slot listener;
-    listener.remoteIP = QStringLiteral("127.0.0.1");
-    listener.userName = listener.remoteIP;
-    m_slots.append(listener);
     m_timer.setInterval(100);
     // On time to the millisecond: every reply waits for this tick.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -135,25 +52,14 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
         if (!isListening())
             listenNow();
     });
-    // Each check holds tens of megabytes and a core while it runs: one at a time.
-    m_checks.setMaxThreadCount(1);
     m_monotonic.start();
     connect(&m_idleCheck, &QTimer::timeout, this, &StationServer::checkIdle);
     setIdleLimit(kIdleLimitMs);
-    Connection::setHeldWritesRelease(
-        [this](sqlite3* db, bool waiting) { onHeldWritesWanted(db, waiting); });
-    SetSessionEndListener(this, [this](const SessionEndMade& end) {
-        if (m_batchOpen && m_workDepth > 0)
-            m_batchEnds.append(end);
-    });
 }
 
 StationServer::~StationServer()
 {
     stop();
-    RemoveSessionEndListener(this);
-    Connection::setHeldWritesRelease({});
-    m_checks.waitForDone();
 }
 
 void StationServer::setIdleLimit(int ms)
@@ -165,15 +71,15 @@ void StationServer::setIdleLimit(int ms)
 bool StationServer::start(int port)
 {
     stop();
+    // What the file did not take before is kept with the ends waiting to be made.
+    m_held.clear();
     m_activeCount = 0;
-    m_slots.resize(1);
+    m_connections.reset();
     m_unread.clear();
-    m_perAddress.clear();
-    m_runs.clear();
     const QString own = GetLocalIP();
-    m_slots[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
-    m_slots[0].userName = m_slots[0].remoteIP;
-    m_filesLimit = RaiseOpenFilesLimit();
+    m_connections[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
+    m_connections[0].userName = m_connections[0].remoteIP;
+    m_connections.setFilesLimit(RaiseOpenFilesLimit());
     // Nobody is connected yet, whatever the rows said when the program last ran.
     SetAllComStatus(kStatusDisconnect);
     // Sessions keep their start day in the file. A file of an older program that did not get
@@ -186,9 +92,9 @@ bool StationServer::start(int port)
                        .arg(e.text()));
     }
     // Before any station is served: the ends an earlier run could not write.
-    loadWaiting();
-    endAgain();
-    commitBatch();
+    m_batch.loadWaiting();
+    m_batch.endAgain();
+    m_batch.commit();
     m_port = port;
     m_listenError.clear();
     const bool listening = listenNow();
@@ -203,11 +109,7 @@ void StationServer::releaseAll()
     // The file is about to be replaced: what it did not keep is not to be written into
     // another. The file of waiting ends keeps them for their own file (a restore that fails
     // leaves it in place).
-    m_undoneEnds.clear();
-    m_waiting.clear();
-    m_againInBatch.clear();
-    m_endsDatabase.clear();
-    m_endsSalt.clear();
+    m_batch.forget();
 }
 
 bool StationServer::resume()
@@ -262,14 +164,15 @@ bool StationServer::listenNow()
 
 void StationServer::stop()
 {
-    // A last try for the session ends not yet on the disk.
-    endAgain();
-    commitBatch();
-    if (!m_waiting.isEmpty()) {
+    // A last try for the session ends not yet on the disk, and the work waiting for a tick.
+    m_batch.endAgain();
+    runHeld();
+    m_batch.commit();
+    if (const int waiting = m_batch.waitingCount(); waiting > 0) {
         const QString line =
             QStringLiteral("%1 session end(s) could not be written into the database; they "
                            "are kept in %2 and made, each at its own time, at the next start")
-                .arg(m_waiting.size())
+                .arg(waiting)
                 .arg(QDir::toNativeSeparators(WaitingEndsFile()));
         AddInfoLog(line);
         qWarning("%s", qPrintable(line));
@@ -278,7 +181,7 @@ void StationServer::stop()
     m_timer.stop();
     m_idleCheck.stop();
     m_listenRetry.stop();
-    for (int i = 1; i < m_slots.size(); ++i)
+    for (int i = 1; i < m_connections.size(); ++i)
         releaseSocket(i);
     if (m_listener) {
         m_listener->close();
@@ -297,62 +200,24 @@ int StationServer::port() const
     return m_listener ? m_listener->serverPort() : 0;
 }
 
-void StationServer::setConnectionLimits(int perAddress, int total)
-{
-    m_capPerAddress = std::max(0, perAddress);
-    m_capTotal = std::max(0, total);
-}
-
-int StationServer::maxConnectionsPerAddress() const
-{
-    return m_capPerAddress > 0 ? m_capPerAddress : kMaxPerAddress;
-}
-
-int StationServer::maxConnections() const
-{
-    if (m_capTotal > 0)
-        return m_capTotal;
-    return m_filesLimit > 0 ? std::max(16, m_filesLimit - kReservedFiles) : kDefaultMaxConnections;
-}
-
 QString StationServer::remoteIP(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots[index].remoteIP : QString();
+    return index >= 0 && index < m_connections.size() ? m_connections[index].remoteIP : QString();
 }
 
 QString StationServer::userName(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots[index].userName : QString();
+    return index >= 0 && index < m_connections.size() ? m_connections[index].userName : QString();
 }
 
 QString StationServer::sessionKey(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots[index].sessionKey : QString();
+    return index >= 0 && index < m_connections.size() ? m_connections[index].sessionKey : QString();
 }
 
 int StationServer::queuedFrames(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? int(m_slots[index].queue.size()) : 0;
-}
-
-bool StationServer::isConnected(int index) const
-{
-    if (index < 1 || index >= m_slots.size())
-        return false;
-    const QTcpSocket* s = m_slots[index].socket;
-    return s && s->state() == QAbstractSocket::ConnectedState;
-}
-
-bool StationServer::slotFree(int index) const
-{
-    return m_slots[index].remoteIP == kUnknown && m_slots[index].userName == kNoUserName;
-}
-
-int StationServer::indexOf(QTcpSocket* socket) const
-{
-    const QVariant v = socket->property(kSlotProperty);
-    const int i = v.isValid() ? v.toInt() : -1;
-    return i >= 1 && i < m_slots.size() && m_slots[i].socket == socket ? i : -1;
+    return index >= 0 && index < m_connections.size() ? int(m_connections[index].queue.size()) : 0;
 }
 
 void StationServer::AddSessionLog(const QString& text)
@@ -376,7 +241,7 @@ void StationServer::refuse(QTcpSocket* socket, const QString& ip, const QString&
 void StationServer::onNewConnection()
 {
     NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket* socket = m_listener->nextPendingConnection();
         if (!socket)
@@ -386,15 +251,12 @@ void StationServer::onNewConnection()
         // connection takes the place of the one of that address that has been quiet longest
         // (a dead or forgotten one), not of the station's own.
         int replaced = -1;
-        if (m_perAddress.value(ip) >= maxConnectionsPerAddress()) {
-            for (int k = 1; k < m_slots.size(); ++k)
-                if (isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip &&
-                    (replaced < 0 || m_slots[k].lastHeard < m_slots[replaced].lastHeard))
-                    replaced = k;
+        if (m_connections.countOf(ip) >= maxConnectionsPerAddress()) {
+            replaced = m_connections.quietestOf(ip);
             if (replaced < 0) {
-                refuse(
-                    socket, ip,
-                    QStringLiteral("%1 connections from that address").arg(m_perAddress.value(ip)));
+                refuse(socket, ip,
+                       QStringLiteral("%1 connections from that address")
+                           .arg(m_connections.countOf(ip)));
                 continue;
             }
         }
@@ -404,27 +266,10 @@ void StationServer::onNewConnection()
             refuse(socket, ip, QStringLiteral("%1 connections in all").arg(m_activeCount));
             continue;
         }
-        int i = -1;
-        for (int k = 1; k < m_slots.size(); ++k)
-            if (!m_slots[k].socket) {
-                i = k;
-                break;
-            }
-        const bool grown = i < 0;
-        if (grown) {
-            m_slots.append(Slot());
-            i = int(m_slots.size()) - 1;
-        }
         // A slot taken by a new connection starts afresh: no key, user or reply of the
         // connection that had it before.
-        Slot& slot = m_slots[i];
-        slot = Slot();
-        slot.socket = socket;
-        slot.serial = m_nextSerial++;
-        slot.remoteIP = ip;
-        slot.userName = kNoUserName;
-        slot.lastHeard = m_monotonic.elapsed();
-        socket->setProperty(kSlotProperty, i);
+        const int i = m_connections.take(socket, ip, m_monotonic.elapsed());
+        Slot& slot = m_connections[i];
         // The socket takes in one byte more than a frame at most: what a station sends
         // beyond that while its data waits unread stays with the system, whose flow control
         // holds the station back, not in the counter's memory.
@@ -440,11 +285,7 @@ void StationServer::onNewConnection()
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
-            slot = Slot();
-            slot.remoteIP = kUnknown;
-            slot.userName = kNoUserName;
-            if (grown)
-                m_slots.removeLast();
+            m_connections.untake(i);
             continue;
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -453,8 +294,12 @@ void StationServer::onNewConnection()
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
         ++m_activeCount;
-        ++m_perAddress[ip];
-        runWork([&] {
+        m_connections.admit(i);
+        const quint64 serial = slot.serial;
+        holdWork([this, i, serial, ip] {
+            if (i >= m_connections.size() || m_connections[i].serial != serial ||
+                m_connections.slotFree(i))
+                return;
             // A station whose session still runs (it restarted, or the counter did) stays
             // "Occupied", and this connection ends that session if it drops.
             const QString running = RunningSessionKey(ip);
@@ -478,7 +323,7 @@ void StationServer::onNewConnection()
 
 void StationServer::onReadyRead(QTcpSocket* socket)
 {
-    const int i = indexOf(socket);
+    const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
     NonBlockingMessages guard;
@@ -487,7 +332,7 @@ void StationServer::onReadyRead(QTcpSocket* socket)
 
 void StationServer::markUnread(int i)
 {
-    Slot& slot = m_slots[i];
+    Slot& slot = m_connections[i];
     // A connection waiting for its supervisor check is read when the check ends; the
     // others as soon as the busy flag clears.
     const bool listed = slot.unread;
@@ -506,32 +351,32 @@ void StationServer::scheduleDrain()
 
 void StationServer::readFrom(int i)
 {
-    QTcpSocket* socket = m_slots[i].socket;
+    QTcpSocket* socket = m_connections[i].socket;
     const auto tooLong = [&](qint64 bytes) {
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
                        .arg(i)
-                       .arg(m_slots[i].remoteIP)
+                       .arg(m_connections[i].remoteIP)
                        .arg(bytes));
         kick(i);
     };
     // During a login or logout, or while this connection's supervisor check runs, the data
     // waits; it is read as soon as that is over. More than a frame's length waiting would
     // be read as one frame too long: the station goes now rather than when the wait ends.
-    if (m_busy || m_slots[i].waiting) {
+    if (mustWait(i)) {
         if (socket && socket->bytesAvailable() > kMaxFrameLength) {
-            const OwnAccess access(m_ownWork);
+            const TickBatch::OwnWork access(m_batch);
             tooLong(socket->bytesAvailable());
             return;
         }
         markUnread(i);
         return;
     }
-    m_slots[i].unread = false;
-    const OwnAccess access(m_ownWork);
+    m_connections[i].unread = false;
+    const TickBatch::OwnWork access(m_batch);
     QElapsedTimer timer;
     timer.start();
-    m_slots[i].lastHeard = m_monotonic.elapsed();
-    if (!IsAllowedIP(m_slots[i].remoteIP)) {
+    m_connections[i].lastHeard = m_monotonic.elapsed();
+    if (!IsAllowedIP(m_connections[i].remoteIP)) {
         kick(i);
         return;
     }
@@ -544,10 +389,10 @@ void StationServer::readFrom(int i)
         tooLong(data.size());
         return;
     }
-    m_slots[i].spoke = true;
-    m_slots[i].spokeOrder = ++m_spokeCount;
+    m_connections[i].spoke = true;
+    m_connections.spoke(i);
     const QString frame = QString::fromLatin1(data);
-    AddSessionLog(m_slots[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
+    AddSessionLog(m_connections[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
     HandleMessage(frame, i);
     emit frameHandled(timer.nsecsElapsed());
 }
@@ -559,27 +404,33 @@ void StationServer::readUnreadData()
     // Only the connections that had data left unread, in the order it came.
     const QList<int> pending = std::exchange(m_unread, {});
     for (int i : pending) {
-        if (i >= m_slots.size() || !m_slots[i].unread)
+        if (i >= m_connections.size() || !m_connections[i].unread)
             continue;
-        m_slots[i].unread = false;
-        if (m_busy || m_slots[i].waiting) {
+        m_connections[i].unread = false;
+        if (mustWait(i)) {
             markUnread(i);
             continue;
         }
-        if (m_slots[i].socket && m_slots[i].socket->bytesAvailable() > 0)
+        if (m_connections[i].socket && m_connections[i].socket->bytesAvailable() > 0)
             readFrom(i);
     }
 }
 
+bool StationServer::mustWait(int i) const
+{
+    // A connection with many frames waiting for the write lock is read when they are done.
+    return m_busy || m_connections[i].waiting || m_connections[i].held >= kMaxQueuedFrames;
+}
+
 void StationServer::kick(int i)
 {
-    if (!isConnected(i) || slotFree(i))
+    if (!isConnected(i) || m_connections.slotFree(i))
         return;
-    const OwnAccess access(m_ownWork);
-    const QString ip = m_slots[i].remoteIP;
-    runWork([&] { SetComStatus(ip, kStatusDisconnect); });
+    const TickBatch::OwnWork access(m_batch);
+    const QString ip = m_connections[i].remoteIP;
+    holdWork([ip] { SetComStatus(ip, kStatusDisconnect); });
     AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
-    freeSlot(i);
+    m_connections.free(i);
     --m_activeCount;
     releaseSocket(i);
     emit connectionsChanged();
@@ -587,40 +438,40 @@ void StationServer::kick(int i)
 
 void StationServer::onDisconnected(QTcpSocket* socket)
 {
-    const int i = indexOf(socket);
+    const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
     NonBlockingMessages guard;
-    endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+    endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
 }
 
 void StationServer::onSocketError(QTcpSocket* socket, int error)
 {
-    const int i = indexOf(socket);
+    const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
     NonBlockingMessages guard;
     // A station that closes its end is a close, not an error: the close handler ends it.
     if (QAbstractSocket::SocketError(error) == QAbstractSocket::RemoteHostClosedError) {
         if (socket->state() == QAbstractSocket::UnconnectedState)
-            endConnection(i, m_slots[i].remoteIP + QStringLiteral(" just left."));
+            endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
         return;
     }
     AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3]")
                    .arg(i)
-                   .arg(m_slots[i].remoteIP, socket->errorString()));
+                   .arg(m_connections[i].remoteIP, socket->errorString()));
     switch (QAbstractSocket::SocketError(error)) {
     case QAbstractSocket::NetworkError:
     case QAbstractSocket::SocketTimeoutError:
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::TemporaryError:
-        endConnection(i, m_slots[i].remoteIP +
+        endConnection(i, m_connections[i].remoteIP +
                              QStringLiteral(" just left due to Error #%1.").arg(error));
         return;
     default:
-        if (!slotFree(i)) {
-            const QString ip = m_slots[i].remoteIP;
-            runWork([&] { SetComStatus(ip, kStatusProblem); });
+        if (!m_connections.slotFree(i)) {
+            const QString ip = m_connections[i].remoteIP;
+            holdWork([ip] { SetComStatus(ip, kStatusProblem); });
         }
         return;
     }
@@ -628,73 +479,38 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
 
 void StationServer::endConnection(int i, const QString& line)
 {
-    if (slotFree(i))
+    if (m_connections.slotFree(i))
         return;
-    const OwnAccess access(m_ownWork);
-    const QString ip = m_slots[i].remoteIP;
-    const QStringList runs = runsOf(i);
-    const bool last = m_perAddress.value(ip) <= 1;
+    const TickBatch::OwnWork access(m_batch);
+    const QString ip = m_connections[i].remoteIP;
+    const QStringList runs = m_connections.runsOf(i);
+    const bool last = m_connections.countOf(ip) <= 1;
     if (!runs.isEmpty() || last) {
-        runWork([&] {
-            // The sessions this connection runs end with it, charged now, whatever the
-            // station's status says; an end the file does not take is made again later at
-            // this time. While another program holds the write lock nothing is tried: the
-            // wait for it was had once.
-            const bool locked = !m_batchOpen && m_fileLocked;
-            QList<SessionEndMade> failed;
-            for (const QString& key : runs) {
-                const int bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
-                if (locked ||
-                    EndSession(ip, key, LogoutBy::Station, bookNo) == SessionEndResult::Failed)
-                    failed.append({ip, key, Clock::instance().now()});
-                release(ip, key);
-            }
-            if (!failed.isEmpty())
-                endsUndone(failed);
-            if (locked)
-                return;
-            // Another connection of the station stays: it shows what still runs there.
-            SetComStatus(ip, last                              ? kStatusDisconnect
-                             : RunningSessionKey(ip).isEmpty() ? kStatusFree
-                                                               : kStatusOccupied);
-        });
+        // The sessions this connection runs end with it, charged now, whatever the station's
+        // status says; an end the file does not take is made again later at this time.
+        QList<SessionEndMade> ends;
+        for (const QString& key : runs) {
+            ends.append({ip, key, Clock::instance().now()});
+            release(ip, key);
+        }
+        // Another connection of the station may stay: it shows what still runs there.
+        holdWork([this, ip] { SetComStatus(ip, presentStatus(ip)); }, ends);
     }
     // Otherwise the station is still connected on another connection and this one ran no
     // session (a stray, or one the station left): it ends nothing and the status stays.
     AddSessionLog(line);
-    freeSlot(i);
+    m_connections.free(i);
     --m_activeCount;
     releaseSocket(i);
     emit connectionsChanged();
 }
 
-void StationServer::freeSlot(int i)
-{
-    Slot& slot = m_slots[i];
-    if (slot.remoteIP != kUnknown) {
-        auto it = m_perAddress.find(slot.remoteIP);
-        if (it != m_perAddress.end() && --*it <= 0)
-            m_perAddress.erase(it);
-    }
-    dropRuns(i);
-    slot.remoteIP = kUnknown;
-    slot.userName = kNoUserName;
-    slot.checkedUser.clear();
-    slot.member.reset();
-    slot.sessionMember.reset();
-    slot.ownBookNo = 0;
-    slot.waiting = false;
-    slot.unread = false;
-    slot.spoke = false;
-    slot.spokeOrder = 0;
-}
-
 void StationServer::releaseSocket(int i)
 {
-    QTcpSocket* s = m_slots[i].socket;
+    QTcpSocket* s = m_connections[i].socket;
     if (!s)
         return;
-    m_slots[i].socket = nullptr;
+    m_connections[i].socket = nullptr;
     s->disconnect(this);
     s->abort();
     s->deleteLater();
@@ -702,207 +518,30 @@ void StationServer::releaseSocket(int i)
 
 void StationServer::queueReply(int i, const QString& action, const QString& msg, Needs needs)
 {
-    QList<Outbound>& queue = m_slots[i].queue;
+    QList<Outbound>& queue = m_connections[i].queue;
     if (queue.size() >= kMaxQueuedFrames) {
         // A station that reads nothing must not hold the counter's memory: the oldest goes.
         const Outbound dropped = queue.takeFirst();
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [send queue full, %3 dropped]")
                        .arg(i)
-                       .arg(m_slots[i].remoteIP, dropped.action));
+                       .arg(m_connections[i].remoteIP, dropped.action));
     }
-    const bool held = needs != Needs::Nothing && m_batchOpen;
-    queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batchNo : 0});
-}
-
-bool StationServer::memberMayAsk(int i, const QString& memNoText) const
-{
-    const auto memNo = ParseWholeNumber(memNoText);
-    return memNo && m_slots[i].member && *m_slots[i].member == *memNo;
-}
-
-bool StationServer::memberSessionRuns(int i, const QString& memNoText) const
-{
-    const auto memNo = ParseWholeNumber(memNoText);
-    const Slot& slot = m_slots[i];
-    if (!memNo || !slot.sessionMember || *slot.sessionMember != *memNo || slot.ownBookNo == 0)
-        return false;
-    // Ended meanwhile at the counter, it is over for this connection too.
-    try {
-        return RunningBooking::find(slot.ownBookNo, QStringLiteral("Mem"), QString::number(*memNo))
-            .has_value();
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
-void StationServer::namePass(int i, const QString& msg)
-{
-    // Each NAMEPASS starts afresh: only its own success names a user or a member.
-    m_slots[i].checkedUser.clear();
-    m_slots[i].member.reset();
-    QString f1, f2, f3, f4;
-    SplitFields(msg, f1, f2, f3, f4);
-    if (f1 == QLatin1String("Admin") && !f2.isEmpty() && IsNumericText(f4) && RoundedDay(f4)) {
-        checkSupervisor(i, f2, f3);
-        return;
-    }
-    QString reply = msg;
-    if (CheckNamePass(m_slots[i].remoteIP, reply)) {
-        m_slots[i].checkedUser = f1 + QLatin1Char('_') + f2;
-        if (f1 == QLatin1String("Mem"))
-            m_slots[i].member = ParseWholeNumber(f2);
-        queueReply(i, QStringLiteral("NAMEPASS"), reply);
-    } else {
-        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
-    }
+    const bool held = needs != Needs::Nothing && m_batch.isOpen();
+    queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
 }
 
 void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
 {
-    const QString ip = m_slots[i].remoteIP;
-    SupervisorTries& tries = m_supervisorTries[ip];
-    // An address that just failed waits before its next try; so does one whose try is
-    // still waiting or running on another of its connections.
-    if (tries.inFlight || (tries.until.isValid() && Clock::instance().now() < tries.until)) {
+    const QString ip = m_connections[i].remoteIP;
+    if (!m_supervisor.mayTry(ip)) {
         queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
         return;
     }
     const SupervisorLogin login = ReadSupervisorLogin(name);
     const QString reply = NamePassReply(QStringLiteral("Admin"), name, password, kAdminTimeLeft);
-    const quint64 serial = m_slots[i].serial;
-    if (!login.nameMatches || !login.hashed) {
-        // Nothing slow to verify.
-        finishSupervisorCheck(i, serial, ip, name, reply,
-                              SupervisorPasswordMatches(login, password));
-        return;
-    }
-    // However many addresses try, the checks of all of them together stay within a fixed
-    // share of the machine. A try waits for its turn (the connection's later frames with
-    // it), and the turns go first to addresses without recent failures, so that addresses
-    // that keep failing cannot use them all and keep the supervisor out.
-    tries.inFlight = true;
-    m_slots[i].waiting = true;
-    m_supervisorTurns.append({i, serial, ip, name, password, reply, login, ++m_supervisorOrder,
-                              Clock::instance().now()});
-    startNextSupervisorCheck();
-}
-
-int StationServer::recentStrikes(const QString& ip, const QDateTime& now) const
-{
-    const auto it = m_supervisorTries.constFind(ip);
-    if (it == m_supervisorTries.cend() || !it->lastStrike.isValid() ||
-        it->lastStrike.secsTo(now) >= kSupervisorStrikeMemorySecs)
-        return 0;
-    return it->strikes;
-}
-
-void StationServer::takeSupervisorTurns()
-{
-    if (m_supervisorTurns.isEmpty())
-        return;
-    const QDateTime now = Clock::instance().now();
-    // Tries that waited too long are refused unchecked, which puts their address behind
-    // the others the next time.
-    QList<SupervisorTry> late;
-    for (qsizetype k = 0; k < m_supervisorTurns.size();) {
-        if (m_supervisorTurns[k].queuedAt.secsTo(now) >= kSupervisorTurnWaitSecs) {
-            late.append(m_supervisorTurns.takeAt(k));
-            SupervisorTries& tries = m_supervisorTries[late.last().ip];
-            tries.inFlight = false;
-            ++tries.strikes;
-            tries.lastStrike = now;
-        } else {
-            ++k;
-        }
-    }
-    startNextSupervisorCheck();
-    for (const SupervisorTry& t : late)
-        answerSupervisorCheck(t.index, t.serial, t.name, t.reply, false);
-}
-
-void StationServer::startNextSupervisorCheck()
-{
-    // Tries whose connection went leave the line.
-    for (qsizetype k = 0; k < m_supervisorTurns.size();) {
-        const SupervisorTry& t = m_supervisorTurns[k];
-        if (t.index >= m_slots.size() || m_slots[t.index].serial != t.serial || slotFree(t.index)) {
-            m_supervisorTries[t.ip].inFlight = false;
-            m_supervisorTurns.removeAt(k);
-        } else {
-            ++k;
-        }
-    }
-    const QDateTime now = Clock::instance().now();
-    if (!m_supervisorTurns.isEmpty() && takeSupervisorCheck()) {
-        // Fewest recent strikes first; of equals, the latest try (a newcomer is not put
-        // behind a crowd that arrived before it).
-        qsizetype best = 0;
-        int bestStrikes = recentStrikes(m_supervisorTurns[0].ip, now);
-        for (qsizetype k = 1; k < m_supervisorTurns.size(); ++k) {
-            const int strikes = recentStrikes(m_supervisorTurns[k].ip, now);
-            if (strikes < bestStrikes ||
-                (strikes == bestStrikes &&
-                 m_supervisorTurns[k].order > m_supervisorTurns[best].order)) {
-                best = k;
-                bestStrikes = strikes;
-            }
-        }
-        startSupervisorCheck(m_supervisorTurns.takeAt(best));
-    }
-}
-
-void StationServer::startSupervisorCheck(const SupervisorTry& request)
-{
-    m_checkRunning = true;
-    const SupervisorVerifier verifier = m_verifier;
-    m_checks.start([this, verifier, request] {
-        const bool matched = verifier ? verifier(request.login, request.password)
-                                      : SupervisorPasswordMatches(request.login, request.password);
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, matched] {
-                m_checkRunning = false;
-                finishSupervisorCheck(request.index, request.serial, request.ip, request.name,
-                                      request.reply, matched);
-                takeSupervisorTurns();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-bool StationServer::takeSupervisorCheck()
-{
-    if (m_checkRunning)
-        return false;
-    const QDateTime now = Clock::instance().now();
-    if (m_checkTokensAt.isValid()) {
-        const double secs = double(std::max<qint64>(0, m_checkTokensAt.msecsTo(now))) / 1000.0;
-        m_checkTokens = std::min(double(kSupervisorChecksBurst),
-                                 m_checkTokens + secs * kSupervisorChecksPerSecond);
-    }
-    m_checkTokensAt = now;
-    if (m_checkTokens < 1)
-        return false;
-    m_checkTokens -= 1;
-    return true;
-}
-
-void StationServer::finishSupervisorCheck(int i, quint64 serial, const QString& ip,
-                                          const QString& name, const QString& reply, bool matched)
-{
-    NonBlockingMessages guard;
-    SupervisorTries& tries = m_supervisorTries[ip];
-    tries.inFlight = false;
-    if (matched) {
-        m_supervisorTries.remove(ip);
-    } else {
-        ++tries.failures;
-        const int wait = std::min(kSupervisorWaitMaxSecs, 1 << std::min(tries.failures - 1, 6));
-        tries.until = Clock::instance().now().addSecs(wait);
-        ++tries.strikes;
-        tries.lastStrike = Clock::instance().now();
-    }
-    answerSupervisorCheck(i, serial, name, reply, matched);
+    // A try waiting for its turn holds the connection's later frames back with it.
+    if (m_supervisor.check({i, m_connections[i].serial, ip, name, password, reply}, login))
+        m_connections[i].waiting = true;
 }
 
 void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& name,
@@ -910,173 +549,141 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
 {
     NonBlockingMessages guard;
     // The connection may have gone meanwhile, and its slot be another's.
-    if (i < 1 || i >= m_slots.size() || m_slots[i].serial != serial || slotFree(i))
+    if (i < 1 || i >= m_connections.size() || m_connections[i].serial != serial ||
+        m_connections.slotFree(i))
         return;
-    const bool waited = m_slots[i].waiting;
-    m_slots[i].waiting = false;
+    const bool waited = m_connections[i].waiting;
+    m_connections[i].waiting = false;
     if (matched) {
-        m_slots[i].checkedUser = QStringLiteral("Admin_") + name;
+        m_connections[i].checkedUser = QStringLiteral("Admin_") + name;
         queueReply(i, QStringLiteral("NAMEPASS"), reply);
     } else {
         queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
     }
     // What the station sent meanwhile is read now, after the answer.
-    if (waited && m_slots[i].socket &&
-        (m_slots[i].unread || m_slots[i].socket->bytesAvailable() > 0))
+    if (waited && m_connections[i].socket &&
+        (m_connections[i].unread || m_connections[i].socket->bytesAvailable() > 0))
         readFrom(i);
 }
 
 void StationServer::HandleMessage(const QString& frame, int i)
 {
-    if (i < 1 || i >= m_slots.size())
+    if (i < 1 || i >= m_connections.size())
         return;
     NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
+    const TickBatch::OwnWork access(m_batch);
     QString action, stationIP, msg;
     ParseMessage(frame, action, stationIP, msg);
     if (!action.isEmpty() && !stationIP.isEmpty()) {
-        const SessionState before = sessionState(i);
-        const quint64 serial = m_slots[i].serial;
-        const qsizetype queued = m_slots[i].queue.size();
-        if (!runWork([&] { dispatch(i, action, msg); }) && i < m_slots.size() &&
-            m_slots[i].serial == serial && m_slots[i].socket) {
-            // The frame's work was undone: so is what it changed of the connection and what
-            // it answered; the station gets its action's refusal.
-            setSessionState(i, before);
-            QList<Outbound>& queue = m_slots[i].queue;
-            while (queue.size() > queued)
-                queue.removeLast();
-            if (const auto refusal = refusalOf(action))
-                queueReply(i, refusal->first, refusal->second);
+        // A frame whose work writes waits for the tick, and the later frames of its
+        // connection with it, to be answered in order; the others are answered at once.
+        if (!m_batch.isOpen() &&
+            (m_connections[i].held > 0 || m_handlers.frameWrites(i, action, msg))) {
+            ++m_connections[i].held;
+            const quint64 id = ++m_heldFrames;
+            m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
+            m_held.append({i, m_connections[i].serial, frame, {}, {}, id});
+        } else {
+            handleFrame(i, action, msg);
         }
     }
     m_busy = false;
     scheduleDrain();
 }
 
-void StationServer::dispatch(int i, const QString& action, const QString& msg)
+void StationServer::handleFrame(int i, const QString& action, const QString& msg)
 {
-    // Every action works on the connection's own address, never the one in the frame.
-    const QString ip = m_slots[i].remoteIP;
-    if (action == QLatin1String("COMSTATE")) {
-        SetComStatus(ip, msg);
-        queueReply(i, QStringLiteral("DONE"), kDoneComState);
-    } else if (action == QLatin1String("NAMEPASS")) {
-        namePass(i, msg);
-    } else if (action == QLatin1String("LOGIN")) {
-        m_busy = true;
-        if (m_batchOpen)
-            m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        // The supervisor and members log in only after their password was checked on
-        // this connection; the supervisor only under the settings row's name.
-        const QString user = f1 + QLatin1Char('_') + f2;
-        bool allowed = true;
-        if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
-            allowed = !f2.isEmpty() && m_slots[i].checkedUser == user;
-        if (allowed && f1 == QLatin1String("Admin"))
-            allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
-        m_slots[i].checkedUser.clear();
-        m_slots[i].member.reset();
-        m_slots[i].sessionMember.reset();
-        m_slots[i].ownBookNo = 0;
-        bool ok = false;
-        QString reply = msg;
-        if (allowed) {
-            CloseOpenSessions(ip);
-            QString key = m_slots[i].sessionKey;
-            ok = LoginStation(ip, i, reply, key, this);
-            m_slots[i].sessionKey = key;
-        }
-        if (ok) {
-            SetComStatus(ip, kStatusOccupied);
-            AddSessionLog(m_slots[i].userName +
-                          QStringLiteral(" just logged into the server using computer %1.")
-                              .arg(GetComNoByIP(ip)));
-            if (f1 == QLatin1String("Mem")) {
-                m_slots[i].member = ParseWholeNumber(f2);
-                m_slots[i].sessionMember = m_slots[i].member;
-            }
-            if (f1 != QLatin1String("Admin"))
-                m_slots[i].ownBookNo = reply.toInt();
-            // A session this connection ran before goes on being its own: it ends with the
-            // connection if no LOGOUT ends it first.
-            claim(i, m_slots[i].sessionKey);
-            queueReply(i, QStringLiteral("LOGIN"), reply, Needs::LoginCommitted);
-        } else {
-            queueReply(i, QStringLiteral("DONE"), kDoneLoginFailed);
-        }
-    } else if (action == QLatin1String("LOGOUT")) {
-        m_busy = true;
-        if (m_batchOpen)
-            m_batchFrames.append({i, m_slots[i].serial, sessionState(i)});
-        m_slots[i].checkedUser.clear();
-        if (LogoutStation(ip, msg, LogoutBy::Station, m_slots[i].ownBookNo)) {
-            SetComStatus(ip, kStatusFree);
-            AddSessionLog(m_slots[i].userName +
-                          QStringLiteral(" just logged out from the server using computer %1.")
-                              .arg(GetComNoByIP(ip)));
-            m_slots[i].userName = kNoUserName;
-            // The member's password is no longer this station's to read or change.
-            m_slots[i].sessionMember.reset();
-            const int ended = msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
-            if (ended == m_slots[i].ownBookNo)
-                m_slots[i].ownBookNo = 0;
-            // The session is over: no connection of the station runs it any more.
-            release(ip, msg);
-            queueReply(i, QStringLiteral("DONE"), kDoneLogout, Needs::LogoutCommitted);
-        }
-    } else if (action == QLatin1String("DATETIME")) {
-        // A station whose session runs (it came back after a restart or a drop and asks the
-        // time first) stays "Occupied", so that its drop still ends and charges the session.
-        const QString running = RunningSessionKey(ip);
-        SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
-        adoptRunningSession(i, running);
-        const QDateTime now = Clock::instance().now();
-        queueReply(i, QStringLiteral("DATETIME"),
-                   QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
-                       now.time().toString(QStringLiteral("HH:mm")));
-    } else if (action == QLatin1String("USAGE")) {
-        SetComStatus(ip, kStatusOccupied);
-        QString reply = msg;
-        int timed = 0;
-        int r = 0;
-        {
-            // Every running station asks each second: the check's reads share one
-            // snapshot instead of taking the file's locks once per query.
-            const ReadSnapshot snapshot;
-            r = CheckUsage(ip, reply, m_slots[i].ownBookNo, &timed);
-        }
-        // A station resuming its own running session on a new connection (after either
-        // side restarted) takes its key and runs it from now on, so that a drop of this
-        // connection ends the session as usual, and only of this one.
-        if (timed != 0) {
-            if (m_slots[i].sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() != timed)
-                m_slots[i].sessionKey = msg;
-            claim(i, m_slots[i].sessionKey);
-        }
-        if (r == 1)
-            queueReply(i, QStringLiteral("USAGE"), reply);
-        else if (r == -1)
-            queueReply(i, QStringLiteral("LOCK"), QString());
-        else
-            queueReply(i, QStringLiteral("DONE"), kDoneNoSession);
-    } else if (action == QLatin1String("SETPASS")) {
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        if (memberSessionRuns(i, f1))
-            SetMemberPass(msg);
-        queueReply(i, QStringLiteral("DONE"), kDoneSetPass);
-    } else if (action == QLatin1String("GETPASS")) {
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        queueReply(i, QStringLiteral("GETPASS"),
-                   memberSessionRuns(i, f1) ? GetMemberPass(msg) : QStringLiteral("?%"));
-    } else if (action == QLatin1String("GETBONUS")) {
-        queueReply(i, QStringLiteral("GETBONUS"),
-                   QString::number(memberMayAsk(i, msg) ? GetBonusPoint(msg) : 0));
+    const SessionState before = sessionState(i);
+    const quint64 serial = m_connections[i].serial;
+    const qsizetype queued = m_connections[i].queue.size();
+    if (!m_batch.run([&] { m_handlers.dispatch(i, action, msg); }) && i < m_connections.size() &&
+        m_connections[i].serial == serial && m_connections[i].socket) {
+        // The frame's work was undone: so is what it changed of the connection and what it
+        // answered; the station gets its action's refusal.
+        setSessionState(i, before);
+        QList<Outbound>& queue = m_connections[i].queue;
+        while (queue.size() > queued)
+            queue.removeLast();
+        if (const auto refusal = FrameHandlers::refusal(action))
+            queueReply(i, refusal->first, refusal->second);
     }
+}
+
+void StationServer::holdWork(std::function<void()> work, const QList<SessionEndMade>& ends)
+{
+    if (m_batch.isOpen()) {
+        m_batch.makeEnds(ends);
+        m_batch.run(work);
+        return;
+    }
+    m_held.append({0, 0, QString(), ends, std::move(work)});
+}
+
+void StationServer::runHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    NonBlockingMessages guard;
+    const TickBatch::OwnWork access(m_batch);
+    m_batch.open();
+    if (!m_batch.isOpen() && m_batch.fileLocked()) {
+        // Another program holds the file: the work waits for a later tick, and the session
+        // ends among it are kept on the disk meanwhile, each with its own time.
+        for (HeldWork& work : m_held)
+            if (!work.ends.isEmpty())
+                m_batch.endsUndone(std::exchange(work.ends, {}));
+        return;
+    }
+    // Without a batch (the file refused it for another reason) each write commits on its own.
+    const QList<HeldWork> held = std::exchange(m_held, {});
+    for (const HeldWork& work : held) {
+        if (work.frame.isEmpty()) {
+            m_batch.makeEnds(work.ends);
+            if (work.work)
+                m_batch.run(work.work);
+            continue;
+        }
+        const int i = work.index;
+        if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
+            !m_connections[i].socket || m_connections.slotFree(i))
+            continue;
+        --m_connections[i].held;
+        QString action, stationIP, msg;
+        ParseMessage(work.frame, action, stationIP, msg);
+        // Its answers take the place kept for them.
+        const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
+        handleFrame(i, action, msg);
+        const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
+        QList<Outbound>& queue = m_connections[i].queue;
+        const auto place = std::find_if(queue.begin(), queue.end(), [&](const Outbound& out) {
+            return out.heldFrame == work.id;
+        });
+        const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
+        if (place != queue.end())
+            queue.removeAt(at);
+        for (qsizetype k = 0; k < answers.size(); ++k)
+            queue.insert(at + k, answers[k]);
+        m_busy = false;
+    }
+    scheduleDrain();
+}
+
+QString StationServer::presentStatus(const QString& ip) const
+{
+    bool connected = false;
+    for (int k = 1; k < m_connections.size() && !connected; ++k)
+        connected = isConnected(k) && !m_connections.slotFree(k) && m_connections[k].remoteIP == ip;
+    return !connected                        ? kStatusDisconnect
+           : RunningSessionKey(ip).isEmpty() ? kStatusFree
+                                             : kStatusOccupied;
+}
+
+void StationServer::sessionChanging(int i)
+{
+    // The connection's later data waits until it is over.
+    m_busy = true;
+    if (m_batch.isOpen())
+        m_batchFrames.append({i, m_connections[i].serial, sessionState(i)});
 }
 
 void StationServer::adoptRunningSession(int i, const QString& runningKey)
@@ -1085,12 +692,10 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
     // restarted) is taken by this one, whose drop then ends it; while another connection
     // runs it, this one takes nothing. A connection keeps the session its own LOGIN
     // started; one without takes the running session's key.
-    Slot& slot = m_slots[i];
+    Slot& slot = m_connections[i];
     if (runningKey.isEmpty())
         return;
-    const QHash<QString, Run> station = m_runs.value(slot.remoteIP);
-    const auto run = station.constFind(runningKey.section(QLatin1Char('%'), 0, 0).trimmed());
-    if (run != station.cend() && runValid(*run))
+    if (m_connections.isRun(slot.remoteIP, runningKey))
         return;
     claim(i, runningKey);
     if (slot.ownBookNo != 0)
@@ -1102,293 +707,55 @@ void StationServer::adoptRunningSession(int i, const QString& runningKey)
 
 StationServer::SessionState StationServer::sessionState(int i) const
 {
-    const Slot& s = m_slots[i];
-    return {s.sessionKey,    s.userName,  s.checkedUser, s.member,
-            s.sessionMember, s.ownBookNo, runsOf(i)};
+    const Slot& s = m_connections[i];
+    return {s.sessionKey,    s.userName,  s.checkedUser,          s.member,
+            s.sessionMember, s.ownBookNo, m_connections.runsOf(i)};
 }
 
 void StationServer::setSessionState(int i, const SessionState& state)
 {
-    Slot& s = m_slots[i];
+    Slot& s = m_connections[i];
     s.sessionKey = state.sessionKey;
     s.userName = state.userName;
     s.checkedUser = state.checkedUser;
     s.member = state.member;
     s.sessionMember = state.sessionMember;
     s.ownBookNo = state.ownBookNo;
-    dropRuns(i);
+    m_connections.dropRuns(i);
     for (const QString& key : state.runs)
         claim(i, key);
-}
-
-bool StationServer::runWork(const std::function<void()>& work)
-{
-    const bool outer = m_workDepth == 0;
-    const OwnAccess access(m_ownWork);
-    ++m_workDepth;
-    if (outer)
-        openBatch();
-    bool savepoint = false;
-    const qsizetype endsBefore = m_batchEnds.size();
-    if (outer && m_batchOpen) {
-        try {
-            SharedConnection().exec(QStringLiteral("SAVEPOINT kov_frame"));
-            savepoint = true;
-        } catch (const DbError&) {
-        }
-    }
-    bool ok = true;
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ok = false;
-        if (savepoint) {
-            try {
-                SharedConnection().exec(QStringLiteral("ROLLBACK TO kov_frame"));
-            } catch (const DbError&) {
-            }
-            // The session ends the frame wrote are undone with it, but their stations
-            // may be gone: they are made again.
-            if (endsBefore < m_batchEnds.size()) {
-                const QList<SessionEndMade> undone = m_batchEnds.mid(endsBefore);
-                m_batchEnds.resize(endsBefore);
-                endsUndone(undone);
-            }
-        }
-        AddInfoLog(QStringLiteral("Database error [%1]; that frame's work was undone")
-                       .arg(QString::fromUtf8(e.what())));
-    }
-    if (savepoint) {
-        try {
-            SharedConnection().exec(QStringLiteral("RELEASE kov_frame"));
-        } catch (const DbError&) {
-        }
-    }
-    --m_workDepth;
-    return ok;
-}
-
-void StationServer::openBatch(bool wait)
-{
-    try {
-        Connection& db = SharedConnection();
-        if (m_batchOpen) {
-            if (db.handle() == m_batchDb && db.inTransaction())
-                return;
-            // Gone without its commit (the connection was closed under it).
-            commitBatch();
-        }
-        // Someone else's transaction: the work is part of it.
-        if (db.inTransaction())
-            return;
-        if (wait)
-            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            db.execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
-        m_fileLocked = false;
-        m_batchOpen = true;
-        m_batchDb = db.handle();
-        ++m_batchNo;
-        StationNotifier::instance().hold();
-    } catch (const DbError& e) {
-        const int primary = e.code() & 0xFF;
-        m_fileLocked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-        // Each write then commits on its own.
-    }
-}
-
-bool StationServer::commitBatch()
-{
-    if (!m_batchOpen)
-        return true;
-    ++m_ownWork;
-    m_batchOpen = false;
-    bool ok = false;
-    QString why = QStringLiteral("the transaction was gone");
-    try {
-        Connection& db = SharedConnection();
-        if (db.handle() == m_batchDb && db.inTransaction()) {
-            db.exec(QStringLiteral("COMMIT"));
-            ok = true;
-        }
-    } catch (const DbError& e) {
-        why = e.text();
-        try {
-            SharedConnection().exec(QStringLiteral("ROLLBACK"));
-        } catch (const DbError&) {
-        }
-    }
-    m_batchDb = nullptr;
-    if (!ok) {
-        AddInfoLog(QStringLiteral("Database error [%1]; the logins and logouts of that tick "
-                                  "were undone")
-                       .arg(why));
-        undoBatch(m_batchNo);
-        // Every session end of the tick is made again, with its own time, until it is on
-        // the disk: soon, before the stations' next frames can overtake it.
-        if (!m_batchEnds.isEmpty())
-            endsUndone(std::exchange(m_batchEnds, {}));
-    } else if (!m_againInBatch.isEmpty()) {
-        // Made again and on the disk now: no longer waiting.
-        for (const SessionEndMade& end : m_againInBatch)
-            m_waiting.removeAll(end);
-        keepWaiting();
-    }
-    m_againInBatch.clear();
-    m_batchEnds.clear();
-    m_batchFrames.clear();
-    --m_ownWork;
-    return ok;
 }
 
 void StationServer::undoBatch(quint64 batch)
 {
     for (auto it = m_batchFrames.crbegin(); it != m_batchFrames.crend(); ++it)
-        if (it->index < m_slots.size() && m_slots[it->index].serial == it->serial &&
-            m_slots[it->index].socket)
+        if (it->index < m_connections.size() && m_connections[it->index].serial == it->serial &&
+            m_connections[it->index].socket)
             setSessionState(it->index, it->before);
     // A LOGIN not on the disk is refused after all; a LOGOUT not on the disk failed.
-    for (Slot& slot : m_slots)
-        for (qsizetype k = slot.queue.size() - 1; k >= 0; --k) {
-            Outbound& out = slot.queue[k];
+    for (int i = 0; i < m_connections.size(); ++i) {
+        QList<Outbound>& queue = m_connections[i].queue;
+        for (qsizetype k = queue.size() - 1; k >= 0; --k) {
+            Outbound& out = queue[k];
             if (out.batch != batch)
                 continue;
             if (out.needs == Needs::LogoutCommitted) {
-                slot.queue.removeAt(k);
+                queue.removeAt(k);
             } else if (out.needs == Needs::LoginCommitted) {
                 out = {QStringLiteral("DONE"), kDoneLoginFailed};
             }
         }
-}
-
-void StationServer::endAgain()
-{
-    if (m_undoneEnds.isEmpty() || m_endingAgain)
-        return;
-    NonBlockingMessages guard;
-    const OwnAccess access(m_ownWork);
-    // While another program holds the file's write lock nothing can be written: the ends
-    // wait for a later tick, which does not wait for the lock either.
-    if (!m_batchOpen)
-        openBatch(false);
-    try {
-        if (!m_batchOpen && !SharedConnection().inTransaction())
-            return;
-    } catch (const DbError&) {
-        return;
     }
-    m_endingAgain = true;
-    const QList<SessionEndMade> ends = std::exchange(m_undoneEnds, {});
-    QList<SessionEndMade> failed;
-    bool settled = false;
-    for (const SessionEndMade& end : ends) {
-        // Each in a savepoint of its own: one that fails does not take the others with it.
-        SessionEndResult result = SessionEndResult::Failed;
-        runWork([&] {
-            result = EndSessionAgain(end);
-            if (result == SessionEndResult::Ended)
-                settleEndMadeAgain(end);
-        });
-        if (result == SessionEndResult::Failed) {
-            failed << end;
-        } else if (result == SessionEndResult::Ended && m_batchOpen) {
-            // On the disk with the batch's commit.
-            m_againInBatch << end;
-        } else {
-            // Written on its own, or nothing left to end (made before a kill, say).
-            m_waiting.removeAll(end);
-            settled = true;
-        }
-    }
-    // Ended again, each is in the batch's list of ends until its commit; a refused one is
-    // tried again at the next tick.
-    m_undoneEnds = failed + m_undoneEnds;
-    m_endingAgain = false;
-    if (settled)
-        keepWaiting();
-}
-
-void StationServer::endsUndone(const QList<SessionEndMade>& ends)
-{
-    bool added = false;
-    for (const SessionEndMade& end : ends) {
-        if (!m_undoneEnds.contains(end))
-            m_undoneEnds << end;
-        if (!m_waiting.contains(end)) {
-            m_waiting << end;
-            added = true;
-        }
-    }
-    if (added)
-        keepWaiting();
-    if (!m_endingAgain)
-        QMetaObject::invokeMethod(this, &StationServer::endAgain, Qt::QueuedConnection);
-}
-
-void StationServer::keepWaiting()
-{
-    if (m_endsDatabase.isEmpty())
-        return;
-    QList<WaitingEnd> ends;
-    for (const SessionEndMade& end : m_waiting)
-        ends.append({end.ip, end.sessionKey, end.at});
-    if (!SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends))
-        AddInfoLog(QStringLiteral("The session ends waiting to be made could not be kept in %1; "
-                                  "they are made while the program runs")
-                       .arg(QDir::toNativeSeparators(WaitingEndsFile())));
-}
-
-void StationServer::loadWaiting()
-{
-    QString database;
-    QByteArray salt;
-    try {
-        Connection& db = SharedConnection();
-        database = db.path();
-        salt = db.salt();
-    } catch (const DbError& e) {
-        AddInfoLog(QStringLiteral("Database error [%1] while reading the session ends waiting "
-                                  "to be made")
-                       .arg(e.text()));
-        return;
-    }
-    // Ends of another file (the database was replaced meanwhile) stay with their file.
-    if (database != m_endsDatabase || salt != m_endsSalt) {
-        m_undoneEnds.clear();
-        m_waiting.clear();
-        m_againInBatch.clear();
-    }
-    m_endsDatabase = database;
-    m_endsSalt = salt;
-    int dropped = 0;
-    const QList<WaitingEnd> kept = LoadWaitingEnds(database, salt, &dropped);
-    if (dropped > 0)
-        AddInfoLog(QStringLiteral("%1 session end(s) waiting for a database file that has been "
-                                  "replaced since were dropped")
-                       .arg(dropped));
-    for (const WaitingEnd& end : kept) {
-        const SessionEndMade made{end.ip, end.sessionKey, end.at};
-        if (!m_waiting.contains(made))
-            m_waiting << made;
-        if (!m_undoneEnds.contains(made))
-            m_undoneEnds << made;
-    }
-    if (!kept.isEmpty())
-        AddInfoLog(QStringLiteral("%1 session end(s) that could not be written before are made "
-                                  "now, each at its own time")
-                       .arg(kept.size()));
 }
 
 void StationServer::settleEndMadeAgain(const SessionEndMade& end)
 {
     const int bookNo = end.sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
     release(end.ip, end.sessionKey);
-    bool connected = false;
-    for (int k = 1; k < m_slots.size(); ++k) {
-        Slot& slot = m_slots[k];
-        if (!isConnected(k) || slotFree(k) || slot.remoteIP != end.ip)
+    for (int k = 1; k < m_connections.size(); ++k) {
+        Slot& slot = m_connections[k];
+        if (!isConnected(k) || m_connections.slotFree(k) || slot.remoteIP != end.ip)
             continue;
-        connected = true;
         // A connection whose LOGOUT this was (it got no answer) no longer runs the session.
         if (bookNo != 0 && slot.ownBookNo == bookNo) {
             slot.ownBookNo = 0;
@@ -1396,175 +763,65 @@ void StationServer::settleEndMadeAgain(const SessionEndMade& end)
             slot.userName = kNoUserName;
         }
     }
-    SetComStatus(end.ip, !connected                            ? kStatusDisconnect
-                         : RunningSessionKey(end.ip).isEmpty() ? kStatusFree
-                                                               : kStatusOccupied);
-}
-
-void StationServer::onHeldWritesWanted(sqlite3* db, bool waiting)
-{
-    // Inside the server's own work the frame is not whole yet: a transaction there becomes
-    // part of it.
-    if (!m_batchOpen || m_ownWork > 0 || QThread::currentThread() != thread())
-        return;
-    if (waiting ? db == m_batchDb : db != m_batchDb)
-        return;
-    commitBatch();
-    // The views read through connections of their own, possibly the one waiting now.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_batchOpen)
-                StationNotifier::instance().release();
-        },
-        Qt::QueuedConnection);
+    SetComStatus(end.ip, presentStatus(end.ip));
 }
 
 void StationServer::checkIdle()
 {
     const qint64 now = m_monotonic.elapsed();
     QList<int> quiet;
-    for (int i = 1; i < m_slots.size(); ++i) {
-        const Slot& slot = m_slots[i];
-        if (!isConnected(i) || slotFree(i) || slot.waiting || now - slot.lastHeard < m_idleLimitMs)
+    for (int i = 1; i < m_connections.size(); ++i) {
+        const Slot& slot = m_connections[i];
+        if (!isConnected(i) || m_connections.slotFree(i) || slot.waiting ||
+            now - slot.lastHeard < m_idleLimitMs)
             continue;
         // A station that spoke on its newest connection is left to the keep-alive: it may
         // sit at its login screen for hours. A newer connection that never spoke is not the
         // station come back.
-        if (!slot.spoke || hasNewerSpeaker(i))
+        if (!slot.spoke || m_connections.hasNewerSpeaker(i))
             quiet << i;
     }
     for (int i : quiet) {
-        if (!isConnected(i) || slotFree(i))
+        if (!isConnected(i) || m_connections.slotFree(i))
             continue;
-        const QString ip = m_slots[i].remoteIP;
+        const QString ip = m_connections[i].remoteIP;
         AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [nothing sent for %3 s]")
                        .arg(i)
                        .arg(ip)
-                       .arg((now - m_slots[i].lastHeard) / 1000));
+                       .arg((now - m_connections[i].lastHeard) / 1000));
         endConnection(i, ip + QStringLiteral(" just left."));
     }
-}
-
-bool StationServer::hasNewerSpeaker(int i) const
-{
-    for (int k = 1; k < m_slots.size(); ++k)
-        if (k != i && isConnected(k) && !slotFree(k) && m_slots[k].spoke &&
-            m_slots[k].remoteIP == m_slots[i].remoteIP && m_slots[k].serial > m_slots[i].serial)
-            return true;
-    return false;
-}
-
-int StationServer::commandTarget(const QString& ip) const
-{
-    const int runner = runnerOf(ip);
-    if (runner >= 0 && isConnected(runner))
-        return runner;
-    // The connection that spoke last, else the newest (an older one may be dead).
-    int best = -1;
-    for (int k = 1; k < m_slots.size(); ++k) {
-        const Slot& s = m_slots[k];
-        if (!isConnected(k) || slotFree(k) || s.remoteIP != ip)
-            continue;
-        if (best < 0 || s.spokeOrder > m_slots[best].spokeOrder ||
-            (s.spokeOrder == m_slots[best].spokeOrder && s.serial > m_slots[best].serial))
-            best = k;
-    }
-    return best;
-}
-
-bool StationServer::runValid(const Run& run) const
-{
-    return run.index >= 1 && run.index < m_slots.size() &&
-           m_slots[run.index].serial == run.serial && !slotFree(run.index) &&
-           m_slots[run.index].remoteIP == run.ip;
-}
-
-int StationServer::runnerOf(const QString& ip) const
-{
-    // Of the station's running sessions, the connection that claimed one last.
-    const auto station = m_runs.constFind(ip);
-    if (station == m_runs.cend())
-        return -1;
-    const Run* latest = nullptr;
-    for (const Run& run : *station)
-        if (runValid(run) && (!latest || run.order > latest->order))
-            latest = &run;
-    return latest ? latest->index : -1;
-}
-
-QStringList StationServer::runsOf(int i) const
-{
-    QList<const Run*> own;
-    const auto station = m_runs.constFind(m_slots[i].remoteIP);
-    if (station == m_runs.cend())
-        return {};
-    for (const Run& run : *station)
-        if (run.index == i && runValid(run))
-            own << &run;
-    std::sort(own.begin(), own.end(),
-              [](const Run* a, const Run* b) { return a->order < b->order; });
-    QStringList keys;
-    for (const Run* run : own)
-        keys << run->key;
-    return keys;
-}
-
-void StationServer::claim(int i, const QString& key)
-{
-    const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
-    if (bookNo.isEmpty())
-        return;
-    m_runs[m_slots[i].remoteIP].insert(
-        bookNo, {m_slots[i].remoteIP, key, i, m_slots[i].serial, ++m_runOrder});
-}
-
-void StationServer::release(const QString& ip, const QString& key)
-{
-    const auto station = m_runs.find(ip);
-    if (station == m_runs.end())
-        return;
-    station->remove(key.section(QLatin1Char('%'), 0, 0).trimmed());
-    if (station->isEmpty())
-        m_runs.erase(station);
-}
-
-void StationServer::dropRuns(int i)
-{
-    const auto station = m_runs.find(m_slots[i].remoteIP);
-    if (station == m_runs.end())
-        return;
-    station->removeIf([&](const QHash<QString, Run>::iterator it) {
-        return it->index == i && it->serial == m_slots[i].serial;
-    });
-    if (station->isEmpty())
-        m_runs.erase(station);
 }
 
 void StationServer::onTick()
 {
     NonBlockingMessages guard;
     // Supervisor tries waiting for a turn: one may have been earned, or waited too long.
-    takeSupervisorTurns();
+    m_supervisor.takeTurns();
     SendPending();
     emit ticked();
 }
 
 void StationServer::SendPending()
 {
-    // Nothing is answered before its work is on the disk: the frames of this tick are
-    // committed together first, with the session ends an earlier tick could not keep.
-    endAgain();
-    commitBatch();
-    if (!m_batchOpen)
-        StationNotifier::instance().release();
+    // Nothing is answered before its work is on the disk: the writing work of this tick is
+    // done and committed together first, with the session ends an earlier tick could not
+    // keep.
+    m_batch.endAgain();
     QElapsedTimer timer;
+    timer.start();
+    runHeld();
+    const qint64 heldNs = timer.nsecsElapsed();
+    m_batch.commit();
+    if (!m_batch.isOpen())
+        StationNotifier::instance().release();
     timer.start();
     int sent = 0;
     const int count = connectionCount();
-    for (int i = 1; i <= count && i < m_slots.size(); ++i) {
-        Slot& slot = m_slots[i];
-        if (slot.queue.isEmpty() || !isConnected(i))
+    for (int i = 1; i <= count && i < m_connections.size(); ++i) {
+        Slot& slot = m_connections[i];
+        // A frame whose work waits for the file's lock holds back what follows it.
+        if (slot.queue.isEmpty() || !isConnected(i) || slot.queue.first().heldFrame != 0)
             continue;
         // One frame per connection and tick: a station reads each frame on its own.
         const Outbound& out = slot.queue.first();
@@ -1584,28 +841,28 @@ void StationServer::SendPending()
         ++sent;
     }
     if (sent > 0)
-        emit framesSent(sent, timer.nsecsElapsed());
+        emit framesSent(sent, heldNs + timer.nsecsElapsed());
 }
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)
 {
     if (ip.toUpper() == QLatin1String("ALL")) {
-        for (int i = 1; i < m_slots.size(); ++i)
+        for (int i = 1; i < m_connections.size(); ++i)
             if (isConnected(i))
                 queueReply(i, action, msg);
         return;
     }
     // The connection that runs the station's session, else the one that spoke last: not
     // a stray one of the same address.
-    const int target = commandTarget(ip);
+    const int target = m_connections.commandTarget(ip);
     if (target >= 0)
         queueReply(target, action, msg);
 }
 
 bool StationServer::ChkExistIP(const QString& ip) const
 {
-    for (int i = 1; i < m_slots.size(); ++i)
-        if (isConnected(i) && m_slots[i].remoteIP == ip)
+    for (int i = 1; i < m_connections.size(); ++i)
+        if (isConnected(i) && m_connections[i].remoteIP == ip)
             return true;
     return false;
 }
@@ -1613,17 +870,17 @@ bool StationServer::ChkExistIP(const QString& ip) const
 bool StationServer::ChkExistUser(const QString& user, const QString& exceptIP) const
 {
     const QString u = user.trimmed(), ex = exceptIP.trimmed();
-    for (int i = 1; i < m_slots.size(); ++i)
-        if (isConnected(i) && m_slots[i].userName.trimmed() == u &&
-            m_slots[i].remoteIP.trimmed() != ex)
+    for (int i = 1; i < m_connections.size(); ++i)
+        if (isConnected(i) && m_connections[i].userName.trimmed() == u &&
+            m_connections[i].remoteIP.trimmed() != ex)
             return true;
     return false;
 }
 
 void StationServer::SetUserName(const QString& user, int connection)
 {
-    if (connection >= 0 && connection < m_slots.size())
-        m_slots[connection].userName = user;
+    if (connection >= 0 && connection < m_connections.size())
+        m_connections[connection].userName = user;
 }
 
 void StationServer::DebugSend(const QString& text)

@@ -1,37 +1,43 @@
 #pragma once
 
+#include "server/FrameHandlers.h"
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
+#include "server/StationConnections.h"
+#include "server/SupervisorTurns.h"
+#include "server/TickBatch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <optional>
 
 class QTcpServer;
 class QTcpSocket;
-struct sqlite3;
 
-// The station server: the listener, the table of station connections, a small first-in
-// first-out queue of outbound frames per connection sent one frame per connection by a
-// 100 ms timer, and the dispatcher of the frames stations send. Everything runs on the
-// thread that owns it, inside socket and timer events, and nothing in it waits for the
-// user; only the supervisor's slow password check runs on a worker thread, while that
-// connection's later frames wait for its answer.
+// The station server: the listener, the reading of frames and the 100 ms tick that sends
+// each connection's queued frames, one frame per connection. Its parts: the table of
+// connections and their limits (StationConnections), the handlers of the frames
+// (FrameHandlers), the tick's transaction and the session ends made again (TickBatch), and
+// the supervisor's turns (SupervisorTurns). Everything runs on the thread that owns it,
+// inside socket and timer events, and nothing in it waits for the user; only the
+// supervisor's slow password check runs on a worker thread, while that connection's later
+// frames wait for its answer.
 //
-// The database work of every frame between two ticks is one transaction, each frame in a
-// savepoint of its own (a frame that fails is undone alone); it is committed once, just
-// before the tick's frames leave, so that nothing is answered before it is on the disk and
-// many stations joining or leaving together cost one disk sync a tick. Another writer of
-// this program gets the file at once: the frames so far are committed first.
-class StationServer : public QObject, public StationUsers
+// A frame that only reads is answered without the file's write lock. The work that writes
+// (frames, joins and drops) waits for the tick, which takes the write lock without waiting
+// for it, does all of it in one transaction, each piece in a savepoint of its own (a frame
+// that fails is undone alone), and commits just before the tick's frames leave: nothing is
+// answered before it is on the disk, many stations joining or leaving together cost one
+// disk sync a tick, and the lock is held only while that work runs. While another program
+// holds the lock, the work waits for a later tick; the other stations' reads are answered
+// meanwhile.
+class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
 public:
@@ -73,7 +79,7 @@ public:
     // The debug send: queues a hand-typed frame ("ALL" accepted as the address).
     void DebugSend(const QString& text);
 
-    void AddSessionLog(const QString& text);
+    void AddSessionLog(const QString& text) override;
     void AddInfoLog(const QString& text);
     // The two logs, newest line first: station traffic, and the listener's state and socket
     // errors. Views read them while shown, when their changeCount() moved.
@@ -85,16 +91,17 @@ public:
 
     int activeCount() const { return m_activeCount; }
     // The highest slot index in use (0 while only the listener exists).
-    int connectionCount() const { return int(m_slots.size()) - 1; }
+    int connectionCount() const { return m_connections.size() - 1; }
     bool isBusy() const { return m_busy; }
     QString remoteIP(int index) const;
     QString userName(int index) const;
     QString sessionKey(int index) const;
-    bool isConnected(int index) const;
+    bool isConnected(int index) const { return m_connections.isConnected(index); }
     // The address the counter's own frames carry (slot 0).
     QString ownAddress() const { return remoteIP(0); }
 
-    // Frames queued for connection `index` and not yet sent.
+    // Frames queued for connection `index` and not yet sent, with the answers to come of the
+    // frames whose work waits for the tick.
     int queuedFrames(int index) const;
 
     // The sender's period; tests and the benchmark keep the default.
@@ -105,20 +112,26 @@ public:
     // stays below the open-files limit).
     // At an address's limit, a new connection takes the place of that address's connection
     // that has been quiet longest.
-    void setConnectionLimits(int perAddress, int total);
-    int maxConnectionsPerAddress() const;
-    int maxConnections() const;
+    void setConnectionLimits(int perAddress, int total)
+    {
+        m_connections.setLimits(perAddress, total);
+    }
+    int maxConnectionsPerAddress() const { return m_connections.maxConnectionsPerAddress(); }
+    int maxConnections() const { return m_connections.maxConnections(); }
     // A connection that has sent nothing for this long goes, when it never sent a frame or
     // when its address has a newer connection that has spoken (the station came back on
     // that one).
     void setIdleLimit(int ms);
     int idleLimit() const { return m_idleLimitMs; }
     // Tests put a verification of their own in place of the password hash's.
-    using SupervisorVerifier = std::function<bool(const SupervisorLogin&, const QString&)>;
-    void setSupervisorVerifier(SupervisorVerifier verifier) { m_verifier = std::move(verifier); }
+    using SupervisorVerifier = SupervisorTurns::Verifier;
+    void setSupervisorVerifier(SupervisorVerifier verifier)
+    {
+        m_supervisor.setVerifier(std::move(verifier));
+    }
 
     static constexpr int kMaxQueuedFrames = 64;
-    static constexpr int kMaxPerAddress = 8;
+    static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
     // Far longer than a station's USAGE period (a second).
     static constexpr int kIdleLimitMs = 5 * 60 * 1000;
     // A station switched off hard is found within 20 + 5 * 3 seconds.
@@ -127,12 +140,12 @@ public:
     static constexpr int kKeepAliveProbes = 3;
     // Supervisor checks of all addresses together: one at a time, and at most this many in
     // a burst, earned back at this many a second.
-    static constexpr int kSupervisorChecksBurst = 3;
-    static constexpr int kSupervisorChecksPerSecond = 1;
+    static constexpr int kSupervisorChecksBurst = SupervisorTurns::kChecksBurst;
+    static constexpr int kSupervisorChecksPerSecond = SupervisorTurns::kChecksPerSecond;
     // A try waits this long at most for its turn; then it is refused unchecked.
-    static constexpr int kSupervisorTurnWaitSecs = 10;
+    static constexpr int kSupervisorTurnWaitSecs = SupervisorTurns::kTurnWaitSecs;
     // How long an address's failed or unchecked tries put it behind the others.
-    static constexpr int kSupervisorStrikeMemorySecs = 600;
+    static constexpr int kSupervisorStrikeMemorySecs = SupervisorTurns::kStrikeMemorySecs;
 
     // Lines the logs keep; older lines go.
     static constexpr int kSessionLogLines = 500;
@@ -148,25 +161,14 @@ signals:
     // A frame was read and handled, taking this long (the debug view's and the load
     // test's measure of the server's own cost).
     void frameHandled(qint64 nanoseconds);
-    // A tick sent this many frames, taking this long.
+    // A tick sent this many frames, taking this long (with the work of the frames that
+    // waited for the tick, but not its commit).
     void framesSent(int count, qint64 nanoseconds);
 
 private:
-    // What a reply depends on: a LOGIN or LOGOUT answered before its work was committed
-    // is taken back if the commit fails.
-    enum class Needs
-    {
-        Nothing,
-        LoginCommitted,
-        LogoutCommitted
-    };
-    struct Outbound
-    {
-        QString action;
-        QString msg;
-        Needs needs = Needs::Nothing;
-        quint64 batch = 0;
-    };
+    using Needs = StationConnection::Needs;
+    using Outbound = StationConnection::Outbound;
+    using Slot = StationConnection;
     // The part of a slot a frame's work changes.
     struct SessionState
     {
@@ -185,69 +187,16 @@ private:
         quint64 serial = 0;
         SessionState before;
     };
-    struct Slot
-    {
-        QTcpSocket* socket = nullptr;
-        quint64 serial = 0; // tells a later connection in the same slot apart
-        QString sessionKey;
-        QString remoteIP;
-        QList<Outbound> queue;
-        QString userName;
-        // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
-        QString checkedUser;
-        // The member verified by the last successful NAMEPASS or LOGIN, whose bonus this
-        // connection may ask for.
-        std::optional<int> member;
-        // The member whose session this connection's LOGIN started and no LOGOUT ended:
-        // whose password it may read and change.
-        std::optional<int> sessionMember;
-        // When the connection last sent something (or connected), on the monotonic clock.
-        qint64 lastHeard = 0;
-        // It has sent at least one frame.
-        bool spoke = false;
-        // Rises with every frame read on any connection: which one spoke last.
-        quint64 spokeOrder = 0;
-        // The booking this connection's own LOGIN started: its own, whatever its station.
-        int ownBookNo = 0;
-        // A supervisor try waits for its turn or is being verified; later frames wait for
-        // its answer.
-        bool waiting = false;
-        // Data arrived that could not be read yet.
-        bool unread = false;
-    };
-    // Failed supervisor checks of one address.
-    struct SupervisorTries
-    {
-        int failures = 0;
-        QDateTime until;
-        // A try of the address waits for its turn or is being checked.
-        bool inFlight = false;
-        // Wrong passwords and tries refused for want of a turn, and the last of them.
-        int strikes = 0;
-        QDateTime lastStrike;
-    };
-    // A supervisor try waiting for its turn.
-    struct SupervisorTry
+    // Work waiting for the tick's write lock: a frame of a connection, or the database side
+    // of a join or a drop (the session ends it makes, each at its own time, then the rest).
+    struct HeldWork
     {
         int index = 0;
         quint64 serial = 0;
-        QString ip;
-        QString name;
-        QString password;
-        QString reply;
-        SupervisorLogin login;
-        quint64 order = 0;
-        QDateTime queuedAt;
-    };
-    // A running session and the connection that runs it: the one that started it or last
-    // claimed it (a USAGE with its key, adoption after a restart).
-    struct Run
-    {
-        QString ip;
-        QString key;
-        int index = 0;
-        quint64 serial = 0;
-        quint64 order = 0; // which was claimed last
+        QString frame;
+        QList<SessionEndMade> ends;
+        std::function<void()> work;
+        quint64 id = 0;
     };
 
     void onNewConnection();
@@ -261,114 +210,79 @@ private:
     void markUnread(int index);
     void scheduleDrain();
     void readUnreadData();
-    void namePass(int index, const QString& msg);
-    void checkSupervisor(int index, const QString& name, const QString& password);
-    void finishSupervisorCheck(int index, quint64 serial, const QString& ip, const QString& name,
-                               const QString& reply, bool matched);
+    // What the frame handlers ask of the server.
+    StationConnection& connection(int index) override { return m_connections[index]; }
+    void reply(int index, const QString& action, const QString& msg, Needs needs) override
+    {
+        queueReply(index, action, msg, needs);
+    }
+    void sessionChanging(int index) override;
+    void checkSupervisor(int index, const QString& name, const QString& password) override;
     void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
                                bool matched);
-    void takeSupervisorTurns();
-    void startNextSupervisorCheck();
-    void startSupervisorCheck(const SupervisorTry& request);
-    int recentStrikes(const QString& ip, const QDateTime& now) const;
     void queueReply(int index, const QString& action, const QString& msg,
                     Needs needs = Needs::Nothing);
-    void dispatch(int index, const QString& action, const QString& msg);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
-    // Runs the server's own database work; the outermost in a savepoint of the batch.
-    bool runWork(const std::function<void()>& work);
-    // `wait`: for a write lock another connection holds, as long as the busy timeout.
-    void openBatch(bool wait = true);
-    bool commitBatch();
+    void handleFrame(int index, const QString& action, const QString& msg);
+    // Work that writes: in the open batch, else kept for the tick.
+    void holdWork(std::function<void()> work, const QList<SessionEndMade>& ends = {});
+    // The tick's writing work, in one batch when the write lock is free at once.
+    void runHeld();
+    bool mustWait(int index) const;
+    // What a station's status reads when nothing else is known: "Disconnect" without a
+    // connection, else whether a session runs there.
+    QString presentStatus(const QString& ip) const;
+    // A batch whose commit failed: the logins and logouts in it are taken back.
     void undoBatch(quint64 batch);
-    // Makes again the session ends whose writes were undone (a failed commit, a frame's
-    // work undone after its end was written), each with the time it had.
-    void endAgain();
-    // Ends whose writes did not reach the file: kept on the disk at once, made again soon.
-    void endsUndone(const QList<SessionEndMade>& ends);
-    void keepWaiting();
-    void loadWaiting();
     // After such an end is on its way: the station's status and its connections as the
     // end would have left them.
     void settleEndMadeAgain(const SessionEndMade& end);
-    void onHeldWritesWanted(sqlite3* db, bool waiting);
     void checkIdle();
-    bool hasNewerSpeaker(int index) const;
-    int commandTarget(const QString& ip) const;
-    int runnerOf(const QString& ip) const;
-    bool runValid(const Run& run) const;
-    QStringList runsOf(int index) const;
-    void claim(int index, const QString& key);
-    void release(const QString& ip, const QString& key);
-    void dropRuns(int index);
+    void claim(int index, const QString& key) override { m_connections.claim(index, key); }
+    void release(const QString& ip, const QString& key) override { m_connections.release(ip, key); }
     void letGo(int index, const QString& line);
-    void adoptRunningSession(int index, const QString& runningKey);
-    bool takeSupervisorCheck();
+    void adoptRunningSession(int index, const QString& runningKey) override;
     void endConnection(int index, const QString& line);
     void kick(int index);
-    void freeSlot(int index);
     void releaseSocket(int index);
-    int indexOf(QTcpSocket* socket) const;
-    bool slotFree(int index) const;
-    bool memberMayAsk(int index, const QString& memNoText) const;
-    bool memberSessionRuns(int index, const QString& memNoText) const;
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
     QString m_listenError;
-    QList<Slot> m_slots;
-    quint64 m_nextSerial = 1;
+    StationConnections m_connections;
     QTimer m_timer;
     QTimer m_listenRetry;
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
     QList<int> m_unread;
-    QHash<QString, int> m_perAddress;
-    // Per address and booking number of a running session, the connection that runs it: its
-    // end ends the session, whatever the station's status, and commands for the station go
-    // to it.
-    QHash<QString, QHash<QString, Run>> m_runs;
-    quint64 m_runOrder = 0;
-    quint64 m_spokeCount = 0;
-    int m_capPerAddress = 0;
-    int m_capTotal = 0;
-    int m_filesLimit = 0;
-    QHash<QString, SupervisorTries> m_supervisorTries;
-    QList<SupervisorTry> m_supervisorTurns;
-    quint64 m_supervisorOrder = 0;
-    bool m_checkRunning = false;
-    double m_checkTokens = kSupervisorChecksBurst;
-    QDateTime m_checkTokensAt;
-    // The transaction of the frames of this tick.
-    bool m_batchOpen = false;
-    // The last try to open it met a write lock held by another connection (another program).
-    bool m_fileLocked = false;
-    sqlite3* m_batchDb = nullptr;
-    quint64 m_batchNo = 0;
+    // The transaction of the tick's writing work, and the session ends made again.
+    TickBatch m_batch{{[this](quint64 batch, bool committed) {
+                           if (!committed)
+                               undoBatch(batch);
+                           m_batchFrames.clear();
+                       },
+                       [this](const SessionEndMade& end) { settleEndMadeAgain(end); },
+                       [this](const QString& line) { AddInfoLog(line); }}};
+    // The logins and logouts of the open batch.
     QList<BatchFrame> m_batchFrames;
-    // Session ends written in the open batch, and those whose writes were undone and are to
-    // be made again until they reach the disk (their connections may be long gone).
-    QList<SessionEndMade> m_batchEnds;
-    QList<SessionEndMade> m_undoneEnds;
-    bool m_endingAgain = false;
-    // Every undone end until its new write is on the disk, as kept in the file of waiting
-    // ends; those made again in the open batch; and the database file they belong to.
-    QList<SessionEndMade> m_waiting;
-    QList<SessionEndMade> m_againInBatch;
-    QString m_endsDatabase;
-    QByteArray m_endsSalt;
-    // The server's own code is running (the batch is not to be committed under it).
-    int m_ownWork = 0;
-    // Nesting of runWork: the outermost holds the frame's savepoint.
-    int m_workDepth = 0;
+    FrameHandlers m_handlers{*this};
+    // The writing work since the last tick, in the order it came.
+    QList<HeldWork> m_held;
+    quint64 m_heldFrames = 0;
     QElapsedTimer m_monotonic;
     QTimer m_idleCheck;
     int m_idleLimitMs = kIdleLimitMs;
-    SupervisorVerifier m_verifier;
     ServerLog m_sessionLog{kSessionLogLines};
     ServerLog m_infoLog{kInfoLogLines};
-    // Last, so that it is the first to go: its workers finish before the rest does.
-    QThreadPool m_checks;
+    // Last, so that it is the first to go: its checks finish before the rest does.
+    SupervisorTurns m_supervisor{
+        [this](const SupervisorTurns::Try& t, bool matched) {
+            answerSupervisorCheck(t.index, t.serial, t.name, t.reply, matched);
+        },
+        [this](const SupervisorTurns::Try& t) {
+            return t.index >= m_connections.size() || m_connections[t.index].serial != t.serial ||
+                   m_connections.slotFree(t.index);
+        }};
 };

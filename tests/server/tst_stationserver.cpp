@@ -1,5 +1,6 @@
 // The station server over loopback: real sockets from 127.0.0.x addresses, the allowed
 // addresses, the frames and their answers, dropped connections and the send queue.
+#include "OutsideWriteLock.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "TestStation.h"
@@ -16,6 +17,7 @@
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
@@ -78,6 +80,8 @@ private slots:
     void statusLength();
     void noBookingLeftWithoutAStation_data();
     void noBookingLeftWithoutAStation();
+    void outsideWriterGetsTheFile();
+    void readsAnsweredWhileFileLocked();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -702,13 +706,14 @@ void TestStationServer::tickFramesCommitTogether()
     QCOMPARE(status(kB), "Occupied");
     QVERIFY(a->next().startsWith("LOGIN?127.0.0.2?"));
     QVERIFY(b->next().startsWith("LOGIN?127.0.0.3?"));
-    // Another writer of the program does not wait for the tick: the frames so far are
-    // committed first.
+    // Another writer does not wait for the tick: the file's write lock is not held between
+    // ticks, and a frame's write waits for its tick.
     a->send("COMSTATE?127.0.0.2?Busy");
     QTRY_COMPARE(m_server->queuedFrames(1), 1);
-    db().execute("UPDATE Computer SET Pay=1.5 WHERE ComNo=2");
-    QCOMPARE(status(kA), "Busy");
+    db().execWithoutWaiting("UPDATE Computer SET Pay=1.5 WHERE ComNo=2");
+    QCOMPARE(status(kA), "Occupied");
     m_server->SendPending();
+    QCOMPARE(status(kA), "Busy");
     QCOMPARE(a->next(), "DONE?127.0.0.2?0");
 }
 
@@ -1196,4 +1201,94 @@ void TestStationServer::noBookingLeftWithoutAStation()
     m_server->SendPending();
     QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE BStart<>0 AND BDone=0").toInt(), 0);
     QCOMPARE(booking("BDur", first), minutes);
+}
+
+void TestStationServer::outsideWriterGetsTheFile()
+{
+    // Stations on threads of their own keep the server busy with frames that write and
+    // frames that read, each sending its next frame as soon as it has its answer.
+    constexpr int kStations = 12;
+    for (int k = 0; k < kStations; ++k) {
+        const QString ip = QStringLiteral("127.0.1.%1").arg(k + 1);
+        db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {ip});
+        db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                     "(?, ?, 'Disconnect', 1.5, 2)",
+                     {10 + k, ip});
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    QList<QThread*> stations;
+    for (int k = 0; k < kStations; ++k) {
+        const QString ip = QStringLiteral("127.0.1.%1").arg(k + 1);
+        stations << QThread::create([ip, port = m_port, &stop, &answered] {
+            QTcpSocket socket;
+            socket.bind(QHostAddress(ip), 0);
+            socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+            if (!socket.waitForConnected(5000))
+                return;
+            for (int n = 0; !stop; ++n) {
+                const QString frame = n % 3 == 2
+                                          ? QString("DATETIME?" + ip + "?")
+                                          : QString("COMSTATE?" + ip + (n % 3 ? "?Busy" : "?Free"));
+                socket.write(frame.toLatin1());
+                if (!socket.waitForBytesWritten(3000) || !socket.waitForReadyRead(3000))
+                    return;
+                socket.readAll();
+                ++answered;
+            }
+        });
+        stations.last()->start();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answered > 4 * kStations, 10000);
+
+    // Another program writes one row at a time, waiting at most 2 s for the lock.
+    std::atomic<int> writes{0}, failures{0};
+    std::atomic<bool> done{false};
+    std::thread writer([file = m_fx->file(), &writes, &failures, &done] {
+        Connection c(file, DatabaseKey());
+        sqlite3_busy_timeout(c.handle(), 2000);
+        for (int k = 0; k < 8; ++k) {
+            try {
+                c.exec(QStringLiteral("UPDATE Computer SET Pay=1.5 WHERE ComNo=3"));
+            } catch (const DbError&) {
+                ++failures;
+            }
+            ++writes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
+    writer.join();
+    // The stations were served meanwhile and still are.
+    const int before = answered;
+    QTRY_VERIFY(answered > before + kStations);
+    stop = true;
+    for (QThread* t : stations) {
+        QTRY_VERIFY(t->isFinished());
+        delete t;
+    }
+    QCOMPARE(writes.load(), 8);
+    QCOMPARE(failures.load(), 0);
+}
+
+void TestStationServer::readsAnsweredWhileFileLocked()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    auto b = station(kB);
+    QTRY_VERIFY(status(kA) == "Free" && status(kB) == "Free");
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Mem%16%other%" + d).left(9), "NAMEPASS?");
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    // B's login waits for the lock; A's reads wait neither for it nor for the lock.
+    b->send("LOGIN?127.0.0.3?Mem%16%" + d);
+    QCOMPARE(a->ask("DATETIME?127.0.0.2?"), "DATETIME?127.0.0.2?" + d + "%12:00");
+    QCOMPARE(a->ask("GETBONUS?127.0.0.2?15"), "GETBONUS?127.0.0.2?0");
+    QVERIFY(b->drain(300).isEmpty());
+    QCOMPARE(status(kB), "Free");
+    // Once the lock goes, B's login is made and answered.
+    lock.release();
+    QVERIFY(b->next().startsWith("LOGIN?127.0.0.3?"));
+    QCOMPARE(status(kB), "Occupied");
 }

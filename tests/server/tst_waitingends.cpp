@@ -1,6 +1,7 @@
 // Session ends the database file did not take: an outside program holding the write lock or
 // a failed commit, then the lock going, a quit, a kill or a restore. Each end is made once,
 // at its own time, into the file it belongs to, and into no other.
+#include "OutsideWriteLock.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "TestStation.h"
@@ -35,54 +36,6 @@ const int D = ToDayNumber(QDate(2026, 1, 1));
 const QString kA = QStringLiteral("127.0.0.2");
 const QString kCust = QStringLiteral("880101-01-1234");
 const QDateTime kNoon(FromDayNumber(D), QTime(12, 0));
-
-// Another program's writer: a connection of its own on a thread of its own, holding the
-// file's write lock from BEGIN IMMEDIATE until it is let go.
-class OutsideWriteLock
-{
-public:
-    explicit OutsideWriteLock(const QString& file)
-    {
-        m_thread = std::thread([this, file] {
-            try {
-                Connection c(file, DatabaseKey());
-                // The counter may hold it for a moment.
-                for (int tries = 0;; ++tries) {
-                    try {
-                        c.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                        break;
-                    } catch (const DbError&) {
-                        if (tries >= 5)
-                            throw;
-                    }
-                }
-                m_isHeld = true;
-                m_held.release();
-                m_letGo.acquire();
-                c.exec(QStringLiteral("COMMIT"));
-            } catch (const DbError&) {
-                if (!m_isHeld)
-                    m_held.release();
-            }
-        });
-        m_held.acquire();
-    }
-    bool held() const { return m_isHeld; }
-    ~OutsideWriteLock() { release(); }
-    void release()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_letGo.release();
-        m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_isHeld{false};
-    QSemaphore m_held;
-    QSemaphore m_letGo;
-};
 
 // The engine refuses every commit of the connection while `refuse` is set.
 std::atomic<bool> refuse{false};

@@ -1,0 +1,266 @@
+#include "server/FrameHandlers.h"
+
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/Options.h"
+#include "platform/Clock.h"
+#include "server/RunningBooking.h"
+#include "server/StationFrame.h"
+#include "server/StationStatus.h"
+
+namespace {
+// Reads made while it lives see one state of the database, taken once.
+class ReadSnapshot
+{
+public:
+    ReadSnapshot()
+    {
+        try {
+            // Within the tick's transaction the reads share its snapshot already.
+            if (SharedConnection().inTransaction())
+                return;
+            SharedConnection().exec(QStringLiteral("BEGIN"));
+            m_open = true;
+        } catch (const DbError&) {
+            // The reads then run each on its own, as they would anyway.
+        }
+    }
+    ~ReadSnapshot()
+    {
+        if (!m_open)
+            return;
+        try {
+            SharedConnection().exec(QStringLiteral("COMMIT"));
+        } catch (const DbError&) {
+            try {
+                SharedConnection().exec(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+            }
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    bool m_open = false;
+};
+
+// Whether writing this status changes the station's row (an unchanged one is not rewritten).
+bool statusChanges(const QString& ip, const QString& status)
+{
+    try {
+        const QVariant current = SharedConnection().scalar(
+            QStringLiteral("SELECT ComStatus FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo "
+                           "LIMIT 1"),
+            {ip});
+        return current.isValid() && (current.isNull() || current.toString() != status);
+    } catch (const DbError&) {
+        return true;
+    }
+}
+} // namespace
+
+std::optional<std::pair<QString, QString>> FrameHandlers::refusal(const QString& action)
+{
+    if (action == QLatin1String("COMSTATE"))
+        return std::pair{QStringLiteral("DONE"), kDoneComState};
+    if (action == QLatin1String("NAMEPASS"))
+        return std::pair{QStringLiteral("DONE"), kDoneNamePassFailed};
+    if (action == QLatin1String("LOGIN"))
+        return std::pair{QStringLiteral("DONE"), kDoneLoginFailed};
+    if (action == QLatin1String("USAGE"))
+        return std::pair{QStringLiteral("DONE"), kDoneNoSession};
+    if (action == QLatin1String("SETPASS"))
+        return std::pair{QStringLiteral("DONE"), kDoneSetPass};
+    if (action == QLatin1String("GETPASS"))
+        return std::pair{QStringLiteral("GETPASS"), QStringLiteral("?%")};
+    if (action == QLatin1String("GETBONUS"))
+        return std::pair{QStringLiteral("GETBONUS"), QStringLiteral("0")};
+    return std::nullopt;
+}
+
+void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
+{
+    // Every action works on the connection's own address, never the one in the frame.
+    const QString ip = m_server.connection(i).remoteIP;
+    if (action == QLatin1String("COMSTATE")) {
+        SetComStatus(ip, msg);
+        m_server.reply(i, QStringLiteral("DONE"), kDoneComState);
+    } else if (action == QLatin1String("NAMEPASS")) {
+        namePass(i, msg);
+    } else if (action == QLatin1String("LOGIN")) {
+        m_server.sessionChanging(i);
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        // The supervisor and members log in only after their password was checked on
+        // this connection; the supervisor only under the settings row's name.
+        const QString user = f1 + QLatin1Char('_') + f2;
+        bool allowed = true;
+        if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
+            allowed = !f2.isEmpty() && m_server.connection(i).checkedUser == user;
+        if (allowed && f1 == QLatin1String("Admin"))
+            allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
+        m_server.connection(i).checkedUser.clear();
+        m_server.connection(i).member.reset();
+        m_server.connection(i).sessionMember.reset();
+        m_server.connection(i).ownBookNo = 0;
+        bool ok = false;
+        QString reply = msg;
+        if (allowed) {
+            CloseOpenSessions(ip);
+            QString key = m_server.connection(i).sessionKey;
+            ok = LoginStation(ip, i, reply, key, &m_server);
+            m_server.connection(i).sessionKey = key;
+        }
+        if (ok) {
+            SetComStatus(ip, kStatusOccupied);
+            m_server.AddSessionLog(m_server.connection(i).userName +
+                                   QStringLiteral(" just logged into the server using computer %1.")
+                                       .arg(GetComNoByIP(ip)));
+            if (f1 == QLatin1String("Mem")) {
+                m_server.connection(i).member = ParseWholeNumber(f2);
+                m_server.connection(i).sessionMember = m_server.connection(i).member;
+            }
+            if (f1 != QLatin1String("Admin"))
+                m_server.connection(i).ownBookNo = reply.toInt();
+            // A session this connection ran before goes on being its own: it ends with the
+            // connection if no LOGOUT ends it first.
+            m_server.claim(i, m_server.connection(i).sessionKey);
+            m_server.reply(i, QStringLiteral("LOGIN"), reply,
+                           StationConnection::Needs::LoginCommitted);
+        } else {
+            m_server.reply(i, QStringLiteral("DONE"), kDoneLoginFailed);
+        }
+    } else if (action == QLatin1String("LOGOUT")) {
+        m_server.sessionChanging(i);
+        m_server.connection(i).checkedUser.clear();
+        if (LogoutStation(ip, msg, LogoutBy::Station, m_server.connection(i).ownBookNo)) {
+            SetComStatus(ip, kStatusFree);
+            m_server.AddSessionLog(
+                m_server.connection(i).userName +
+                QStringLiteral(" just logged out from the server using computer %1.")
+                    .arg(GetComNoByIP(ip)));
+            m_server.connection(i).userName = kNoUserName;
+            // The member's password is no longer this station's to read or change.
+            m_server.connection(i).sessionMember.reset();
+            const int ended = msg.section(QLatin1Char('%'), 0, 0).trimmed().toInt();
+            if (ended == m_server.connection(i).ownBookNo)
+                m_server.connection(i).ownBookNo = 0;
+            // The session is over: no connection of the station runs it any more.
+            m_server.release(ip, msg);
+            m_server.reply(i, QStringLiteral("DONE"), kDoneLogout,
+                           StationConnection::Needs::LogoutCommitted);
+        }
+    } else if (action == QLatin1String("DATETIME")) {
+        // A station whose session runs (it came back after a restart or a drop and asks the
+        // time first) stays "Occupied", so that its drop still ends and charges the session.
+        const QString running = RunningSessionKey(ip);
+        SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
+        m_server.adoptRunningSession(i, running);
+        const QDateTime now = Clock::instance().now();
+        m_server.reply(i, QStringLiteral("DATETIME"),
+                       QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
+                           now.time().toString(QStringLiteral("HH:mm")));
+    } else if (action == QLatin1String("USAGE")) {
+        SetComStatus(ip, kStatusOccupied);
+        QString reply = msg;
+        int timed = 0;
+        int r = 0;
+        {
+            // Every running station asks each second: the check's reads share one
+            // snapshot instead of taking the file's locks once per query.
+            const ReadSnapshot snapshot;
+            r = CheckUsage(ip, reply, m_server.connection(i).ownBookNo, &timed);
+        }
+        // A station resuming its own running session on a new connection (after either
+        // side restarted) takes its key and runs it from now on, so that a drop of this
+        // connection ends the session as usual, and only of this one.
+        if (timed != 0) {
+            if (m_server.connection(i)
+                    .sessionKey.section(QLatin1Char('%'), 0, 0)
+                    .trimmed()
+                    .toInt() != timed)
+                m_server.connection(i).sessionKey = msg;
+            m_server.claim(i, m_server.connection(i).sessionKey);
+        }
+        if (r == 1)
+            m_server.reply(i, QStringLiteral("USAGE"), reply);
+        else if (r == -1)
+            m_server.reply(i, QStringLiteral("LOCK"), QString());
+        else
+            m_server.reply(i, QStringLiteral("DONE"), kDoneNoSession);
+    } else if (action == QLatin1String("SETPASS")) {
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        if (memberSessionRuns(i, f1))
+            SetMemberPass(msg);
+        m_server.reply(i, QStringLiteral("DONE"), kDoneSetPass);
+    } else if (action == QLatin1String("GETPASS")) {
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        m_server.reply(i, QStringLiteral("GETPASS"),
+                       memberSessionRuns(i, f1) ? GetMemberPass(msg) : QStringLiteral("?%"));
+    } else if (action == QLatin1String("GETBONUS")) {
+        m_server.reply(i, QStringLiteral("GETBONUS"),
+                       QString::number(memberMayAsk(i, msg) ? GetBonusPoint(msg) : 0));
+    }
+}
+
+bool FrameHandlers::frameWrites(int i, const QString& action, const QString& msg)
+{
+    const QString& ip = m_server.connection(i).remoteIP;
+    // The frames every station sends each second write only when the status changes.
+    if (action == QLatin1String("USAGE"))
+        return statusChanges(ip, kStatusOccupied);
+    if (action == QLatin1String("DATETIME"))
+        return statusChanges(ip, RunningSessionKey(ip).isEmpty() ? kStatusFree : kStatusOccupied);
+    if (action == QLatin1String("COMSTATE"))
+        return statusChanges(ip, msg);
+    return action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
+           action == QLatin1String("SETPASS");
+}
+
+void FrameHandlers::namePass(int i, const QString& msg)
+{
+    // Each NAMEPASS starts afresh: only its own success names a user or a member.
+    m_server.connection(i).checkedUser.clear();
+    m_server.connection(i).member.reset();
+    QString f1, f2, f3, f4;
+    SplitFields(msg, f1, f2, f3, f4);
+    if (f1 == QLatin1String("Admin") && !f2.isEmpty() && IsNumericText(f4) && RoundedDay(f4)) {
+        m_server.checkSupervisor(i, f2, f3);
+        return;
+    }
+    QString reply = msg;
+    if (CheckNamePass(m_server.connection(i).remoteIP, reply)) {
+        m_server.connection(i).checkedUser = f1 + QLatin1Char('_') + f2;
+        if (f1 == QLatin1String("Mem"))
+            m_server.connection(i).member = ParseWholeNumber(f2);
+        m_server.reply(i, QStringLiteral("NAMEPASS"), reply);
+    } else {
+        m_server.reply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
+    }
+}
+
+bool FrameHandlers::memberMayAsk(int i, const QString& memNoText)
+{
+    const auto memNo = ParseWholeNumber(memNoText);
+    return memNo && m_server.connection(i).member && *m_server.connection(i).member == *memNo;
+}
+
+bool FrameHandlers::memberSessionRuns(int i, const QString& memNoText)
+{
+    const auto memNo = ParseWholeNumber(memNoText);
+    const StationConnection& slot = m_server.connection(i);
+    if (!memNo || !slot.sessionMember || *slot.sessionMember != *memNo || slot.ownBookNo == 0)
+        return false;
+    // Ended meanwhile at the counter, it is over for this connection too.
+    try {
+        return RunningBooking::find(slot.ownBookNo, QStringLiteral("Mem"), QString::number(*memNo))
+            .has_value();
+    } catch (const DbError&) {
+        return false;
+    }
+}

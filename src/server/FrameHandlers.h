@@ -1,0 +1,50 @@
+#pragma once
+
+#include "server/Sessions.h"
+#include "server/StationConnection.h"
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+// The handlers of the frames stations send. Every action works on the connection's own
+// address, never the one in the frame; a station's password, bonus and session are its
+// own only after the checks of its own connection.
+class FrameHandlers
+{
+public:
+    // What the handlers need of the server.
+    class Server : public StationUsers
+    {
+    public:
+        virtual StationConnection& connection(int index) = 0;
+        virtual void reply(int index, const QString& action, const QString& msg,
+                           StationConnection::Needs needs = StationConnection::Needs::Nothing) = 0;
+        // A LOGIN or LOGOUT starts on the connection: what it changes of the connection is
+        // taken back when its write does not reach the file.
+        virtual void sessionChanging(int index) = 0;
+        // The connection runs the session from now on (its drop ends it); or no connection
+        // does any more.
+        virtual void claim(int index, const QString& key) = 0;
+        virtual void release(const QString& ip, const QString& key) = 0;
+        virtual void adoptRunningSession(int index, const QString& runningKey) = 0;
+        virtual void checkSupervisor(int index, const QString& name, const QString& password) = 0;
+        virtual void AddSessionLog(const QString& text) = 0;
+    };
+
+    explicit FrameHandlers(Server& server) : m_server(server) {}
+
+    void dispatch(int index, const QString& action, const QString& msg);
+    // The frame's work writes into the file (as far as can be told before it runs).
+    bool frameWrites(int index, const QString& action, const QString& msg);
+    // The answer a station gets when its frame's work failed and was undone; nothing for a
+    // LOGOUT (as for a failed one) and for actions that are not answered.
+    static std::optional<std::pair<QString, QString>> refusal(const QString& action);
+
+private:
+    void namePass(int index, const QString& msg);
+    bool memberMayAsk(int index, const QString& memNoText);
+    bool memberSessionRuns(int index, const QString& memNoText);
+
+    Server& m_server;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QTcpSocket;
+
+// One station connection of the server: its socket, what it is known to be (address, user,
+// checked member, session), its answers waiting to be sent, and how it was heard from.
+struct StationConnection
+{
+    // What a reply depends on: a LOGIN or LOGOUT answered before its work was committed
+    // is taken back if the commit fails.
+    enum class Needs
+    {
+        Nothing,
+        LoginCommitted,
+        LogoutCommitted
+    };
+    struct Outbound
+    {
+        QString action;
+        QString msg;
+        Needs needs = Needs::Nothing;
+        quint64 batch = 0;
+        // The place of the answers to a frame whose work waits for the tick: they leave in
+        // the order the frames and the counter's commands came.
+        quint64 heldFrame = 0;
+    };
+    QTcpSocket* socket = nullptr;
+    quint64 serial = 0; // tells a later connection in the same slot apart
+    QString sessionKey;
+    QString remoteIP;
+    QList<Outbound> queue;
+    QString userName;
+    // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
+    QString checkedUser;
+    // The member verified by the last successful NAMEPASS or LOGIN, whose bonus this
+    // connection may ask for.
+    std::optional<int> member;
+    // The member whose session this connection's LOGIN started and no LOGOUT ended:
+    // whose password it may read and change.
+    std::optional<int> sessionMember;
+    // When the connection last sent something (or connected), on the monotonic clock.
+    qint64 lastHeard = 0;
+    // It has sent at least one frame.
+    bool spoke = false;
+    // Rises with every frame read on any connection: which one spoke last.
+    quint64 spokeOrder = 0;
+    // The booking this connection's own LOGIN started: its own, whatever its station.
+    int ownBookNo = 0;
+    // A supervisor try waits for its turn or is being verified; later frames wait for
+    // its answer.
+    bool waiting = false;
+    // Data arrived that could not be read yet.
+    bool unread = false;
+    // Frames read whose work waits for the tick's write lock.
+    int held = 0;
+};
