@@ -241,7 +241,6 @@ private:
     void checkIdle();
     void claim(int index, const QString& key) override { m_connections.claim(index, key); }
     void release(const QString& ip, const QString& key) override { m_connections.release(ip, key); }
-    void letGo(int index, const QString& line);
     void adoptRunningSession(int index, const QString& runningKey) override;
     void endConnection(int index, const QString& line);
     void kick(int index);
