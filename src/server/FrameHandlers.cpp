@@ -46,20 +46,6 @@ public:
 private:
     bool m_open = false;
 };
-
-// Whether writing this status changes the station's row (an unchanged one is not rewritten).
-bool statusChanges(const QString& ip, const QString& status)
-{
-    try {
-        const QVariant current = SharedConnection().scalar(
-            QStringLiteral("SELECT ComStatus FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo "
-                           "LIMIT 1"),
-            {ip});
-        return current.isValid() && (current.isNull() || current.toString() != status);
-    } catch (const DbError&) {
-        return true;
-    }
-}
 } // namespace
 
 std::optional<std::pair<QString, QString>> FrameHandlers::refusal(const QString& action)
@@ -213,11 +199,12 @@ bool FrameHandlers::frameWrites(int i, const QString& action, const QString& msg
     const QString& ip = m_server.connection(i).remoteIP;
     // The frames every station sends each second write only when the status changes.
     if (action == QLatin1String("USAGE"))
-        return statusChanges(ip, kStatusOccupied);
+        return ComStatusWouldChange(ip, kStatusOccupied);
     if (action == QLatin1String("DATETIME"))
-        return statusChanges(ip, RunningSessionKey(ip).isEmpty() ? kStatusFree : kStatusOccupied);
+        return ComStatusWouldChange(ip, RunningSessionKey(ip).isEmpty() ? kStatusFree
+                                                                        : kStatusOccupied);
     if (action == QLatin1String("COMSTATE"))
-        return statusChanges(ip, msg);
+        return ComStatusWouldChange(ip, msg);
     return action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
            action == QLatin1String("SETPASS");
 }

@@ -7,10 +7,37 @@
 #include "server/ServerErrors.h"
 #include "server/StationNotifier.h"
 
+#include <optional>
+
 namespace {
 // The first row the address finds, as every lookup of a station takes it.
 const QString kFirstByIP =
     QStringLiteral("SELECT rowid FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo LIMIT 1");
+
+struct StoredStatus
+{
+    QVariant row;
+    QVariant status;
+};
+
+// The station's row and the status stored in it, if the address has a row.
+std::optional<StoredStatus> storedStatus(const QString& ip)
+{
+    Statement& st = SharedConnection().cached(QStringLiteral(
+        "SELECT rowid, ComStatus FROM Computer WHERE IPAddr=? ORDER BY IPAddr, ComNo LIMIT 1"));
+    st.bind(1, ip);
+    std::optional<StoredStatus> stored;
+    if (st.step())
+        stored = StoredStatus{st.value(0), st.value(1)};
+    st.reset();
+    return stored;
+}
+
+// An unchanged status is not rewritten: that would cost a write on every USAGE.
+bool differs(const StoredStatus& stored, const QString& status)
+{
+    return stored.status.isNull() || stored.status.toString() != status;
+}
 } // namespace
 
 QString GetComStatus(const QString& ip)
@@ -45,20 +72,11 @@ bool SetComStatus(const QString& ip, const QString& status)
     }
     bool written = false;
     try {
-        Connection& db = SharedConnection();
-        Statement& st = db.cached(QStringLiteral("SELECT rowid, ComStatus FROM Computer WHERE "
-                                                 "IPAddr=? ORDER BY IPAddr, ComNo LIMIT 1"));
-        st.bind(1, ip);
-        const bool found = st.step();
-        const QVariant row = found ? st.value(0) : QVariant();
-        const QVariant current = found ? st.value(1) : QVariant();
-        st.reset();
-        if (found) {
-            // Rewriting the same text would cost a write on every USAGE; the row is left as
-            // it is.
-            if (current.isNull() || current.toString() != status)
-                db.execute(QStringLiteral("UPDATE Computer SET ComStatus=? WHERE rowid=?"),
-                           {status, row});
+        if (const std::optional<StoredStatus> stored = storedStatus(ip)) {
+            if (differs(*stored, status))
+                SharedConnection().execute(
+                    QStringLiteral("UPDATE Computer SET ComStatus=? WHERE rowid=?"),
+                    {status, stored->row});
             written = true;
         }
     } catch (const DbError& e) {
@@ -67,6 +85,16 @@ bool SetComStatus(const QString& ip, const QString& status)
     }
     StationNotifier::instance().notify(ip, status);
     return written;
+}
+
+bool ComStatusWouldChange(const QString& ip, const QString& status)
+{
+    try {
+        const std::optional<StoredStatus> stored = storedStatus(ip);
+        return stored && differs(*stored, status);
+    } catch (const DbError&) {
+        return true; // the write itself tells what is wrong
+    }
 }
 
 bool SetAllComStatus(const QString& status)
