@@ -234,10 +234,18 @@ void TickBatch::keepWaiting()
     QList<WaitingEnd> ends;
     for (const SessionEndMade& end : m_waiting)
         ends.append({end.ip, end.sessionKey, end.at});
-    if (!SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends))
+    const bool kept = SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends);
+    sayFileNotices();
+    if (!kept)
         m_hooks.log(QStringLiteral("The session ends waiting to be made could not be kept in %1; "
                                    "they are made while the program runs")
                         .arg(QDir::toNativeSeparators(WaitingEndsFile())));
+}
+
+void TickBatch::sayFileNotices()
+{
+    for (const QString& line : TakeWaitingEndsNotices())
+        m_hooks.log(line);
 }
 
 void TickBatch::loadWaiting()
@@ -264,6 +272,7 @@ void TickBatch::loadWaiting()
     m_endsSalt = salt;
     int dropped = 0;
     const QList<WaitingEnd> kept = LoadWaitingEnds(database, salt, &dropped);
+    sayFileNotices();
     if (dropped > 0)
         m_hooks.log(QStringLiteral("%1 session end(s) waiting for a database file that has been "
                                    "replaced since were dropped")

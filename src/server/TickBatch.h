@@ -72,6 +72,8 @@ public:
 
 private:
     void keepWaiting();
+    // What the file of waiting ends had to say (one moved aside), into the log.
+    void sayFileNotices();
     void onHeldWritesWanted(sqlite3* db, bool waiting);
 
     Hooks m_hooks;

@@ -19,8 +19,10 @@
 #include "server/StationServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QTest>
@@ -99,6 +101,8 @@ private slots:
 
     void endsOutliveTheirFault_data();
     void endsOutliveTheirFault();
+    void unreadableFileMovedAside_data();
+    void unreadableFileMovedAside();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -281,6 +285,73 @@ void TestWaitingEnds::endsOutliveTheirFault()
     QCOMPARE(db().scalar(rows, {kCust}).toInt(), 2);
     QCOMPARE(booking("Pay", bookNo).toDouble(), 1.0);
     QVERIFY(!QFileInfo::exists(waiting));
+}
+
+void TestWaitingEnds::unreadableFileMovedAside_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a file cut short") << "cut";
+    QTest::newRow("an end that cannot be read") << "entry";
+    QTest::newRow("a folder in its place") << "folder";
+}
+
+void TestWaitingEnds::unreadableFileMovedAside()
+{
+    QFETCH(QString, what);
+    const QString d = QString::number(D);
+    const QString waiting = WaitingEndsFile();
+    const QString folder = QFileInfo(waiting).absolutePath();
+    // Ends of another database file, which this program cannot read.
+    const QByteArray bytes =
+        what == "cut" ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00")")
+                      : QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
+                                   R"("ip":"10.0.0.9","key":"7%Cust%1%46023","at":"yesterday"}]})");
+    if (what == "folder") {
+        QVERIFY(QDir().mkpath(waiting));
+        QFile inside(waiting + "/kept");
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write(bytes);
+    } else {
+        QFile file(waiting);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const auto aside = [&] {
+        return QDir(folder).entryList({"WaitingEnds-unreadable-*"},
+                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const auto asideUnchanged = [&] {
+        QFile kept(folder + "/" + aside().value(0) + (what == "folder" ? "/kept" : ""));
+        return kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes;
+    };
+
+    // Said at start, on the standard error and in the log; the file is moved aside as it is.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("could not be read .* it was moved to .*unreadable"));
+    startServer();
+    QCOMPARE(aside().size(), 1);
+    QVERIFY(asideUnchanged());
+    QVERIFY2(m_server->infoLog().contains(aside().value(0)), qPrintable(m_server->infoLog()));
+    QVERIFY(!QFileInfo::exists(waiting));
+
+    // The ends of the file open now are kept in a new file.
+    TestStation a(kA);
+    QVERIFY(a.connectTo(m_port));
+    const int bookNo = a.ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    m_clock.advanceSecs(40 * 60);
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    a.close();
+    QTRY_VERIFY(QFileInfo(waiting).isFile());
+    m_clock.advanceSecs(60 * 60);
+    lock.release();
+    QTRY_COMPARE(booking("BDone", bookNo).toInt(), 1);
+    QCOMPARE(booking("BDur", bookNo).toInt(), 40);
+    QTRY_VERIFY(!QFileInfo::exists(waiting));
+    // The file moved aside is never written over.
+    QCOMPARE(aside().size(), 1);
+    QVERIFY(asideUnchanged());
 }
 
 int main(int argc, char** argv)
