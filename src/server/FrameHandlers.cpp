@@ -95,6 +95,7 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         bool ok = false;
         QString reply = msg;
         if (allowed) {
+            endRunningSessions(i, user);
             CloseOpenSessions(ip);
             QString key = m_server.connection(i).sessionKey;
             ok = LoginStation(ip, i, reply, key, &m_server);
@@ -207,6 +208,23 @@ bool FrameHandlers::frameWrites(int i, const QString& action, const QString& msg
         return ComStatusWouldChange(ip, msg);
     return action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
            action == QLatin1String("SETPASS");
+}
+
+void FrameHandlers::endRunningSessions(int i, const QString& loginUser)
+{
+    // A connection runs one session at a time: one it still runs (its user never logged out)
+    // ends now, charged to this moment, as its drop would end it. The login of that same
+    // user ends its own running booking itself.
+    const QString ip = m_server.connection(i).remoteIP;
+    for (const QString& key : m_server.runs(i)) {
+        if (key.section(QLatin1Char('%'), 1, 1) + QLatin1Char('_') +
+                key.section(QLatin1Char('%'), 2, 2) ==
+            loginUser)
+            continue;
+        // One the file refused goes on being this connection's, for its drop to end.
+        if (EndSession(ip, key, LogoutBy::Counter, 0) != SessionEndResult::Failed)
+            m_server.release(ip, key);
+    }
 }
 
 void FrameHandlers::namePass(int i, const QString& msg)

@@ -4,6 +4,7 @@
 #include "server/StationConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,8 @@ public:
         // does any more.
         virtual void claim(int index, const QString& key) = 0;
         virtual void release(const QString& ip, const QString& key) = 0;
+        // The keys of the sessions the connection runs.
+        virtual QStringList runs(int index) const = 0;
         virtual void adoptRunningSession(int index, const QString& runningKey) = 0;
         virtual void checkSupervisor(int index, const QString& name, const QString& password) = 0;
         virtual void AddSessionLog(const QString& text) = 0;
@@ -43,6 +46,7 @@ public:
 
 private:
     void namePass(int index, const QString& msg);
+    void endRunningSessions(int index, const QString& loginUser);
     bool memberMayAsk(int index, const QString& memNoText);
     bool memberSessionRuns(int index, const QString& memNoText);
 

@@ -24,6 +24,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -73,6 +74,7 @@ bool StationServer::start(int port)
     stop();
     // What the file did not take before is kept with the ends waiting to be made.
     m_held.clear();
+    m_refusedWaiting.clear();
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
@@ -281,7 +283,15 @@ void StationServer::onNewConnection()
                           kKeepAliveProbes);
 
         if (!IsAllowedIP(slot.remoteIP)) {
-            SetComStatus(slot.remoteIP, kStatusDisconnect);
+            // Written with the tick's work, which never waits for another program's lock:
+            // a refused station holds up no other. However often it comes back meanwhile,
+            // one write of its status waits at a time.
+            if (!m_refusedWaiting.contains(ip)) {
+                m_refusedWaiting.insert(ip);
+                const std::shared_ptr<void> waiting(
+                    nullptr, [this, ip](void*) { m_refusedWaiting.remove(ip); });
+                holdWork([ip, waiting] { SetComStatus(ip, kStatusDisconnect); });
+            }
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
@@ -426,14 +436,8 @@ void StationServer::kick(int i)
 {
     if (!isConnected(i) || m_connections.slotFree(i))
         return;
-    const TickBatch::OwnWork access(m_batch);
-    const QString ip = m_connections[i].remoteIP;
-    holdWork([ip] { SetComStatus(ip, kStatusDisconnect); });
-    AddSessionLog(ip + QStringLiteral(" just kicked out by the server."));
-    m_connections.free(i);
-    --m_activeCount;
-    releaseSocket(i);
-    emit connectionsChanged();
+    // The server ends the connection as a drop would: the sessions it runs end now.
+    endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just kicked out by the server."));
 }
 
 void StationServer::onDisconnected(QTcpSocket* socket)

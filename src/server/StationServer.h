@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -241,8 +242,12 @@ private:
     void checkIdle();
     void claim(int index, const QString& key) override { m_connections.claim(index, key); }
     void release(const QString& ip, const QString& key) override { m_connections.release(ip, key); }
+    QStringList runs(int index) const override { return m_connections.runsOf(index); }
     void adoptRunningSession(int index, const QString& runningKey) override;
+    // The connection goes (a drop, a kick, or its place taken by a new one): the sessions it
+    // runs end with it, at this moment, and the station shows what still runs there.
     void endConnection(int index, const QString& line);
+    // The server lets a station go (a frame too long, its address no longer allowed).
     void kick(int index);
     void releaseSocket(int index);
 
@@ -267,6 +272,8 @@ private:
     // The logins and logouts of the open batch.
     QList<BatchFrame> m_batchFrames;
     FrameHandlers m_handlers{*this};
+    // Refused addresses whose "Disconnect" waits among that work.
+    QSet<QString> m_refusedWaiting;
     // The writing work since the last tick, in the order it came.
     QList<HeldWork> m_held;
     quint64 m_heldFrames = 0;

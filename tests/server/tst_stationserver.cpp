@@ -8,12 +8,14 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/PasswordHash.h"
+#include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "server/ServerErrors.h"
 #include "server/StationFrame.h"
 #include "server/StationServer.h"
 #include "server/StationStatus.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
@@ -52,9 +54,11 @@ private slots:
     void loginNeedsNamePass();
     void memberQueriesOnlyForTheLoggedInMember();
     void passwordsMaskedInLogs();
-    void oversizedFrameClosesConnection();
     void reusedSlotStartsWithoutKey();
-    void kickedWhenNoLongerAllowed();
+    void kickEndsItsSessions_data();
+    void kickEndsItsSessions();
+    void refusedAddressHoldsUpNobody();
+    void secondLoginEndsTheFirstSession();
     void listenFailures();
     void failuresReportedOnceWithoutBlocking();
     void stationWithoutComputerRow();
@@ -382,16 +386,6 @@ void TestStationServer::passwordsMaskedInLogs()
     QVERIFY(log.contains("127.0.0.2::NAMEPASS?127.0.0.2?Mem%15%*****%" + d));
 }
 
-void TestStationServer::oversizedFrameClosesConnection()
-{
-    auto a = station(kA);
-    QTRY_COMPARE(m_server->activeCount(), 1);
-    a->send("COMSTATE?127.0.0.2?" + QString(40000, QLatin1Char('x')));
-    QVERIFY(a->waitForClose());
-    QTRY_COMPARE(m_server->activeCount(), 0);
-    QCOMPARE(status(kA), "Disconnect");
-}
-
 void TestStationServer::reusedSlotStartsWithoutKey()
 {
     auto a = station(kA);
@@ -411,17 +405,140 @@ void TestStationServer::reusedSlotStartsWithoutKey()
     QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE BDone=1").toInt(), 0);
 }
 
-void TestStationServer::kickedWhenNoLongerAllowed()
+void TestStationServer::kickEndsItsSessions_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("statusAfter");
+    // Whether or not another program holds the file's write lock meanwhile, the session ends
+    // at the kick and is charged the same.
+    for (const bool locked : {false, true}) {
+        const char* lock = locked ? ", the file locked by another program" : "";
+        QTest::addRow("a frame too long%s", lock) << "overlong" << locked << "Disconnect";
+        QTest::addRow("its address no longer allowed%s", lock)
+            << "removed" << locked << "Disconnect";
+        QTest::addRow("input passing a frame while it waits%s", lock)
+            << "unread" << locked << "Disconnect";
+        QTest::addRow("a frame too long, another connection stays%s", lock)
+            << "other" << locked << "Free";
+    }
+}
+
+void TestStationServer::kickEndsItsSessions()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, locked);
+    QFETCH(QString, statusAfter);
+    const QString d = QString::number(D);
     auto a = station(kA);
-    a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + QString::number(D));
-    db().execute("DELETE FROM IP WHERE IPAddr=?", {kA});
-    a->send("USAGE?127.0.0.2?x");
+    QVERIFY(a);
+    const int bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    std::unique_ptr<TestStation> other;
+    if (how == "other") {
+        other = station(kA);
+        QTRY_COMPARE(m_server->activeCount(), 2);
+    }
+    m_clock.advanceSecs(40 * 60); // 12:40
+    if (how == "removed")
+        db().execute("DELETE FROM IP WHERE IPAddr=?", {kA});
+    if (how == "unread")
+        QVERIFY(holdSupervisorCheck(*a));
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    a->send(how == "removed" ? QString("USAGE?127.0.0.2?x")
+                             : "COMSTATE?127.0.0.2?" + QString(40000, QLatin1Char('x')));
     QVERIFY(a->waitForClose());
-    QTRY_COMPARE(status(kA), "Disconnect");
-    QVERIFY(m_server->sessionLog().startsWith(kA + " just kicked out by the server."));
-    // The session stays open.
-    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE BDone=0 AND BStart<>0").toInt(), 1);
+    QTRY_COMPARE(m_server->activeCount(), how == "other" ? 1 : 0);
+    QVERIFY(m_server->sessionLog().contains(kA + " just kicked out by the server."));
+    m_checkRelease.release();
+    m_clock.advanceSecs(30 * 60);
+    if (lock) {
+        // The end waits on the disk until the lock goes at 13:10.
+        QTRY_VERIFY(QFileInfo(WaitingEndsFile()).isFile());
+        QCOMPARE(booking("BDone", bookNo), 0);
+        lock->release();
+    }
+    QTRY_COMPARE(booking("BDone", bookNo), 1);
+    QTRY_COMPARE(status(kA), statusAfter);
+    // Charged for the 40 minutes up to the kick; the customer keeps the other 20.
+    QCOMPARE(booking("BEnd", bookNo), ToTimeOfDay(QTime(12, 40)));
+    QCOMPARE(booking("BDur", bookNo), 40);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {bookNo}).toDouble(), 1.0);
+    QCOMPARE(db().scalar("SELECT OPay FROM Booking WHERE BookNo=?", {bookNo}).toDouble(), 0.0);
+    QCOMPARE(
+        db().scalar("SELECT count(*) FROM Booking WHERE CustIC=? AND BDur=20 AND BStart=0", {kCust})
+            .toInt(),
+        1);
+    QTRY_VERIFY(!QFileInfo::exists(WaitingEndsFile()));
+}
+
+void TestStationServer::refusedAddressHoldsUpNobody()
+{
+    const QString d = QString::number(D);
+    auto b = station(kB);
+    QVERIFY(b);
+    QTRY_COMPARE(status(kB), "Free");
+    db().execute("UPDATE Computer SET ComStatus='Free' WHERE IPAddr=?", {kRefused});
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    // A station refused again and again while another program holds the write lock: the
+    // others' reads are answered at the next tick, not after the lock's busy timeout.
+    for (int k = 0; k < 3; ++k) {
+        TestStation refused(kRefused);
+        QVERIFY(refused.connectTo(m_port));
+        b->send("DATETIME?127.0.0.3?");
+        QCOMPARE(b->next(1000), "DATETIME?127.0.0.3?" + d + "%12:00");
+        QVERIFY(refused.waitForClose(1000));
+    }
+    QCOMPARE(status(kRefused), "Free");
+    lock.release();
+    QTRY_COMPARE(status(kRefused), "Disconnect");
+    QCOMPARE(m_server->activeCount(), 1);
+}
+
+void TestStationServer::secondLoginEndsTheFirstSession()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    QVERIFY(a);
+    QVERIFY(a->ask("NAMEPASS?127.0.0.2?Mem%15%secret%" + d).startsWith("NAMEPASS?"));
+    const int first = a->ask("LOGIN?127.0.0.2?Mem%15%" + d).section('?', 2).toInt();
+    QVERIFY(first > 0);
+    // 12:10: another member logs in on the same connection without a logout of the first.
+    m_clock.advanceSecs(10 * 60);
+    QVERIFY(a->ask("NAMEPASS?127.0.0.2?Mem%16%other%" + d).startsWith("NAMEPASS?"));
+    const QString login = a->ask("LOGIN?127.0.0.2?Mem%16%" + d);
+    QVERIFY2(login.startsWith("LOGIN?127.0.0.2?"), qPrintable(login));
+    const int second = login.section('?', 2).toInt();
+    QVERIFY(second != first);
+    // The first session ended then, charged for its 10 minutes; the second runs.
+    const auto credit = [&](int memNo) {
+        return db().scalar("SELECT CurUsage FROM Member WHERE MemNo=?", {memNo}).toDouble();
+    };
+    QCOMPARE(booking("BDone", first), 1);
+    QCOMPARE(booking("BEnd", first), ToTimeOfDay(QTime(12, 10)));
+    QCOMPARE(booking("BDur", first), 10);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {first}).toDouble(), 0.25);
+    QCOMPARE(credit(15), 0.25);
+    QCOMPARE(booking("BDone", second), 0);
+    QCOMPARE(booking("BStart", second), ToTimeOfDay(QTime(12, 10)));
+    QCOMPARE(status(kA), "Occupied");
+    // The first member's time is over; the second's runs on.
+    m_clock.advanceSecs(20 * 60);
+    QCOMPARE(a->ask("USAGE?127.0.0.2?" + QString::number(first) + "%Mem%15%" + d),
+             "LOCK?127.0.0.2?");
+    const QString key = QString::number(second) + "%Mem%16%" + d;
+    QCOMPARE(a->ask("USAGE?127.0.0.2?" + key), "USAGE?127.0.0.2?00:06:20");
+    // Each is charged for its own minutes only.
+    QCOMPARE(a->ask("LOGOUT?127.0.0.2?" + key), "DONE?127.0.0.2?4");
+    QCOMPARE(booking("BDur", second), 20);
+    QCOMPARE(credit(16), 0.5);
+    QCOMPARE(booking("BDur", first), 10);
+    QCOMPARE(credit(15), 0.25);
 }
 
 void TestStationServer::listenFailures()
@@ -1118,7 +1235,7 @@ void TestStationServer::noBookingLeftWithoutAStation_data()
     QTest::addColumn<int>("minutes");
     QTest::addColumn<bool>("goesOn");
     QTest::newRow("another status, then a drop") << "status" << 30 << false;
-    QTest::newRow("a second login without a logout, then a drop") << "relogin" << 30 << false;
+    QTest::newRow("a second login without a logout, then a drop") << "relogin" << 10 << false;
     QTest::newRow("another connection logs a member in and closes") << "other" << 50 << true;
     QTest::newRow("its connection drops, a silent one stays") << "silent" << 30 << false;
     QTest::newRow("its connection drops, one that asked the time stays")
