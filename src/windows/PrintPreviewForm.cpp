@@ -3,6 +3,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/ui/CloseBoxFrame.h"
 #include "platform/ui/PrinterSettings.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -38,6 +39,7 @@ constexpr double kScreenScale = kTwipScale / kPixelTwips;
 bool defaultPrintDialog(QPrinter& printer, const QString& title, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
+    SetCloseBoxFrame(&dialog);
     dialog.setWindowTitle(title);
     return dialog.exec() == QDialog::Accepted;
 }
