@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHelpEvent>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -314,23 +313,6 @@ void PrintPreviewForm::LocalizeMenus()
     // The window's caption is fixed.
     setWindowTitle(m_def.caption);
     setFixedSize(sizeHint());
-}
-
-bool PrintPreviewForm::event(QEvent* event)
-{
-    // A fixed frame with a close box only, set before the frame is first shown.
-    if (event->type() == QEvent::ParentChange)
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    return QWidget::event(event);
-}
-
-void PrintPreviewForm::showEvent(QShowEvent* event)
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->setFixedSize(sub->sizeHint());
-    QWidget::showEvent(event);
 }
 
 void PrintPreviewForm::mnuClose_Click()
