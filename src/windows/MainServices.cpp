@@ -66,7 +66,7 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
     return areaAfter;
 }
 
-// A window whose size is its own: it cannot be resized, so it can neither be maximised.
+// A window whose size is its own: it cannot be resized, so it cannot fill the area either.
 bool hasFixedSize(const QWidget* child)
 {
     if (!child)
@@ -76,10 +76,7 @@ bool hasFixedSize(const QWidget* child)
     return child->minimumSize() == child->maximumSize();
 }
 
-// A frame of its own size with the close box only. Such a window never fills the area: the
-// area would draw it maximised without its frame at the area's corner. So a maximised window
-// stays maximised behind it, and it opens in its frame above; a sizeable window activated
-// after it follows the area's rule again (maximised when the one before was).
+// The frame of such a window: its title bar with the close box only, and no resizing.
 void keepFixedFrame(QMdiSubWindow* sub)
 {
     sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -126,8 +123,10 @@ void ShowChildWindow(QWidget* child)
         sub->setWindowIcon(child->windowIcon());
         if (fixed)
             keepFixedFrame(sub);
-        // Before the area's own handling of the activation, which maximises the window that
-        // comes to the front when the one before was maximised.
+        // The area maximises a window that comes to the front after a maximised one. A window
+        // of fixed size would then be drawn without its frame at the area's corner, so it comes
+        // up in its frame and the maximised window stays so behind it; a sizeable window keeps
+        // the area's rule. Connected before the area's own handling of the activation.
         QObject::connect(sub, &QMdiSubWindow::aboutToActivate, area, [area, fixed] {
             area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, fixed);
         });
