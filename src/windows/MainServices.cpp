@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -31,16 +32,20 @@ const MainWindowParts& MainWindow()
 }
 
 namespace {
-void growToFit(QMdiSubWindow* sub, const QSize& full)
+// The main window grows, within the screen, so that a new child of that full size fits whole;
+// a window still larger than the area opens at its top-left corner. The area's size after.
+QSize growToFit(QMdiSubWindow* sub, const QSize& full)
 {
     QWidget* top = g_parts.window;
     QWidget* area = g_parts.mdiArea ? g_parts.mdiArea->viewport() : nullptr;
-    if (!top || !area || top->isMaximized() || top->isFullScreen())
-        return;
+    if (!area)
+        return {};
+    if (!top || top->isMaximized() || top->isFullScreen())
+        return area->size();
     const int moreW = full.width() - area->width();
     const int moreH = full.height() - area->height();
     if (moreW <= 0 && moreH <= 0)
-        return;
+        return area->size();
     QRect frame = top->geometry();
     frame.setWidth(frame.width() + std::max(0, moreW));
     frame.setHeight(frame.height() + std::max(0, moreH));
@@ -58,6 +63,25 @@ void growToFit(QMdiSubWindow* sub, const QSize& full)
     top->setGeometry(frame);
     sub->move(0, 0);
     sub->resize(full.boundedTo(areaAfter));
+    return areaAfter;
+}
+
+// A window whose size is its own: it cannot be resized, so it cannot fill the area either.
+bool hasFixedSize(const QWidget* child)
+{
+    if (!child)
+        return false;
+    if (child->layout() && child->layout()->sizeConstraint() == QLayout::SetFixedSize)
+        return true;
+    return child->minimumSize() == child->maximumSize();
+}
+
+// The frame of such a window: its title bar with the close box only, and no resizing.
+void keepFixedFrame(QMdiSubWindow* sub)
+{
+    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                        Qt::MSWindowsFixedSizeDialogHint);
 }
 } // namespace
 
@@ -88,18 +112,35 @@ void ShowChildWindow(QWidget* child)
             sub->mdiArea()->setActiveSubWindow(sub);
         return;
     }
-    if (g_parts.mdiArea) {
+    if (QMdiArea* area = g_parts.mdiArea) {
         // The size the window asked for, before the area places it.
         const QSize wanted =
             child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
-        QMdiSubWindow* sub = g_parts.mdiArea->addSubWindow(child);
+        const bool fixed = hasFixedSize(child);
+        auto* sub = new QMdiSubWindow;
+        sub->setWidget(child);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(child->windowIcon());
+        if (fixed)
+            keepFixedFrame(sub);
+        // The area maximises a window that comes to the front after a maximised one. A window
+        // of fixed size would then be drawn without its frame at the area's corner, so it comes
+        // up in its frame and the maximised window stays so behind it; a sizeable window keeps
+        // the area's rule. Connected before the area's own handling of the activation.
+        QObject::connect(sub, &QMdiSubWindow::aboutToActivate, area, [area, fixed] {
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, fixed);
+        });
+        area->addSubWindow(sub);
+        if (fixed)
+            sub->setFixedSize(sub->sizeHint());
         sub->show();
         child->show();
-        // The main window grows, within the screen, so that a new child fits whole; a window
-        // still larger than the area opens at its top-left corner, not cut off on the left.
-        growToFit(sub, wanted + (sub->size() - child->size()));
+        const QSize room = growToFit(sub, wanted + (sub->size() - child->size()));
+        if (fixed) {
+            // Centred in the area, its title bar never above or left of it.
+            sub->move(std::max(0, (room.width() - sub->width()) / 2),
+                      std::max(0, (room.height() - sub->height()) / 2));
+        }
         if (sub->x() < 0 || sub->y() < 0)
             sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
         return;

@@ -3,6 +3,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/ui/CloseBoxFrame.h"
 #include "platform/ui/PrinterSettings.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -13,7 +14,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHelpEvent>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -38,6 +38,7 @@ constexpr double kScreenScale = kTwipScale / kPixelTwips;
 bool defaultPrintDialog(QPrinter& printer, const QString& title, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
+    SetCloseBoxFrame(&dialog);
     dialog.setWindowTitle(title);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -312,23 +313,6 @@ void PrintPreviewForm::LocalizeMenus()
     // The window's caption is fixed.
     setWindowTitle(m_def.caption);
     setFixedSize(sizeHint());
-}
-
-bool PrintPreviewForm::event(QEvent* event)
-{
-    // A fixed frame with a close box only, set before the frame is first shown.
-    if (event->type() == QEvent::ParentChange)
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    return QWidget::event(event);
-}
-
-void PrintPreviewForm::showEvent(QShowEvent* event)
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->setFixedSize(sub->sizeHint());
-    QWidget::showEvent(event);
 }
 
 void PrintPreviewForm::mnuClose_Click()

@@ -144,9 +144,6 @@ protected:
     // Which title family a card shows now.
     void setTitleFamily(const QString& family) { m_def.titleFamily = family; }
 
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildToolbar();
     void paintItem(QPainter& painter, const FaceItem& item, double s) const;

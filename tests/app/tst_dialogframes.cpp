@@ -8,19 +8,46 @@
 #include "bookings/ui/frmCalculator.h"
 #include "operators/ui/frmOpDef.h"
 #include "operators/ui/frmOpWiz.h"
+#include "operators/ui/frmPrintOCard.h"
 #include "operators/ui/frmSetPass.h"
+#include "platform/ui/MessageBoxPrompter.h"
 #include "reporting/ui/frmGphOpt.h"
 #include "reporting/ui/frmRptOpt.h"
 #include "server/ui/frmSetServer.h"
 #include "windows/FixedDialog.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWindow>
 #include <QtTest>
 #include <functional>
 
 using WindowMaker = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(WindowMaker)
+// Shows a modal box; returns when the box has been answered.
+using BoxShower = std::function<void()>;
+Q_DECLARE_METATYPE(BoxShower)
+
+namespace {
+// A title bar with the close box only, on the widget and on its native window.
+void verifyCloseBoxOnly(QWidget* w)
+{
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    // Customised, so that the toolkit adds no button of its own.
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowFullscreenButtonHint));
+    QVERIFY(w->windowHandle());
+    QCOMPARE(w->windowHandle()->flags(), flags);
+    // The X11 type that Openbox draws without minimise and maximise, kept when shown.
+    QCOMPARE(w->windowHandle()->property(kX11WindowTypeProperty).toInt(), kFixedDialogX11Type);
+}
+} // namespace
 
 // A dialog of fixed size has a title bar with the close box only: no minimise or maximise
 // button, also under window managers that would draw them on any dialog.
@@ -74,18 +101,65 @@ private Q_SLOTS:
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        const Qt::WindowFlags flags = w->windowFlags();
-        QVERIFY(flags & Qt::WindowTitleHint);
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        // Customised, so that the toolkit adds no button of its own.
-        QVERIFY(flags & Qt::CustomizeWindowHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowFullscreenButtonHint));
+        verifyCloseBoxOnly(w);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->minimumSize(), w->maximumSize());
-        QCOMPARE(w->windowHandle()->flags(), flags);
-        // The X11 type that Openbox draws without minimise and maximise, kept when shown.
-        QCOMPARE(w->windowHandle()->property(kX11WindowTypeProperty).toInt(), kFixedDialogX11Type);
+    }
+
+    // The program's message boxes of every kind, and the print dialog, have the frame of its
+    // dialogs.
+    void modalBoxesCloseBoxOnly_data()
+    {
+        QTest::addColumn<BoxShower>("show");
+        using I = Prompter::Icon;
+        const std::pair<const char*, I> icons[] = {{"message, exclamation", I::Exclamation},
+                                                   {"message, information", I::Information},
+                                                   {"message, critical", I::Critical},
+                                                   {"message, no icon", I::None}};
+        for (const auto& [name, icon] : icons)
+            QTest::newRow(name) << BoxShower([icon] {
+                Prompter::instance().message(QStringLiteral("Invalid username or password."),
+                                             QStringLiteral("Login Error"), icon);
+            });
+        QTest::newRow("question") << BoxShower([] {
+            Prompter::instance().question(QStringLiteral("Quit the program now?"),
+                                          QStringLiteral("Confirm on Exit"));
+        });
+        QTest::newRow("print dialog") << BoxShower([] {
+            frmPrintOCard card{OperatorCardRequest{}};
+            card.PrintDumpPicture(QStringLiteral("Print Card"));
+        });
+    }
+    void modalBoxesCloseBoxOnly()
+    {
+        QFETCH(BoxShower, show);
+        m_prompts.reset();
+        MessageBoxPrompter prompter;
+        Prompter::setInstance(&prompter);
+        QString seen;
+        // Looked at and answered from the box's own event loop, as soon as it runs.
+        QTimer::singleShot(0, qApp, [&seen] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = QString::fromLatin1(box->metaObject()->className());
+            box->done(QDialog::Rejected); // never left open, whatever is found
+            verifyCloseBoxOnly(box);
+        });
+        show();
+        Prompter::setInstance(nullptr);
+        QVERIFY(!seen.isEmpty());
+    }
+    void noticeBoxCloseBoxOnly()
+    {
+        MessageBoxPrompter prompter;
+        prompter.notice(QStringLiteral("The station could not be told."), QStringLiteral("Notice"));
+        QMessageBox* box = prompter.noticeBox();
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        verifyCloseBoxOnly(box);
+        box->close();
     }
 };
 

@@ -34,6 +34,7 @@
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 #include "platform/WindowRegistry.h"
+#include "platform/ui/CloseBoxFrame.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/PrinterSettings.h"
 #include "reporting/ui/ReportMenu.h"
@@ -1170,6 +1171,7 @@ void frmMain::setPrinter()
     QPrinter printer;
     LoadPrinterSettings(printer);
     QPrintDialog dialog(&printer, this);
+    SetCloseBoxFrame(&dialog);
     PreparePrinterChoice(dialog);
     if (dialog.exec() == QDialog::Accepted)
         SavePrinterSettings(printer);

@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBoxPrompter.h"
 
+#include "platform/ui/CloseBoxFrame.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -18,11 +20,18 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// A box of fixed size in the frame of the program's own dialogs: the close box only.
+void setBoxFrame(QMessageBox& box)
+{
+    SetCloseBoxFrame(&box, Qt::MSWindowsFixedSizeDialogHint);
+}
 } // namespace
 
 void MessageBoxPrompter::message(const QString& text, const QString& title, Icon icon)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    setBoxFrame(box);
     box.exec();
 }
 
@@ -30,6 +39,7 @@ int MessageBoxPrompter::question(const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    setBoxFrame(box);
     return box.exec() == QMessageBox::Yes ? Yes : No;
 }
 
@@ -62,6 +72,7 @@ void MessageBoxPrompter::notice(const QString& text, const QString& title)
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    setBoxFrame(*box);
     m_notice = box;
     box->show();
 }

@@ -3,6 +3,7 @@
 #include "reporting/ui/ReportPageView.h"
 
 #include "platform/HelpAgent.h"
+#include "platform/ui/CloseBoxFrame.h"
 #include "platform/ui/PrinterSettings.h"
 #include "windows/MainServices.h"
 #include "windows/ToolbarIcons.h"
@@ -245,6 +246,7 @@ void ReportPreview::printReport()
     LoadPrinterSettings(printer);
     printer.setDocName(windowTitle());
     QPrintDialog dialog(&printer, this);
+    SetCloseBoxFrame(&dialog);
     dialog.setWindowTitle(QStringLiteral("Print %1").arg(windowTitle()));
     dialog.setMinMax(1, std::max(1, pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);

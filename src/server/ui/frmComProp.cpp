@@ -91,11 +91,8 @@ void frmComProp::closeEvent(QCloseEvent* event)
 frmComProp* ShowComProp(const StationPropertyValues& values)
 {
     auto* window = new frmComProp;
+    // Its size is fixed: a snapshot to read and close, in a frame with the close box only.
     ShowChildWindow(window);
-    // A fixed frame: a snapshot to read and close, not to size.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint);
     window->SetLblVal(values);
     return window;
 }

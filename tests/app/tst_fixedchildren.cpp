@@ -1,0 +1,175 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+
+#include "app/ui/AppGlobals.h"
+#include "bookings/ui/frmMember.h"
+#include "bookings/ui/frmPrintBRcpt.h"
+#include "bookings/ui/frmPrintMCard.h"
+#include "operators/ui/frmPrintOCard.h"
+#include "server/StationProperties.h"
+#include "server/ui/frmComProp.h"
+#include "windows/MainServices.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+#include <functional>
+
+using ChildOpener = std::function<QWidget*()>;
+Q_DECLARE_METATYPE(ChildOpener)
+
+namespace {
+QMdiSubWindow* frameOf(QWidget* child)
+{
+    return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+}
+} // namespace
+
+// A child window of fixed size cannot fill the area: it opens in its own frame, at its own
+// size, inside the area, also while a table window is maximised, which stays so behind it.
+class TestFixedChildren : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompts;
+    std::unique_ptr<QMainWindow> m_main;
+    QMdiArea* m_area = nullptr;
+
+    // The table window a café keeps open all day, maximised.
+    QMdiSubWindow* maximisedMembers()
+    {
+        auto* members = new frmMember;
+        ShowChildWindow(members);
+        QMdiSubWindow* sub = frameOf(members);
+        sub->showMaximized();
+        return sub;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SetUpApplication(); }
+    void init()
+    {
+        m_fx = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompter>();
+        // The main window's parts as it registers them: an area that scrolls what is outside.
+        m_main = std::make_unique<QMainWindow>();
+        m_area = new QMdiArea;
+        m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_main->setCentralWidget(m_area);
+        m_main->resize(1100, 800);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        MainWindowParts parts;
+        parts.window = m_main.get();
+        parts.mdiArea = m_area;
+        RegisterMainWindow(parts);
+    }
+    void cleanup()
+    {
+        RegisterMainWindow({});
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_prompts.reset();
+        m_fx.reset();
+    }
+
+    void opensInItsOwnFrameBesideAMaximisedWindow_data()
+    {
+        QTest::addColumn<ChildOpener>("open");
+        auto shown = [](QWidget* w) {
+            ShowChildWindow(w);
+            return w;
+        };
+        QTest::newRow("booking receipt") << ChildOpener([shown] {
+            BookingReceiptRequest r;
+            r.BookNum = 31;
+            return shown(new frmPrintBRcpt(r));
+        });
+        QTest::newRow("membership card") << ChildOpener([shown] {
+            MemberCardRequest r;
+            r.nCardType = 1;
+            return shown(new frmPrintMCard(r));
+        });
+        QTest::newRow("prepaid card") << ChildOpener([shown] {
+            MemberCardRequest r;
+            r.nCardType = 0;
+            return shown(new frmPrintMCard(r));
+        });
+        QTest::newRow("operator card")
+            << ChildOpener([shown] { return shown(new frmPrintOCard(OperatorCardRequest{})); });
+        QTest::newRow("computer properties") << ChildOpener([] {
+            StationPropertyValues values;
+            values.nodeName = QStringLiteral("PC01");
+            return static_cast<QWidget*>(ShowComProp(values));
+        });
+    }
+    void opensInItsOwnFrameBesideAMaximisedWindow()
+    {
+        QFETCH(ChildOpener, open);
+        QMdiSubWindow* members = maximisedMembers();
+        QVERIFY(members->isMaximized());
+
+        QWidget* child = open();
+        QMdiSubWindow* sub = frameOf(child);
+        QVERIFY(sub);
+        const QSize own = child->maximumSize();
+        QCOMPARE(child->minimumSize(), own); // a window of fixed size
+        QCOMPARE(m_area->activeSubWindow(), sub);
+
+        // Not maximised: a frame of its own with its title bar and close box only.
+        QVERIFY(!sub->isMaximized());
+        QVERIFY(!(sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)));
+        const Qt::WindowFlags flags = sub->windowFlags();
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::FramelessWindowHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        // At its own size, its frame around it, whole inside the area, not at its corner.
+        QCOMPARE(child->size(), own);
+        QVERIFY(sub->width() > own.width());
+        QVERIFY(sub->height() > own.height());
+        QCOMPARE(sub->minimumSize(), sub->maximumSize());
+        const QRect area = m_area->viewport()->rect();
+        QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                .arg(sub->x())
+                                                                .arg(sub->y())
+                                                                .arg(sub->width())
+                                                                .arg(sub->height())
+                                                                .arg(area.width())
+                                                                .arg(area.height())));
+        QVERIFY(sub->geometry().center() != area.topLeft());
+        // Centred in the area.
+        QVERIFY(qAbs(sub->geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(sub->geometry().center().y() - area.center().y()) <= 1);
+
+        // The table window stays maximised behind it, and when the user goes back to it.
+        QVERIFY(members->isMaximized());
+        m_area->setActiveSubWindow(members);
+        QVERIFY(members->isMaximized());
+        QVERIFY(!sub->isMaximized());
+        // Back to the fixed window: still in its own frame, at its own place.
+        const QPoint place = sub->pos();
+        m_area->setActiveSubWindow(sub);
+        QVERIFY(!sub->isMaximized());
+        QCOMPARE(sub->pos(), place);
+        QCOMPARE(child->size(), own);
+        QVERIFY(members->isMaximized());
+    }
+
+    // A window that can take the area's size still opens maximised, as the area does it.
+    void aSizeableWindowOpensMaximisedAsTheAreaDoes()
+    {
+        QMdiSubWindow* members = maximisedMembers();
+        auto* second = new frmMember;
+        ShowChildWindow(second);
+        QVERIFY(frameOf(second)->isMaximized());
+        m_area->setActiveSubWindow(members);
+        QVERIFY(members->isMaximized());
+    }
+};
+
+QTEST_MAIN(TestFixedChildren)
+#include "tst_fixedchildren.moc"
