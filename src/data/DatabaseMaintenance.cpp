@@ -802,30 +802,74 @@ QString sizeText(qint64 bytes)
         QLocale::c().toString(double(bytes) / (1024 * 1024), 'f', bytes < 1024 * 1024 ? 2 : 1));
 }
 
-// Beyond the pages: the log's index, a journal's first pages, the file system's blocks.
+// Beyond the pages: the file system's blocks, a journal's first pages.
 constexpr qint64 kRestoreSlack = 256 * 1024;
 
+// The log (write-ahead log) that the engine keeps beside a file while it writes, as the
+// engine lays it out: a header, then a frame per page written, each with a header of its
+// own; and the shared index of those frames, grown in blocks.
+qint64 logBytes(qint64 frames, qint64 pageSize)
+{
+    constexpr qint64 kLogHeader = 32, kFrameHeader = 24;
+    constexpr qint64 kIndexBlock = 32 * 1024, kFramesPerIndexBlock = 4096;
+    return kLogHeader + frames * (pageSize + kFrameHeader) +
+           (frames / kFramesPerIndexBlock + 1) * kIndexBlock;
+}
+
+// What a restore holds on the disk at its height, measured from the figures of the
+// backup and of the database as they are. Two moments are the highest: while the backup's
+// pages move from the database's log into the file, and while the indexes an older backup
+// lacks move from the log into the restored file.
 struct RestorePlan
 {
     qint64 livePages = 0; // 0: the database file is missing or cannot be read
     qint64 backupPages = 0;
     qint64 pageSize = 0;
     qint64 backupPageSize = 0;
-    // What bringing an older backup up to date writes afterwards: the rows rounded to the
-    // cent and the indexes built, into the file's log, and the file's growth by the indexes.
-    qint64 upToDate = 0;
+    // What bringing an older backup up to date writes into the restored file's log, in
+    // pages, each step in a transaction of its own and in this order: the pages of the rows
+    // rounded to the cent, the table's definition that gets the start-day column, the new
+    // pages of the search's indexes with the schema's. The file grows by the indexes.
+    qint64 moneyPages = 0;
+    qint64 columnPages = 0;
+    qint64 indexFrames = 0;
+    qint64 indexPages = 0;
+    // The log is moved into the file at the end of a transaction that leaves it this long
+    // (the engine's automatic checkpoint; never at 0), and written again from its start.
+    qint64 checkpointFrames = 0;
 
-    // What the restore writes before anything is freed. In place: the copy of the database
-    // as it is, kept beside it; the backup's pages, written first to the database's log; and
-    // what the file grows by when they are moved into it. A file that cannot be read is
-    // moved aside instead and the backup copied in its place.
+    qint64 restored() const { return backupPages * backupPageSize; }
+    // What bringing the restored file up to date adds to it at its height: its log, as long
+    // as it gets between two checkpoints, while the new pages of the indexes move into the
+    // file.
+    qint64 upToDate() const
+    {
+        qint64 run = 0, longest = 0;
+        for (const qint64 step : {moneyPages, columnPages, indexFrames}) {
+            if (step <= 0)
+                continue;
+            run += step;
+            longest = std::max(longest, run);
+            if (checkpointFrames > 0 && run >= checkpointFrames)
+                run = 0;
+        }
+        if (longest == 0)
+            return 0;
+        return logBytes(longest, backupPageSize) + indexPages * backupPageSize;
+    }
+    // Beyond what the disk holds now. In place: the copy of the database as it is, kept
+    // beside it, while the backup's pages are written into the database's log and then into
+    // the file, which grows when the backup is the larger. A file that cannot be read is
+    // moved aside instead and the backup copied in its place. Either way the disk then holds
+    // the restored file's size more than before (the kept copy is the database's old size),
+    // and bringing the file up to date adds to that.
     qint64 needed() const
     {
-        if (livePages <= 0)
-            return backupPages * backupPageSize + upToDate + kRestoreSlack;
-        return livePages * pageSize + backupPages * (backupPageSize + 24) + 32 +
-               std::max<qint64>(0, backupPages * backupPageSize - livePages * pageSize) + upToDate +
-               kRestoreSlack;
+        const qint64 live = livePages * pageSize;
+        const qint64 copying = livePages > 0 ? live + logBytes(backupPages, backupPageSize) +
+                                                   std::max<qint64>(0, restored() - live)
+                                             : restored();
+        return std::max(copying, restored() + upToDate()) + kRestoreSlack;
     }
 };
 
@@ -838,29 +882,24 @@ qint64 pageSize(Connection& db)
     return db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
 }
 
-// What bringRestoredFileUpToDate will write for this backup (see RestorePlan::upToDate): a
-// page per rounded row at most, the table's definition when the start-day column is
-// missing, and each missing index twice (its log frames and the file's growth).
-qint64 upToDateBytes(Connection& backup)
-{
-    const qint64 pages = pageCount(backup);
-    const qint64 size = pageSize(backup);
-    const qint64 frame = size + 24;
-    qint64 bytes = std::min(moneyRowsToRound(backup), pages) * frame;
-    if (!HasSessionStartDay(backup))
-        bytes += 2 * frame;
-    const qint64 indexes = MissingSearchIndexBytes(backup);
-    bytes += indexes / size * frame + indexes;
-    return bytes;
-}
-
-// The plan's part that only the backup decides.
+// The plan's part that only the backup decides: what bringRestoredFileUpToDate will write
+// for it (see RestorePlan). RoundStoredMoney writes each page of rows it rounds once (a
+// page at most per row), and the mark that the file is done.
 RestorePlan planFor(Connection& backup)
 {
     RestorePlan plan;
     plan.backupPages = pageCount(backup);
     plan.backupPageSize = pageSize(backup);
-    plan.upToDate = upToDateBytes(backup);
+    plan.checkpointFrames = backup.scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
+    if (!(backup.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & kMoneyInCents))
+        plan.moneyPages = std::min(moneyRowsToRound(backup), plan.backupPages) + 1;
+    if (!HasSessionStartDay(backup))
+        plan.columnPages = 2;
+    if (const int missing = MissingSearchIndexes(backup); missing > 0) {
+        plan.indexPages = MissingSearchIndexPages(backup);
+        // The schema's table and the file's first page, besides the indexes' own.
+        plan.indexFrames = plan.indexPages + missing + 1;
+    }
     return plan;
 }
 
@@ -894,9 +933,9 @@ void requireRoom(const QString& folder, const RestorePlan& plan)
                                                       "beside it, and the backup written into it")
                                      : QStringLiteral("the backup copied in place of the "
                                                       "unreadable database file")) +
-                     (plan.upToDate > 0 ? QStringLiteral(", then brought up to date (%1)")
-                                              .arg(sizeText(plan.upToDate))
-                                        : QString()),
+                     (plan.upToDate() > 0 ? QStringLiteral(", then brought up to date (%1)")
+                                                .arg(sizeText(plan.upToDate()))
+                                          : QString()),
                  sizeText(needed - free)));
 }
 
@@ -1090,12 +1129,13 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
     return kept;
 }
 
-void CheckRestoreRoom(const QString& backup)
+namespace {
+// The plan of a restore from `backup` over the database as it is now.
+RestorePlan planOver(const QString& backup)
 {
-    const QString database = DatabaseFile();
     Connection source(backup, DatabaseKey(), Connection::Mode::Immutable);
     RestorePlan plan = planFor(source);
-    if (QFileInfo::exists(database)) {
+    if (QFileInfo::exists(DatabaseFile())) {
         try {
             Connection& live = SharedConnection();
             plan.livePages = pageCount(live);
@@ -1105,7 +1145,18 @@ void CheckRestoreRoom(const QString& backup)
                 throw;
         }
     }
-    requireRoom(ExtractFolder(database), plan);
+    return plan;
+}
+} // namespace
+
+void CheckRestoreRoom(const QString& backup)
+{
+    requireRoom(ExtractFolder(DatabaseFile()), planOver(backup));
+}
+
+qint64 RestoreRoomNeeded(const QString& backup)
+{
+    return planOver(backup).needed();
 }
 
 bool ApplyPendingRestore()

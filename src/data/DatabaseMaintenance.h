@@ -172,6 +172,10 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr
 // Whether the disk of the database has room for a restore from `backup`; throws DbError
 // saying how much is missing. Asked before anything of the restore begins.
 void CheckRestoreRoom(const QString& backup);
+// The room, in bytes, that CheckRestoreRoom asks for on the disk of the database: the most
+// the restore from `backup` holds there at once beyond what the disk holds now. Throws
+// DbError.
+qint64 RestoreRoomNeeded(const QString& backup);
 
 // Start-up: a restore that an older version left waiting for the next start (Restore.mdb in
 // the data folder) is done only when the user, asked with the time it was asked for, says

@@ -16,10 +16,10 @@ void AddSearchIndexes(Connection& db,
                       const std::function<void(int built, int missing)>& built = {});
 // How many of the search's indexes the file lacks.
 int MissingSearchIndexes(Connection& db);
-// What AddSearchIndexes would write, in bytes, at most: the entries of each missing index
-// (its columns' lengths and the row's number, counted in one read of its table) with room
-// for the pages' own overhead. Throws DbError.
-qint64 MissingSearchIndexBytes(Connection& db);
+// The pages AddSearchIndexes would add to the file: for each missing index, its entries
+// (the rows of its table, counted) of the size a sample of those rows gives them, packed as
+// the engine packs an index it builds. Throws DbError.
+qint64 MissingSearchIndexPages(Connection& db);
 // Adds the column that keeps a running session's start day (Booking.BStartDay) to a file
 // made before it existed; a file that has it is left as it is. Quick whatever the file's
 // size: the engine only rewrites the table's definition. Throws DbError.

@@ -1,3 +1,4 @@
+#include "DiskPeak.h"
 #include "FullDiskVfs.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -8,6 +9,7 @@
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "data/Statement.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -127,6 +129,37 @@ class TestDatabaseOptions : public QObject
         }
         QVERIFY2(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty(),
                  qPrintable(tag));
+    }
+    // A file as an older version left it: money not marked as whole cents, none of the
+    // search's indexes, and no start-day column with the bookings (their table's own
+    // indexes kept).
+    static void makeOlder(Connection& c)
+    {
+        c.exec(QStringLiteral("PRAGMA user_version=0"));
+        QStringList drop, bookingOwn;
+        {
+            Statement indexes(c, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master "
+                                                "WHERE type = 'index' AND sql IS NOT NULL AND "
+                                                "tbl_name IN ('Booking', 'Member', 'OpLog')"));
+            const QStringList own{
+                QStringLiteral("BookingByComNo"), QStringLiteral("BookingByMemNo"),
+                QStringLiteral("BookingByCustIC"), QStringLiteral("BookingByBDate")};
+            while (indexes.step())
+                if (own.contains(indexes.value(0).toString()))
+                    bookingOwn << indexes.value(2).toString();
+                else
+                    drop << indexes.value(0).toString();
+        }
+        for (const QString& index : drop)
+            c.exec(QStringLiteral("DROP INDEX %1").arg(index));
+        c.exec(QStringLiteral(
+            "CREATE TABLE OldBooking AS SELECT BookNo, ComNo, MemNo, CustIC, BDate, BDur, "
+            "BStart, BEnd, Pay, OPay, OLog, BDone FROM Booking; DROP TABLE Booking; "
+            "ALTER TABLE OldBooking RENAME TO Booking"));
+        for (const QString& index : bookingOwn)
+            c.exec(index);
+        QVERIFY(MissingSearchIndexes(c) > 0);
+        QVERIFY(!HasSessionStartDay(c));
     }
     // A file system of a given size (mounting needs root), gone with the object.
     struct SmallDisk
@@ -610,13 +643,7 @@ private Q_SLOTS:
         BackupDatabaseTo(backup);
         {
             Connection c(backup, DatabaseKey());
-            c.exec(QStringLiteral("PRAGMA user_version=0"));
-            c.exec(QStringLiteral("DROP INDEX MemberByMEDate"));
-            // Nor did it keep a session's start day with its booking.
-            c.exec(QStringLiteral(
-                "CREATE TABLE OldBooking AS SELECT BookNo, ComNo, MemNo, CustIC, BDate, BDur, "
-                "BStart, BEnd, Pay, OPay, OLog, BDone FROM Booking; DROP TABLE Booking; "
-                "ALTER TABLE OldBooking RENAME TO Booking"));
+            makeOlder(c);
             c.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, Pay, OPay, BDone) "
                                      "VALUES ('800101-14-0001', 46000, 0.125, 1.0999999, 1)"));
             c.execute(QStringLiteral("INSERT INTO Member (MemNo, CurUsage, MaxUsage) VALUES "
@@ -743,6 +770,83 @@ private Q_SLOTS:
                      qPrintable(tag));
         }
         QVERIFY(told > 0);
+    }
+
+    // The room a restore asks for is what it takes at its height on the disk: never less
+    // (the disk would fill halfway) and not much more (a restore that fits would be
+    // refused). Measured on a file system of its own, with an older backup, which is
+    // brought up to date as it is restored (over a database smaller and larger than the
+    // backup, and with keys an index's page cannot hold whole), and with one already up to
+    // date.
+    void restoreRoomIsWhatTheRestoreTakes_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<int>("liveRows");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("textBytes");
+        QTest::newRow("older backup, smaller database") << true << 0 << 30000 << 20;
+        QTest::newRow("older backup, larger database") << true << 60000 << 30000 << 20;
+        QTest::newRow("up-to-date backup, smaller database") << false << 0 << 30000 << 20;
+        QTest::newRow("older backup, long keys") << true << 0 << 8000 << 200;
+    }
+    void restoreRoomIsWhatTheRestoreTakes()
+    {
+        QFETCH(bool, older);
+        QFETCH(int, liveRows);
+        QFETCH(int, rows);
+        QFETCH(int, textBytes);
+        const QString backup = other() + kBackupFileName;
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            addBookings(db, rows, textBytes);
+            if (older)
+                db.exec(QStringLiteral("UPDATE Booking SET Pay = 0.125, OPay = 1.0999999"));
+        }
+        BackupDatabaseTo(backup);
+        CloseSharedConnection();
+        if (older) {
+            Connection c(backup, DatabaseKey());
+            makeOlder(c);
+            c.exec(QStringLiteral("VACUUM"));
+        }
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.exec(QStringLiteral("DELETE FROM Booking"));
+            if (liveRows > 0)
+                addBookings(db, liveRows, 20);
+            db.exec(QStringLiteral("VACUUM"));
+        }
+        const qint64 live = QFileInfo(m_fx->file()).size();
+        const qint64 saved = QFileInfo(backup).size();
+        SmallDisk disk;
+        if (!disk.mount(4 * (live + saved) + 64 * 1024 * 1024))
+            QSKIP("a small file system can be mounted by root only");
+        const QString folder = disk.folder();
+        freshCopy(folder);
+        SetRegValue(kRegDatabase, QStringLiteral("DBPath1"), folder, REG_SZ);
+        QCOMPARE(DatabaseFile(), folder + kDatabaseFileName);
+
+        // As the window asks: the database open, the figure taken, then the restore.
+        const qint64 figure = RestoreRoomNeeded(backup);
+        DiskPeak use(folder);
+        QString unfinished;
+        RestoreDatabaseFrom(backup, &unfinished);
+        const qint64 peak = use.peak();
+        QCOMPARE(unfinished, QString());
+        const QString figures =
+            QStringLiteral("database %1 KB, backup %2 KB: the restore took %3 KB at its height, "
+                           "and asked for %4 KB")
+                .arg(live / 1024)
+                .arg(saved / 1024)
+                .arg(peak / 1024)
+                .arg(figure / 1024);
+        QVERIFY2(peak > saved, qPrintable(figures));
+        QVERIFY2(figure >= peak, qPrintable(figures));
+        QVERIFY2(figure <= peak * 3 / 2, qPrintable(figures));
+        CloseSharedConnection();
+        Connection c(folder + kDatabaseFileName, DatabaseKey());
+        QCOMPARE(MissingSearchIndexes(c), 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), rows);
     }
 
     // A connection of ours still open: nothing is replaced, and nothing waits for later.
