@@ -8,6 +8,7 @@
 #include "TestStation.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
+#include "data/Database.h"
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "platform/Clock.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -80,8 +82,12 @@ private slots:
 
     void sameOutcomeUnderLock_data();
     void sameOutcomeUnderLock();
+    void joiningAndLeavingInALoopHoldsLittle();
+    void workWaitsOutAnotherTransaction();
 
 private:
+    // A fresh file and a server listening, the station's rows in place.
+    bool begin();
     // Runs setup, then the script (under the other program's lock when `locked`), then what
     // comes after, on a fresh file and server.
     Outcome run(const QStringList& setup, const QStringList& script, const QStringList& after,
@@ -98,7 +104,7 @@ private:
     std::unique_ptr<StationServer> m_server;
     FakeClock m_clock;
     quint16 m_port = 0;
-    std::vector<Link> m_links;
+    std::deque<Link> m_links; // stays in place as it grows: the readers point into it
     int m_handled = 0;
     QString m_key;
 };
@@ -113,8 +119,9 @@ void TestHeldWork::cleanup()
 }
 
 // Steps: "connect" (a new connection of the station), "drop" (its newest connection
-// closes), "wait N" (N minutes pass), else a frame sent on the newest connection; "{key}"
-// stands for the key of the customer's session, "{d}" for the day.
+// closes), "wait N" (N minutes pass), "counter ACTION" (a command of the counter to the
+// station), else a frame sent on the newest connection; "{key}" stands for the key of the
+// customer's session, "{d}" for the day.
 void TestHeldWork::sameOutcomeUnderLock_data()
 {
     QTest::addColumn<QStringList>("setup");
@@ -145,6 +152,19 @@ void TestHeldWork::sameOutcomeUnderLock_data()
     QTest::newRow("70 frames") << QStringList{"connect"}
                                << repeated(70, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"})
                                << QStringList{} << QStringList{"drop"};
+    // Held frames keep their places in a full send queue; the command goes after them.
+    QTest::newRow("64 frames, then a command of the counter")
+        << QStringList{"connect"}
+        << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) + QStringList{"counter LOCK"}
+        << QStringList{} << QStringList{};
+    // A status the column refuses is answered without waiting for the lock, and does not
+    // count toward the held frames.
+    const QString overlong = QStringLiteral("COMSTATE?{ip}?") + QString(60, QLatin1Char('s'));
+    QTest::newRow("64 frames, then refused statuses")
+        << QStringList{"connect"}
+        << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) +
+               QStringList{overlong, overlong}
+        << QStringList{} << QStringList{};
 }
 
 void TestHeldWork::sameOutcomeUnderLock()
@@ -160,8 +180,42 @@ void TestHeldWork::sameOutcomeUnderLock()
     QCOMPARE(underLock.bookings, free.bookings);
 }
 
-Outcome TestHeldWork::run(const QStringList& setup, const QStringList& script,
-                          const QStringList& after, bool locked)
+void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
+{
+    QVERIFY(begin());
+    connectStation();
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    // The station's own status waits for the lock, whatever the number of its comings and
+    // goings.
+    for (int k = 0; k < 30; ++k) {
+        connectStation();
+        step("drop", true);
+    }
+    QVERIFY2(m_server->heldWork() <= 2, qPrintable(QString::number(m_server->heldWork())));
+    lock.release();
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QTRY_COMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer").toString(), "Free");
+}
+
+void TestHeldWork::workWaitsOutAnotherTransaction()
+{
+    QVERIFY(begin());
+    connectStation();
+    settle();
+    // Work of the counter's own on the shared connection, not yet committed: the station's
+    // write is not made inside it (it would be undone with it), it waits for its end.
+    SharedConnection().exec(QStringLiteral("BEGIN"));
+    SharedConnection().execute(QStringLiteral("UPDATE Computer SET Pay=3"));
+    m_links.back().station->send("COMSTATE?127.0.0.2?Busy");
+    QTest::qWait(10 * kTickMs);
+    QCOMPARE(m_links.back().frames(), QStringList());
+    SharedConnection().exec(QStringLiteral("ROLLBACK"));
+    QTRY_COMPARE(m_links.back().frames(), QStringList{"DONE?127.0.0.2?0"});
+    QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer").toString(), "Busy");
+}
+
+bool TestHeldWork::begin()
 {
     m_fx = std::make_unique<TestDatabase>();
     m_prompter = std::make_unique<ScriptedPrompter>();
@@ -184,9 +238,16 @@ Outcome TestHeldWork::run(const QStringList& setup, const QStringList& script,
     connect(m_server.get(), &StationServer::frameHandled, this, [this] { ++m_handled; });
     m_port = FreePort();
     if (!m_server->start(m_port))
-        return {};
+        return false;
     m_server->setTickInterval(kTickMs);
+    return true;
+}
 
+Outcome TestHeldWork::run(const QStringList& setup, const QStringList& script,
+                          const QStringList& after, bool locked)
+{
+    if (!begin())
+        return {};
     for (const QString& s : setup)
         step(s, false);
     settle();
@@ -240,6 +301,8 @@ void TestHeldWork::step(const QString& what, bool locked)
             connect(m_server.get(), &StationServer::ticked, this, [&] { ++ticks; });
         QTRY_VERIFY(ticks >= 2);
         disconnect(counter);
+    } else if (what.startsWith("counter ")) {
+        m_server->AskRemote(kIP, what.mid(8), QString());
     } else if (what.startsWith("wait ")) {
         m_clock.advanceSecs(what.mid(5).toInt() * 60);
     } else {
