@@ -37,7 +37,9 @@ class QTcpSocket;
 // answered before it is on the disk, many stations joining or leaving together cost one
 // disk sync a tick, and the lock is held only while that work runs. While another program
 // holds the lock, the work waits for a later tick; the other stations' reads are answered
-// meanwhile.
+// meanwhile. Work that waited runs with the moment it arrived, and a station's later frames,
+// on any of its connections, wait behind it and behind a session end of the station still to
+// be made: the lock changes when answers leave, never what they say or their order.
 class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
