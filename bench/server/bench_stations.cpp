@@ -12,11 +12,16 @@
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
 //                  [--flood 0..N] [--threads 4] [--sync full|normal] [--outside-writer]
+//                  [--lock-held SECONDS]
 //
 // --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
 // fast as the server answers, for the whole run. --sync normal: the database as it was before
 // commits were synced (to measure what FULL costs). --outside-writer: another program's
 // connection writes one row every 250 ms for the whole run, waiting at most 2 s for the lock.
+// --lock-held S: another program's connection takes the write lock in the middle of the run
+// and keeps it S seconds; every tenth frame of a logged-in station is then a status change,
+// which waits for the lock. Prints how long after the lock went each frame held by it was
+// answered (the answers are to leave within two ticks).
 #include "BenchDatabase.h"
 #include "SyncCounter.h"
 #include "data/Codecs.h"
@@ -69,6 +74,7 @@ struct Options
     int flood = 0; // flooding addresses
     bool syncNormal = false;
     bool outsideWriter = false;
+    int lockHeld = 0; // seconds
     // The station process.
     bool simulate = false;
     int port = 0;
@@ -100,6 +106,8 @@ Options parseArgs(const QStringList& args)
             o.bookings = std::clamp(v.toInt(), 0, 5000000);
         else if (a == "--threads")
             o.threads = std::clamp(v.toInt(), 1, 16);
+        else if (a == "--lock-held")
+            o.lockHeld = std::clamp(v.toInt(), 0, 60);
         else if (a == "--flood")
             o.flood = std::clamp(v.toInt(), 0, 64);
         else if (a == "--sync")
@@ -165,6 +173,9 @@ struct ThreadResults
     std::vector<double> joinReplyMs;   // NAMEPASS and LOGIN
     std::vector<double> leaveReplyMs;  // LOGOUT
     std::vector<double> lateMs;        // how late each planned send left
+    // Frames answered after more than a second: when they were answered, in milliseconds of
+    // the steady clock (the same in both processes).
+    std::vector<double> slowAnsweredAt;
     int floodFrames = 0;
     int refused = 0;
     int loggedOut = 0;
@@ -246,8 +257,12 @@ private:
                 break;
             case Step::Usage:
             case Step::Logout:
-                frame = QStringLiteral("%1?%2?%3")
-                            .arg(m_step == Step::Usage ? "USAGE" : "LOGOUT", m_ip, m_key);
+                // A status change now and then, which writes (the next USAGE writes back).
+                if (m_step == Step::Usage && m_options.lockHeld > 0 && ++m_usages % 10 == 0)
+                    frame = QStringLiteral("COMSTATE?%1?Busy").arg(m_ip);
+                else
+                    frame = QStringLiteral("%1?%2?%3")
+                                .arg(m_step == Step::Usage ? "USAGE" : "LOGOUT", m_ip, m_key);
                 break;
             case Step::Done:
                 return;
@@ -281,6 +296,9 @@ private:
         }
         const double ms = std::chrono::duration<double, std::milli>(now - m_sentAt).count();
         m_results.replyMs.push_back(ms);
+        if (ms > 1000)
+            m_results.slowAnsweredAt.push_back(
+                std::chrono::duration<double, std::milli>(now.time_since_epoch()).count());
         if (m_step == Step::NamePass || m_step == Step::Login)
             m_results.joinReplyMs.push_back(ms);
         else if (m_step == Step::Logout)
@@ -344,6 +362,7 @@ private:
     Step m_step = Step::NamePass;
     bool m_flooder = false;
     int m_floodGuess = 0;
+    int m_usages = 0;
     bool m_waiting = false;
     SteadyClock::time_point m_sentAt, m_planned;
 };
@@ -434,6 +453,8 @@ int simulate(QCoreApplication& app, const Options& o)
         all.joinReplyMs.insert(all.joinReplyMs.end(), r->joinReplyMs.begin(), r->joinReplyMs.end());
         all.leaveReplyMs.insert(all.leaveReplyMs.end(), r->leaveReplyMs.begin(),
                                 r->leaveReplyMs.end());
+        all.slowAnsweredAt.insert(all.slowAnsweredAt.end(), r->slowAnsweredAt.begin(),
+                                  r->slowAnsweredAt.end());
         all.floodFrames += r->floodFrames;
         all.refused += r->refused;
         all.loggedOut += r->loggedOut;
@@ -449,6 +470,7 @@ int simulate(QCoreApplication& app, const Options& o)
     const double figures[] = {double(all.floodFrames), double(all.refused), double(all.loggedOut),
                               cpu, wall};
     f.write(reinterpret_cast<const char*>(figures), sizeof figures);
+    writeVector(f, all.slowAnsweredAt);
     return 0;
 }
 
@@ -764,7 +786,8 @@ int main(int argc, char** argv)
                    {"--simulate", "--stations", QString::number(o.stations), "--seconds",
                     QString::number(o.seconds), "--period-ms", QString::number(o.periodMs),
                     "--threads", QString::number(o.threads), "--flood", QString::number(o.flood),
-                    "--port", QString::number(o.port), "--out", out});
+                    "--lock-held", QString::number(o.lockHeld), "--port", QString::number(o.port),
+                    "--out", out});
     if (!stations.waitForStarted()) {
         std::printf("cannot start the stations: %s\n", qPrintable(stations.errorString()));
         return 1;
@@ -776,6 +799,31 @@ int main(int argc, char** argv)
     std::thread outsideWriter;
     if (o.outsideWriter)
         outsideWriter = std::thread([&] { writeOutside(file, stopAt, outside); });
+    // Another program's lock in the middle of the run.
+    std::atomic<double> lockTakenMs{0}, lockGoneMs{0};
+    std::thread outsideLock;
+    if (o.lockHeld > 0)
+        outsideLock = std::thread([&] {
+            std::this_thread::sleep_until(
+                begin + std::chrono::milliseconds(o.seconds * 500 - o.lockHeld * 500));
+            const auto msNow = [] {
+                return std::chrono::duration<double, std::milli>(
+                           SteadyClock::now().time_since_epoch())
+                    .count();
+            };
+            try {
+                Connection c(file, DatabaseKey());
+                sqlite3_busy_timeout(c.handle(), 2000);
+                c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                c.execute(QStringLiteral("UPDATE Computer SET Pay=1.5 WHERE ComNo=1"));
+                lockTakenMs = msNow();
+                std::this_thread::sleep_for(std::chrono::seconds(o.lockHeld));
+                c.exec(QStringLiteral("COMMIT"));
+                lockGoneMs = msNow();
+            } catch (const DbError& e) {
+                std::printf("the outside lock failed: %s\n", qPrintable(e.text()));
+            }
+        });
     const long long syncsAtBegin = SyncCounter::count();
     long long syncsAtWarm = 0, syncsAtStop = 0;
     double cpuAtWarm = 0, cpuAtStop = 0;
@@ -816,6 +864,8 @@ int main(int argc, char** argv)
     const auto endSeen = SteadyClock::now();
     if (outsideWriter.joinable())
         outsideWriter.join();
+    if (outsideLock.joinable())
+        outsideLock.join();
 
     QFile f(out);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -831,6 +881,7 @@ int main(int argc, char** argv)
     f.read(reinterpret_cast<char*>(figures), sizeof figures);
     const int floodFrames = int(figures[0]), refused = int(figures[1]), loggedOut = int(figures[2]);
     const double stationCpu = figures[3], stationWall = figures[4];
+    const std::vector<double> slowAnsweredAt = readVector(f);
 
     const double steadySecs = std::chrono::duration<double>(stopSeen - warmSeen).count();
     const double serverCpu = cpuAtStop - cpuAtWarm;
@@ -896,6 +947,19 @@ int main(int argc, char** argv)
                     outside.ms.size(), outside.failures, percentile(outside.ms, 0.5),
                     percentile(outside.ms, 0.99), percentile(outside.ms, 1.0), bareMs,
                     bareMs > 0 ? percentile(outside.ms, 0.5) / bareMs : 0.0);
+    }
+    if (o.lockHeld > 0 && lockGoneMs > 0) {
+        // The frames the lock held: answered more than a second after they were sent, after
+        // the lock went.
+        std::vector<double> afterMs;
+        for (double at : slowAnsweredAt)
+            if (at >= lockGoneMs)
+                afterMs.push_back(at - lockGoneMs);
+        std::printf("outside lock held %.1f s in the middle: %zu frames waited for it; answered "
+                    "after it went by median %.1f ms, p99 %.1f ms, max %.1f ms (a tick is 100 "
+                    "ms)\n",
+                    (lockGoneMs - lockTakenMs) / 1000.0, afterMs.size(), percentile(afterMs, 0.5),
+                    percentile(afterMs, 0.99), percentile(afterMs, 1.0));
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -9,7 +9,12 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
 
+    // The moment of the work running on this thread: the one a ClockPin holds while work
+    // that waited runs, else the clock's own time.
     static Clock& instance();
+    // The clock's own time, never pinned: for what measures how long something really
+    // waited.
+    static Clock& live();
     static void setInstance(Clock* clock);
 };
 
@@ -29,4 +34,19 @@ public:
 
 private:
     QDateTime m_now;
+};
+
+// While it lives, Clock::instance() on this thread tells the moment given: work that waited
+// (for the file's lock, say) runs with the moment it arrived, not the moment it runs.
+class ClockPin
+{
+public:
+    explicit ClockPin(const QDateTime& at);
+    ~ClockPin();
+    ClockPin(const ClockPin&) = delete;
+    ClockPin& operator=(const ClockPin&) = delete;
+
+private:
+    FakeClock m_moment;
+    Clock* m_outer;
 };

@@ -18,7 +18,7 @@ QHash<QString, QDateTime>& lastReports()
 // True when the same report was made within the last minute.
 bool repeated(const QString& text)
 {
-    const QDateTime now = Clock::instance().now();
+    const QDateTime now = Clock::live().now();
     auto& reports = lastReports();
     const auto it = reports.constFind(text);
     if (it != reports.constEnd() && it->secsTo(now) >= 0 && it->secsTo(now) < kRepeatQuietSecs)

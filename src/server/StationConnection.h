@@ -51,8 +51,9 @@ struct StationConnection
     // The booking this connection's own LOGIN started: its own, whatever its station.
     int ownBookNo = 0;
     // A supervisor try waits for its turn or is being verified; later frames wait for
-    // its answer.
+    // its answer, which takes the place kept for it in the queue.
     bool waiting = false;
+    quint64 checkPlace = 0;
     // Data arrived that could not be read yet.
     bool unread = false;
     // Frames read whose work waits for the tick's write lock.

@@ -147,6 +147,7 @@ void StationConnections::free(int i)
     slot.sessionMember.reset();
     slot.ownBookNo = 0;
     slot.waiting = false;
+    slot.checkPlace = 0;
     slot.unread = false;
     slot.spoke = false;
     slot.spokeOrder = 0;

@@ -20,11 +20,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
-#include <memory>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -74,7 +74,7 @@ bool StationServer::start(int port)
     stop();
     // What the file did not take before is kept with the ends waiting to be made.
     m_held.clear();
-    m_refusedWaiting.clear();
+    m_heldFor.clear();
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
@@ -283,15 +283,12 @@ void StationServer::onNewConnection()
                           kKeepAliveProbes);
 
         if (!IsAllowedIP(slot.remoteIP)) {
-            // Written with the tick's work, which never waits for another program's lock:
-            // a refused station holds up no other. However often it comes back meanwhile,
-            // one write of its status waits at a time.
-            if (!m_refusedWaiting.contains(ip)) {
-                m_refusedWaiting.insert(ip);
-                const std::shared_ptr<void> waiting(
-                    nullptr, [this, ip](void*) { m_refusedWaiting.remove(ip); });
-                holdWork([ip, waiting] { SetComStatus(ip, kStatusDisconnect); });
-            }
+            // Written with the tick's work, which never waits for another program's lock: a
+            // refused station holds up no other. However often it comes back meanwhile, the
+            // write of its status replaces the one before it.
+            hold({0, 0, ip, Clock::instance().now(), QString(), {}, [ip] {
+                      SetComStatus(ip, kStatusDisconnect);
+                  }});
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
@@ -306,16 +303,16 @@ void StationServer::onNewConnection()
         ++m_activeCount;
         m_connections.admit(i);
         const quint64 serial = slot.serial;
-        holdWork([this, i, serial, ip] {
-            if (i >= m_connections.size() || m_connections[i].serial != serial ||
-                m_connections.slotFree(i))
-                return;
-            // A station whose session still runs (it restarted, or the counter did) stays
-            // "Occupied", and this connection ends that session if it drops.
-            const QString running = RunningSessionKey(ip);
-            SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
-            adoptRunningSession(i, running);
-        });
+        hold({i, serial, ip, Clock::instance().now(), QString(), {}, [this, i, serial, ip] {
+                  if (i >= m_connections.size() || m_connections[i].serial != serial ||
+                      m_connections.slotFree(i))
+                      return;
+                  // A station whose session still runs (it restarted, or the counter did)
+                  // stays "Occupied", and this connection ends that session if it drops.
+                  const QString running = RunningSessionKey(ip);
+                  SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
+                  adoptRunningSession(i, running);
+              }});
         AddSessionLog(ip + QStringLiteral(" just joined in the server."));
         if (replaced >= 0) {
             AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [a new connection from that "
@@ -343,11 +340,10 @@ void StationServer::onReadyRead(QTcpSocket* socket)
 void StationServer::markUnread(int i)
 {
     Slot& slot = m_connections[i];
-    // A connection waiting for its supervisor check is read when the check ends; the
-    // others as soon as the busy flag clears.
+    // Read as soon as the busy flag clears.
     const bool listed = slot.unread;
     slot.unread = true;
-    if (!listed && !slot.waiting)
+    if (!listed)
         m_unread.append(i);
 }
 
@@ -369,9 +365,9 @@ void StationServer::readFrom(int i)
                        .arg(bytes));
         kick(i);
     };
-    // During a login or logout, or while this connection's supervisor check runs, the data
-    // waits; it is read as soon as that is over. More than a frame's length waiting would
-    // be read as one frame too long: the station goes now rather than when the wait ends.
+    // During a login or logout the data waits; it is read as soon as that is over. More
+    // than a frame's length waiting would be read as one frame too long: the station goes
+    // now rather than when the wait ends.
     if (mustWait(i)) {
         if (socket && socket->bytesAvailable() > kMaxFrameLength) {
             const TickBatch::OwnWork access(m_batch);
@@ -428,8 +424,9 @@ void StationServer::readUnreadData()
 
 bool StationServer::mustWait(int i) const
 {
-    // A connection with many frames waiting for the write lock is read when they are done.
-    return m_busy || m_connections[i].waiting || m_connections[i].held >= kMaxQueuedFrames;
+    // Frames are read as they come, also while earlier ones wait (behind the write lock or
+    // a supervisor check): data left in the socket would run into the next frame.
+    return m_busy;
 }
 
 void StationServer::kick(int i)
@@ -475,7 +472,9 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
     default:
         if (!m_connections.slotFree(i)) {
             const QString ip = m_connections[i].remoteIP;
-            holdWork([ip] { SetComStatus(ip, kStatusProblem); });
+            hold({0, 0, ip, Clock::instance().now(), QString(), {}, [ip] {
+                      SetComStatus(ip, kStatusProblem);
+                  }});
         }
         return;
     }
@@ -486,6 +485,7 @@ void StationServer::endConnection(int i, const QString& line)
     if (m_connections.slotFree(i))
         return;
     const TickBatch::OwnWork access(m_batch);
+    forgetHeld(i);
     const QString ip = m_connections[i].remoteIP;
     const QStringList runs = m_connections.runsOf(i);
     const bool last = m_connections.countOf(ip) <= 1;
@@ -498,7 +498,8 @@ void StationServer::endConnection(int i, const QString& line)
             release(ip, key);
         }
         // Another connection of the station may stay: it shows what still runs there.
-        holdWork([this, ip] { SetComStatus(ip, presentStatus(ip)); }, ends);
+        hold({0, 0, ip, Clock::instance().now(), QString(), ends,
+              [this, ip] { SetComStatus(ip, presentStatus(ip)); }});
     }
     // Otherwise the station is still connected on another connection and this one ran no
     // session (a stray, or one the station left): it ends nothing and the status stays.
@@ -514,6 +515,7 @@ void StationServer::releaseSocket(int i)
     QTcpSocket* s = m_connections[i].socket;
     if (!s)
         return;
+    forgetHeld(i);
     m_connections[i].socket = nullptr;
     s->disconnect(this);
     s->abort();
@@ -523,12 +525,15 @@ void StationServer::releaseSocket(int i)
 void StationServer::queueReply(int i, const QString& action, const QString& msg, Needs needs)
 {
     QList<Outbound>& queue = m_connections[i].queue;
-    if (queue.size() >= kMaxQueuedFrames) {
-        // A station that reads nothing must not hold the counter's memory: the oldest goes.
-        const Outbound dropped = queue.takeFirst();
+    const auto sendable = [](const Outbound& out) { return out.heldFrame == 0; };
+    if (std::count_if(queue.cbegin(), queue.cend(), sendable) >= kMaxQueuedFrames) {
+        // A station that reads nothing must not hold the counter's memory: the oldest goes,
+        // never the place kept for a held frame's answers (those go in the frames' order).
+        const auto oldest = std::find_if(queue.begin(), queue.end(), sendable);
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [send queue full, %3 dropped]")
                        .arg(i)
-                       .arg(m_connections[i].remoteIP, dropped.action));
+                       .arg(m_connections[i].remoteIP, oldest->action));
+        queue.erase(oldest);
     }
     const bool held = needs != Needs::Nothing && m_batch.isOpen();
     queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
@@ -543,9 +548,14 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
     }
     const SupervisorLogin login = ReadSupervisorLogin(name);
     const QString reply = NamePassReply(QStringLiteral("Admin"), name, password, kAdminTimeLeft);
-    // A try waiting for its turn holds the connection's later frames back with it.
-    if (m_supervisor.check({i, m_connections[i].serial, ip, name, password, reply}, login))
+    // A try waiting for its turn holds the connection's later frames back with it; its
+    // answer takes the place kept for it.
+    if (m_supervisor.check({i, m_connections[i].serial, ip, name, password, reply}, login)) {
+        const quint64 place = ++m_heldFrames;
         m_connections[i].waiting = true;
+        m_connections[i].checkPlace = place;
+        m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, place});
+    }
 }
 
 void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& name,
@@ -556,18 +566,21 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
     if (i < 1 || i >= m_connections.size() || m_connections[i].serial != serial ||
         m_connections.slotFree(i))
         return;
-    const bool waited = m_connections[i].waiting;
-    m_connections[i].waiting = false;
-    if (matched) {
-        m_connections[i].checkedUser = QStringLiteral("Admin_") + name;
-        queueReply(i, QStringLiteral("NAMEPASS"), reply);
-    } else {
-        queueReply(i, QStringLiteral("DONE"), kDoneNamePassFailed);
-    }
-    // What the station sent meanwhile is read now, after the answer.
-    if (waited && m_connections[i].socket &&
-        (m_connections[i].unread || m_connections[i].socket->bytesAvailable() > 0))
-        readFrom(i);
+    Slot& slot = m_connections[i];
+    slot.waiting = false;
+    if (matched)
+        slot.checkedUser = QStringLiteral("Admin_") + name;
+    const Outbound answer = matched ? Outbound{QStringLiteral("NAMEPASS"), reply}
+                                    : Outbound{QStringLiteral("DONE"), kDoneNamePassFailed};
+    const quint64 place = std::exchange(slot.checkPlace, 0);
+    const auto kept = std::find_if(slot.queue.begin(), slot.queue.end(), [&](const Outbound& out) {
+        return place != 0 && out.heldFrame == place;
+    });
+    if (kept != slot.queue.end())
+        *kept = answer;
+    else
+        queueReply(i, answer.action, answer.msg);
+    // The frames the station sent meanwhile are held: they run at the next tick, after it.
 }
 
 void StationServer::HandleMessage(const QString& frame, int i)
@@ -578,15 +591,35 @@ void StationServer::HandleMessage(const QString& frame, int i)
     const TickBatch::OwnWork access(m_batch);
     QString action, stationIP, msg;
     ParseMessage(frame, action, stationIP, msg);
+    // A status the column refuses anyway changes nothing: it is answered at once, after
+    // what the connection waits for (its answer follows their places in the queue).
+    const bool refusedAnyway =
+        action == QLatin1String("COMSTATE") && msg.size() > kMaxComStatusLength;
     if (!action.isEmpty() && !stationIP.isEmpty()) {
-        // A frame whose work writes waits for the tick, and the later frames of its
-        // connection with it, to be answered in order; the others are answered at once.
-        if (!m_batch.isOpen() &&
-            (m_connections[i].held > 0 || m_handlers.frameWrites(i, action, msg))) {
-            ++m_connections[i].held;
-            const quint64 id = ++m_heldFrames;
-            m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
-            m_held.append({i, m_connections[i].serial, frame, {}, {}, id});
+        // A frame whose work writes waits for the tick, and so does one behind work held
+        // for its station, to be answered in order; the others are answered at once.
+        if (!m_batch.isOpen() && !refusedAnyway &&
+            (mustFollow(i) || m_handlers.frameWrites(i, action, msg))) {
+            if (m_connections[i].held >= kMaxHeldFrames) {
+                // Reading on would make the frames run into each other.
+                AddInfoLog(QStringLiteral("Socket #%1 error on %2 [more than %3 frames waiting]")
+                               .arg(i)
+                               .arg(m_connections[i].remoteIP)
+                               .arg(kMaxHeldFrames));
+                kick(i);
+            } else {
+                ++m_connections[i].held;
+                const quint64 id = ++m_heldFrames;
+                m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
+                hold({i,
+                      m_connections[i].serial,
+                      m_connections[i].remoteIP,
+                      Clock::instance().now(),
+                      frame,
+                      {},
+                      {},
+                      id});
+            }
         } else {
             handleFrame(i, action, msg);
         }
@@ -615,12 +648,61 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
 
 void StationServer::holdWork(std::function<void()> work, const QList<SessionEndMade>& ends)
 {
-    if (m_batch.isOpen()) {
-        m_batch.makeEnds(ends);
-        m_batch.run(work);
+    hold({0, 0, QString(), Clock::instance().now(), QString(), ends, std::move(work)});
+}
+
+void StationServer::hold(HeldWork work)
+{
+    if (m_batch.isOpen() && work.frame.isEmpty()) {
+        m_batch.makeEnds(work.ends);
+        m_batch.run(work.work);
         return;
     }
-    m_held.append({0, 0, QString(), ends, std::move(work)});
+    // A station's status written again makes the write before it needless when nothing of
+    // the station came between: a station joining and leaving in a loop during a long lock
+    // keeps one.
+    const auto statusOnly = [](const HeldWork& w) {
+        return w.index == 0 && w.frame.isEmpty() && w.ends.isEmpty();
+    };
+    if (!work.ip.isEmpty() && statusOnly(work) && m_heldFor.contains(work.ip)) {
+        for (qsizetype k = m_held.size() - 1; k >= 0; --k) {
+            if (m_held[k].ip != work.ip)
+                continue;
+            if (statusOnly(m_held[k])) {
+                m_held.removeAt(k);
+                --m_heldFor[work.ip];
+            }
+            break;
+        }
+    }
+    if (!work.ip.isEmpty())
+        ++m_heldFor[work.ip];
+    m_held.append(std::move(work));
+}
+
+void StationServer::forgetHeld(int i)
+{
+    const quint64 serial = m_connections[i].serial;
+    if (m_held.removeIf([&](const HeldWork& w) { return w.index == i && w.serial == serial; }) > 0)
+        countHeld();
+    m_connections[i].held = 0;
+}
+
+void StationServer::countHeld()
+{
+    m_heldFor.clear();
+    for (const HeldWork& work : m_held)
+        if (!work.ip.isEmpty())
+            ++m_heldFor[work.ip];
+}
+
+bool StationServer::mustFollow(int i) const
+{
+    // Its own frames held, its supervisor check, any work held for its station on any of
+    // its connections, or a session end of the station still to be made.
+    const Slot& slot = m_connections[i];
+    return slot.held > 0 || slot.waiting || m_heldFor.value(slot.remoteIP) > 0 ||
+           m_batch.endWaiting(slot.remoteIP);
 }
 
 void StationServer::runHeld()
@@ -639,8 +721,17 @@ void StationServer::runHeld()
         return;
     }
     // Without a batch (the file refused it for another reason) each write commits on its own.
+    // Each piece runs with the moment it arrived. A station whose supervisor check is still
+    // out keeps the rest of its work for a later tick, after the check's answer.
     const QList<HeldWork> held = std::exchange(m_held, {});
+    QList<HeldWork> later;
+    QSet<QString> checking;
     for (const HeldWork& work : held) {
+        if (!work.ip.isEmpty() && checking.contains(work.ip)) {
+            later.append(work);
+            continue;
+        }
+        const ClockPin moment(work.at);
         if (work.frame.isEmpty()) {
             m_batch.makeEnds(work.ends);
             if (work.work)
@@ -651,6 +742,11 @@ void StationServer::runHeld()
         if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
             !m_connections[i].socket || m_connections.slotFree(i))
             continue;
+        if (m_connections[i].waiting) {
+            checking.insert(work.ip);
+            later.append(work);
+            continue;
+        }
         --m_connections[i].held;
         QString action, stationIP, msg;
         ParseMessage(work.frame, action, stationIP, msg);
@@ -668,7 +764,12 @@ void StationServer::runHeld()
         for (qsizetype k = 0; k < answers.size(); ++k)
             queue.insert(at + k, answers[k]);
         m_busy = false;
+        if (m_connections[i].waiting)
+            checking.insert(work.ip);
     }
+    // Work held meanwhile (with no batch open) came after what waits on.
+    m_held = later + m_held;
+    countHeld();
     scheduleDrain();
 }
 

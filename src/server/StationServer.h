@@ -9,9 +9,9 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -37,7 +37,9 @@ class QTcpSocket;
 // answered before it is on the disk, many stations joining or leaving together cost one
 // disk sync a tick, and the lock is held only while that work runs. While another program
 // holds the lock, the work waits for a later tick; the other stations' reads are answered
-// meanwhile.
+// meanwhile. Work that waited runs with the moment it arrived, and a station's later frames,
+// on any of its connections, wait behind it and behind a session end of the station still to
+// be made: the lock changes when answers leave, never what they say or their order.
 class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
@@ -104,6 +106,8 @@ public:
     // Frames queued for connection `index` and not yet sent, with the answers to come of the
     // frames whose work waits for the tick.
     int queuedFrames(int index) const;
+    // Pieces of work (frames, joins, drops, status) waiting for the tick's write lock.
+    int heldWork() const { return int(m_held.size()); }
 
     // The sender's period; tests and the benchmark keep the default.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
@@ -131,7 +135,12 @@ public:
         m_supervisor.setVerifier(std::move(verifier));
     }
 
+    // Answers and commands a connection's queue keeps (the places kept for held frames'
+    // answers are not counted: those are bounded by the held frames), and the frames a
+    // connection may have waiting for the write lock: a station sending more goes, as one
+    // sending an overlong frame does.
     static constexpr int kMaxQueuedFrames = 64;
+    static constexpr int kMaxHeldFrames = kMaxQueuedFrames;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
     // Far longer than a station's USAGE period (a second).
     static constexpr int kIdleLimitMs = 5 * 60 * 1000;
@@ -190,13 +199,19 @@ private:
     };
     // Work waiting for the tick's write lock: a frame of a connection, or the database side
     // of a join or a drop (the session ends it makes, each at its own time, then the rest).
+    // It runs with the moment it arrived, whenever the lock lets it run.
     struct HeldWork
     {
+        // The connection of a frame or a join; 0 for the rest.
         int index = 0;
         quint64 serial = 0;
+        // The station it is held for: its later frames wait behind it.
+        QString ip;
+        QDateTime at;
         QString frame;
         QList<SessionEndMade> ends;
         std::function<void()> work;
+        // A frame's place in the send queue.
         quint64 id = 0;
     };
 
@@ -228,6 +243,12 @@ private:
     void handleFrame(int index, const QString& action, const QString& msg);
     // Work that writes: in the open batch, else kept for the tick.
     void holdWork(std::function<void()> work, const QList<SessionEndMade>& ends = {});
+    void hold(HeldWork work);
+    // The held work of a connection that went: nothing of it can be answered any more.
+    void forgetHeld(int index);
+    void countHeld();
+    // The connection's frame waits behind earlier work of its station.
+    bool mustFollow(int index) const;
     // The tick's writing work, in one batch when the write lock is free at once.
     void runHeld();
     bool mustWait(int index) const;
@@ -272,10 +293,10 @@ private:
     // The logins and logouts of the open batch.
     QList<BatchFrame> m_batchFrames;
     FrameHandlers m_handlers{*this};
-    // Refused addresses whose "Disconnect" waits among that work.
-    QSet<QString> m_refusedWaiting;
     // The writing work since the last tick, in the order it came.
     QList<HeldWork> m_held;
+    // How many pieces of m_held each station has.
+    QHash<QString, int> m_heldFor;
     quint64 m_heldFrames = 0;
     QElapsedTimer m_monotonic;
     QTimer m_idleCheck;

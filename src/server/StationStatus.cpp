@@ -89,6 +89,8 @@ bool SetComStatus(const QString& ip, const QString& status)
 
 bool ComStatusWouldChange(const QString& ip, const QString& status)
 {
+    if (status.size() > kMaxComStatusLength)
+        return false; // refused, the row keeps its status
     try {
         const std::optional<StoredStatus> stored = storedStatus(ip);
         return stored && differs(*stored, status);

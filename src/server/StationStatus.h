@@ -18,7 +18,8 @@ QString GetComStatus(const QString& ip);
 // (a status longer than kMaxComStatusLength is refused and reported as a failure).
 // The station views hear of every call that did not fail.
 bool SetComStatus(const QString& ip, const QString& status);
-// Whether SetComStatus would write the station's row: it has one, and its status differs.
+// Whether SetComStatus would write the station's row: it has one, and its status differs
+// (and is not one it refuses).
 bool ComStatusWouldChange(const QString& ip, const QString& status);
 // Every station's status at once (the server's start: nobody is connected yet); false on
 // failure.

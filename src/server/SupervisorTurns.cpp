@@ -22,7 +22,7 @@ bool SupervisorTurns::mayTry(const QString& ip) const
     const auto it = m_tries.constFind(ip);
     if (it == m_tries.cend())
         return true;
-    return !it->inFlight && !(it->until.isValid() && Clock::instance().now() < it->until);
+    return !it->inFlight && !(it->until.isValid() && Clock::live().now() < it->until);
 }
 
 bool SupervisorTurns::check(const Try& request, const SupervisorLogin& login)
@@ -33,7 +33,7 @@ bool SupervisorTurns::check(const Try& request, const SupervisorLogin& login)
         return false;
     }
     m_tries[request.ip].inFlight = true;
-    m_turns.append({request, login, ++m_order, Clock::instance().now()});
+    m_turns.append({request, login, ++m_order, Clock::live().now()});
     startNext();
     return true;
 }
@@ -51,7 +51,7 @@ void SupervisorTurns::takeTurns()
 {
     if (m_turns.isEmpty())
         return;
-    const QDateTime now = Clock::instance().now();
+    const QDateTime now = Clock::live().now();
     // Tries that waited too long are refused unchecked, which puts their address behind
     // the others the next time.
     QList<Waiting> late;
@@ -82,7 +82,7 @@ void SupervisorTurns::startNext()
             ++k;
         }
     }
-    const QDateTime now = Clock::instance().now();
+    const QDateTime now = Clock::live().now();
     if (m_turns.isEmpty() || !takeCheck())
         return;
     // Fewest recent strikes first; of equals, the latest try (a newcomer is not put behind a
@@ -123,7 +123,7 @@ bool SupervisorTurns::takeCheck()
 {
     if (m_checkRunning)
         return false;
-    const QDateTime now = Clock::instance().now();
+    const QDateTime now = Clock::live().now();
     if (m_tokensAt.isValid()) {
         const double secs = double(std::max<qint64>(0, m_tokensAt.msecsTo(now))) / 1000.0;
         m_tokens = std::min(double(kChecksBurst), m_tokens + secs * kChecksPerSecond);
@@ -145,9 +145,9 @@ void SupervisorTurns::finish(const Try& request, bool matched)
     } else {
         ++tries.failures;
         const int wait = std::min(kWaitMaxSecs, 1 << std::min(tries.failures - 1, 6));
-        tries.until = Clock::instance().now().addSecs(wait);
+        tries.until = Clock::live().now().addSecs(wait);
         ++tries.strikes;
-        tries.lastStrike = Clock::instance().now();
+        tries.lastStrike = Clock::live().now();
     }
     m_answer(request, matched);
 }

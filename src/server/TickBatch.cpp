@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
 TickBatch::TickBatch(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
@@ -91,9 +92,15 @@ void TickBatch::open()
             // Gone without its commit (the connection was closed under it).
             commit();
         }
-        // Someone else's transaction: the work is part of it.
-        if (db.inTransaction())
+        // Someone else's transaction: the work would be committed or undone with it, with
+        // no savepoint of its own. It waits, as for another program's lock.
+        if (db.inTransaction()) {
+            if (!m_fileLocked)
+                m_hooks.log(QStringLiteral("The station work waits: the database connection is "
+                                           "inside another transaction"));
+            m_fileLocked = true;
             return;
+        }
         db.execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
         m_fileLocked = false;
         m_open = true;
@@ -162,12 +169,9 @@ void TickBatch::endAgain()
     // wait for a later tick, which does not wait for the lock either.
     if (!m_open)
         open();
-    try {
-        if (!m_open && !SharedConnection().inTransaction())
-            return;
-    } catch (const DbError&) {
+    // Only in a batch of its own: inside another transaction the ends would share its fate.
+    if (!m_open)
         return;
-    }
     m_endingAgain = true;
     const QList<SessionEndMade> ends = std::exchange(m_undoneEnds, {});
     QList<SessionEndMade> failed;
@@ -320,4 +324,10 @@ void TickBatch::makeEnds(const QList<SessionEndMade>& ends)
     }
     if (!failed.isEmpty())
         endsUndone(failed);
+}
+
+bool TickBatch::endWaiting(const QString& ip) const
+{
+    return std::any_of(m_undoneEnds.cbegin(), m_undoneEnds.cend(),
+                       [&](const SessionEndMade& end) { return end.ip == ip; });
 }

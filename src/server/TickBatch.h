@@ -48,7 +48,8 @@ public:
 
     bool isOpen() const { return m_open; }
     quint64 number() const { return m_number; }
-    // The last try to open it met a write lock held by another connection (another program).
+    // The last try to open it met a write lock held by another connection (another program),
+    // or a transaction not its own on the shared connection: the work waits for a later try.
     bool fileLocked() const { return m_fileLocked; }
 
     // Opens it without waiting for a lock another connection holds.
@@ -69,6 +70,8 @@ public:
     // The file is about to be replaced: its ends are not to be written into another.
     void forget();
     int waitingCount() const { return int(m_waiting.size()); }
+    // A session end of the station is still to be made.
+    bool endWaiting(const QString& ip) const;
 
 private:
     void keepWaiting();

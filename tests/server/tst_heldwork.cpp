@@ -1,0 +1,373 @@
+// Work held while another program holds the file's write lock: over the real socket and the
+// real tick, each row's station script runs once with the file free and once under another
+// connection's write lock, with the same moments on a fake clock. The lock may change when
+// answers leave, never what they say, what is charged or their order.
+#include "OutsideWriteLock.h"
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "TestStation.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
+#include "data/Database.h"
+#include "data/PasswordHash.h"
+#include "data/Statement.h"
+#include "platform/Clock.h"
+#include "server/ServerErrors.h"
+#include "server/StationServer.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+const int D = ToDayNumber(QDate(2026, 1, 1));
+const QString kIP = QStringLiteral("127.0.0.2");
+const QString kCust = QStringLiteral("880101-01-1234");
+// How long the other program keeps the lock, from the script's first step.
+constexpr int kLockMs = 1500;
+// A short tick keeps the rows quick; the order of the work does not depend on it.
+constexpr int kTickMs = 25;
+
+// What a run left: each connection's answers in the order they came (and whether the
+// counter closed it), and the stored bookings.
+struct Outcome
+{
+    QStringList answers;
+    QStringList bookings;
+};
+
+// One station connection of a script, with everything it received.
+struct Link
+{
+    std::unique_ptr<TestStation> station;
+    QByteArray received;
+    // The frames received so far; the counter sends no separator, so they are told apart by
+    // where each one's action and address start.
+    QStringList frames() const
+    {
+        static const QRegularExpression start(QStringLiteral("[A-Z]+\\?127\\.0\\.0\\.2\\?"));
+        const QString text = QString::fromLatin1(received);
+        QStringList out;
+        qsizetype from = -1;
+        for (auto it = start.globalMatch(text); it.hasNext();) {
+            const qsizetype at = it.next().capturedStart();
+            if (from >= 0)
+                out << text.mid(from, at - from);
+            from = at;
+        }
+        if (from >= 0)
+            out << text.mid(from);
+        return out;
+    }
+    bool closed() const { return station->socket().state() == QAbstractSocket::UnconnectedState; }
+};
+
+QStringList repeated(int count, const QStringList& frames)
+{
+    QStringList out;
+    for (int k = 0; k < count; ++k)
+        out << frames[k % frames.size()];
+    return out;
+}
+} // namespace
+
+class TestHeldWork : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void sameOutcomeUnderLock_data();
+    void sameOutcomeUnderLock();
+    void joiningAndLeavingInALoopHoldsLittle();
+    void workWaitsOutAnotherTransaction();
+
+private:
+    // A fresh file and a server listening, the station's rows in place.
+    bool begin();
+    // Runs setup, then the script (under the other program's lock when `locked`), then what
+    // comes after, on a fresh file and server.
+    Outcome run(const QStringList& setup, const QStringList& script, const QStringList& after,
+                bool locked);
+    void step(const QString& what, bool locked);
+    void send(const QString& frame, bool locked);
+    void connectStation();
+    // Until no answer has come for a while (every held answer has left).
+    void settle();
+    int answersSoFar() const;
+
+    std::unique_ptr<TestDatabase> m_fx;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<StationServer> m_server;
+    FakeClock m_clock;
+    quint16 m_port = 0;
+    std::deque<Link> m_links; // stays in place as it grows: the readers point into it
+    int m_handled = 0;
+    QString m_key;
+};
+
+void TestHeldWork::cleanup()
+{
+    m_links.clear();
+    m_server.reset();
+    Clock::setInstance(nullptr);
+    m_prompter.reset();
+    m_fx.reset();
+}
+
+// Steps: "connect" (a new connection of the station), "drop" (its newest connection
+// closes), "wait N" (N minutes pass), "counter ACTION" (a command of the counter to the
+// station), else a frame sent on the newest connection; "{key}" stands for the key of the
+// customer's session, "{d}" for the day.
+void TestHeldWork::sameOutcomeUnderLock_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("after");
+    // What the script does under the lock, as a script run with the file free; the script
+    // itself when empty.
+    QTest::addColumn<QStringList>("asUnderLock");
+
+    const QString login = QStringLiteral("LOGIN?{ip}?Cust%") + kCust + QStringLiteral("%{d}");
+    QTest::newRow("logout") << QStringList{"connect", login}
+                            << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 2"}
+                            << QStringList{} << QStringList{};
+    QTest::newRow("login") << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3"}
+                           << QStringList{"wait 10", "USAGE?{ip}?{key}", "LOGOUT?{ip}?{key}"}
+                           << QStringList{};
+    QTest::newRow("drop and come back with usage")
+        << QStringList{"connect", login}
+        << QStringList{"wait 20", "drop", "connect", "wait 20", "USAGE?{ip}?{key}", "wait 1"}
+        << QStringList{"USAGE?{ip}?{key}"} << QStringList{};
+    QTest::newRow("status, supervisor's namepass, then login")
+        << QStringList{"connect"}
+        << QStringList{"COMSTATE?{ip}?Busy", "NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                       "LOGIN?{ip}?Admin%Admin%{d}", "wait 1"}
+        << QStringList{} << QStringList{};
+    // A station that sends more than the held limit is let go at the frame past it, as one
+    // that drops there; none of its frames is answered twice or merged with another.
+    QTest::newRow("70 frames") << QStringList{"connect"}
+                               << repeated(70, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"})
+                               << QStringList{} << QStringList{"drop"};
+    // Held frames keep their places in a full send queue; the command goes after them.
+    QTest::newRow("64 frames, then a command of the counter")
+        << QStringList{"connect"}
+        << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) + QStringList{"counter LOCK"}
+        << QStringList{} << QStringList{};
+    // A status the column refuses is answered without waiting for the lock, and does not
+    // count toward the held frames.
+    const QString overlong = QStringLiteral("COMSTATE?{ip}?") + QString(60, QLatin1Char('s'));
+    QTest::newRow("64 frames, then refused statuses")
+        << QStringList{"connect"}
+        << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) +
+               QStringList{overlong, overlong}
+        << QStringList{} << QStringList{};
+}
+
+void TestHeldWork::sameOutcomeUnderLock()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, asUnderLock);
+    const Outcome free = run(setup, asUnderLock.isEmpty() ? script : asUnderLock, after, false);
+    cleanup();
+    const Outcome underLock = run(setup, script, after, true);
+    QCOMPARE(underLock.answers, free.answers);
+    QCOMPARE(underLock.bookings, free.bookings);
+}
+
+void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
+{
+    QVERIFY(begin());
+    connectStation();
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    // The station's own status waits for the lock, whatever the number of its comings and
+    // goings.
+    for (int k = 0; k < 30; ++k) {
+        connectStation();
+        step("drop", true);
+    }
+    QVERIFY2(m_server->heldWork() <= 2, qPrintable(QString::number(m_server->heldWork())));
+    lock.release();
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QTRY_COMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer").toString(), "Free");
+}
+
+void TestHeldWork::workWaitsOutAnotherTransaction()
+{
+    QVERIFY(begin());
+    connectStation();
+    settle();
+    // Work of the counter's own on the shared connection, not yet committed: the station's
+    // write is not made inside it (it would be undone with it), it waits for its end.
+    SharedConnection().exec(QStringLiteral("BEGIN"));
+    SharedConnection().execute(QStringLiteral("UPDATE Computer SET Pay=3"));
+    m_links.back().station->send("COMSTATE?127.0.0.2?Busy");
+    QTest::qWait(10 * kTickMs);
+    QCOMPARE(m_links.back().frames(), QStringList());
+    SharedConnection().exec(QStringLiteral("ROLLBACK"));
+    QTRY_COMPARE(m_links.back().frames(), QStringList{"DONE?127.0.0.2?0"});
+    QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer").toString(), "Busy");
+}
+
+bool TestHeldWork::begin()
+{
+    m_fx = std::make_unique<TestDatabase>();
+    m_prompter = std::make_unique<ScriptedPrompter>();
+    m_clock.set(QDateTime(FromDayNumber(D), QTime(12, 0)));
+    Clock::setInstance(&m_clock);
+    ResetServerErrorReports();
+    Connection& c = m_fx->db();
+    c.execute("INSERT INTO IP (IPAddr) VALUES (?)", {kIP});
+    c.execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+              "(1, ?, 'Disconnect', 1.5, 2)",
+              {kIP});
+    c.execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {kCust, D});
+    c.execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    m_key = c.scalar("SELECT BookNo FROM Booking").toString() + "%Cust%" + kCust + "%" +
+            QString::number(D);
+    m_server = std::make_unique<StationServer>();
+    m_server->setSupervisorVerifier(
+        [](const SupervisorLogin&, const QString& password) { return password == "boss"; });
+    m_handled = 0;
+    connect(m_server.get(), &StationServer::frameHandled, this, [this] { ++m_handled; });
+    m_port = FreePort();
+    if (!m_server->start(m_port))
+        return false;
+    m_server->setTickInterval(kTickMs);
+    return true;
+}
+
+Outcome TestHeldWork::run(const QStringList& setup, const QStringList& script,
+                          const QStringList& after, bool locked)
+{
+    if (!begin())
+        return {};
+    for (const QString& s : setup)
+        step(s, false);
+    settle();
+    QElapsedTimer held;
+    held.start();
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        if (!lock->held())
+            return {};
+    }
+    for (const QString& s : script)
+        step(s, locked);
+    if (lock) {
+        QTest::qWait(std::max(0, kLockMs - int(held.elapsed())));
+        lock->release();
+    }
+    settle();
+    for (const QString& s : after)
+        step(s, false);
+    settle();
+
+    Outcome outcome;
+    for (size_t k = 0; k < m_links.size(); ++k) {
+        const Link& link = m_links[k];
+        outcome.answers << QStringLiteral("connection %1:").arg(k + 1) << link.frames();
+        if (link.closed())
+            outcome.answers << QStringLiteral("(closed)");
+    }
+    Statement rows(m_fx->db(), QStringLiteral("SELECT * FROM Booking ORDER BY BookNo"));
+    while (rows.step()) {
+        QStringList values;
+        for (int f = 0; f < rows.columnCount(); ++f)
+            values << rows.columnName(f) + "=" + rows.value(f).toString();
+        outcome.bookings << values.join(' ');
+    }
+    return outcome;
+}
+
+void TestHeldWork::step(const QString& what, bool locked)
+{
+    if (what == "connect") {
+        connectStation();
+    } else if (what == "drop") {
+        const int before = m_server->activeCount();
+        m_links.back().station->close();
+        QTRY_VERIFY(m_server->activeCount() < before);
+        // The drop's work is done at the next tick, when the file is free.
+        int ticks = 0;
+        const auto counter =
+            connect(m_server.get(), &StationServer::ticked, this, [&] { ++ticks; });
+        QTRY_VERIFY(ticks >= 2);
+        disconnect(counter);
+    } else if (what.startsWith("counter ")) {
+        m_server->AskRemote(kIP, what.mid(8), QString());
+    } else if (what.startsWith("wait ")) {
+        m_clock.advanceSecs(what.mid(5).toInt() * 60);
+    } else {
+        QString frame = what;
+        frame.replace("{ip}", kIP).replace("{d}", QString::number(D)).replace("{key}", m_key);
+        send(frame, locked);
+    }
+}
+
+void TestHeldWork::connectStation()
+{
+    Link link;
+    link.station = std::make_unique<TestStation>(kIP);
+    const int before = m_server->activeCount();
+    QVERIFY(link.station->connectTo(m_port));
+    m_links.push_back(std::move(link));
+    Link& added = m_links.back();
+    connect(&added.station->socket(), &QTcpSocket::readyRead, this,
+            [&added] { added.received += added.station->socket().readAll(); });
+    QTRY_VERIFY(m_server->activeCount() > before);
+}
+
+void TestHeldWork::send(const QString& frame, bool locked)
+{
+    Link& link = m_links.back();
+    if (link.closed())
+        return;
+    const int handled = m_handled;
+    const qsizetype answered = link.frames().size();
+    link.station->send(frame);
+    // Each frame is read before the next is sent, so that none joins another on the way.
+    (void)QTest::qWaitFor([&] { return m_handled > handled || link.closed(); }, 1000);
+    // A station sends its next frame once it has the answer to the last; under the lock none
+    // comes, and it sends on.
+    if (!locked)
+        (void)QTest::qWaitFor([&] { return link.frames().size() > answered || link.closed(); },
+                              2000);
+}
+
+int TestHeldWork::answersSoFar() const
+{
+    int count = 0;
+    for (const Link& link : m_links)
+        count += int(link.received.size());
+    return count;
+}
+
+void TestHeldWork::settle()
+{
+    // A tick sends one frame per connection: answers stop coming only when all have left.
+    int last = -1;
+    QElapsedTimer quiet;
+    QElapsedTimer all;
+    all.start();
+    while (all.elapsed() < 15000) {
+        const int now = answersSoFar();
+        if (now != last) {
+            last = now;
+            quiet.start();
+        } else if (quiet.elapsed() >= 10 * kTickMs) {
+            return;
+        }
+        QTest::qWait(20);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHeldWork)
+#include "tst_heldwork.moc"
