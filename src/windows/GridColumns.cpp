@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // The rows measured: more than a grid at its default size shows. A grid may page in
@@ -40,9 +41,11 @@ void FitColumnsToContents(QTableView* view)
     QVariantList widths = view->property(kWidths).toList();
     // The texts as the view draws them, measured with its font; an item view leaves a
     // margin on each side of a text, and a grid line. Measuring the text alone costs far
-    // less than asking the delegate for each cell's size hint (a whole text layout).
+    // less than asking the delegate for each cell's size hint (a whole text layout). A text
+    // is laid out in fractions of a pixel and cut short when it overruns its room by any
+    // fraction, so its width is rounded up, never to the nearest pixel.
     const auto* delegate = qobject_cast<const QStyledItemDelegate*>(view->itemDelegate());
-    const QFontMetrics metrics = view->fontMetrics();
+    const QFontMetricsF metrics(view->font(), view);
     const int margin =
         2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) +
         (view->showGrid() ? 1 : 0);
@@ -57,7 +60,7 @@ void FitColumnsToContents(QTableView* view)
             const QVariant value = model->data(model->index(r, c), Qt::DisplayRole);
             const QString text =
                 delegate ? delegate->displayText(value, view->locale()) : value.toString();
-            width = std::max(width, metrics.horizontalAdvance(text) + margin);
+            width = std::max(width, int(std::ceil(metrics.horizontalAdvance(text))) + margin);
         }
         widths[c] = width;
         if (!header->isSectionHidden(c))

@@ -140,6 +140,12 @@ void ShowChildWindow(QWidget* child)
             // Centred in the area, its title bar never above or left of it.
             sub->move(std::max(0, (room.width() - sub->width()) / 2),
                       std::max(0, (room.height() - sub->height()) / 2));
+        } else if (!sub->isMaximized()) {
+            // The area places a new window beside those open, where the windows it scrolls
+            // (and its own scroll bars) may leave it partly out of sight: one that fits comes
+            // in whole, its close box in view.
+            sub->move(std::min(sub->x(), room.width() - sub->width()),
+                      std::min(sub->y(), room.height() - sub->height()));
         }
         if (sub->x() < 0 || sub->y() < 0)
             sub->move(std::max(0, sub->x()), std::max(0, sub->y()));

@@ -20,6 +20,17 @@ using ChildOpener = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(ChildOpener)
 
 namespace {
+// A window that can be resized and asks for a size of its own.
+class SizeableWindow : public QWidget
+{
+public:
+    explicit SizeableWindow(const QSize& size) : m_size(size) {}
+    QSize sizeHint() const override { return m_size; }
+
+private:
+    QSize m_size;
+};
+
 QMdiSubWindow* frameOf(QWidget* child)
 {
     return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
@@ -168,6 +179,35 @@ private Q_SLOTS:
         QVERIFY(frameOf(second)->isMaximized());
         m_area->setActiveSubWindow(members);
         QVERIFY(members->isMaximized());
+    }
+
+    // A window that fits the area opens whole inside it, its close box in sight, also after
+    // the area has narrowed (a pane shown beside it) under the windows already open.
+    void aWindowThatFitsOpensWholeInTheArea()
+    {
+        const QSize sizes[] = {{760, 600}, {500, 400}, {760, 600}, {500, 400}, {700, 500}};
+        for (int i = 0; i < 5; ++i) {
+            if (i == 2) {
+                m_main->resize(900, 800);
+                QCoreApplication::sendPostedEvents();
+            }
+            auto* child = new SizeableWindow(sizes[i]);
+            ShowChildWindow(child);
+            QMdiSubWindow* sub = frameOf(child);
+            QVERIFY(sub);
+            QCoreApplication::sendPostedEvents();
+            const QRect area = m_area->viewport()->rect();
+            QVERIFY(sub->width() <= area.width() && sub->height() <= area.height());
+            QVERIFY2(area.contains(sub->geometry()),
+                     qPrintable(QStringLiteral("window %1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(i)
+                                    .arg(sub->x())
+                                    .arg(sub->y())
+                                    .arg(sub->width())
+                                    .arg(sub->height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+        }
     }
 };
 
