@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -47,6 +48,7 @@ private slots:
     void duplicateAddressRedrawsLowerNumber();
     void windowShowsConnectedStations();
     void unknownStatusShownAsText();
+    void labelsShownWhole();
     void menuRights_data();
     void menuRights();
     void runningBookingFillers();
@@ -252,6 +254,37 @@ void TestStationTree::windowShowsConnectedStations()
     addComputer(3, "127.0.0.9", "Free");
     QTest::keyClick(tree, Qt::Key_F5, Qt::ShiftModifier);
     QCOMPARE(tree->topLevelItemCount(), 3);
+}
+
+void TestStationTree::labelsShownWhole()
+{
+    // The widest labels there are: twelve characters, and ten wide letters; beside them a
+    // status a station reported, which is not to widen the window without end.
+    addComputer(12, "127.0.0.2", "Free");
+    addComputer(1234567890, "127.0.0.3", "Occupied");
+    addComputer(3, "127.0.0.4", "Problem", "WWWWWWWWWW");
+    addComputer(4, "127.0.0.5", QString(50, QLatin1Char('M')));
+    frmComList list;
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto* tree = list.findChild<QTreeWidget*>("TreeView1");
+    QVERIFY(tree);
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    QTRY_VERIFY(tree->viewport()->width() > 0);
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        const QRect rect = tree->visualItemRect(item);
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.decorationSize = tree->iconSize();
+        const int wanted =
+            tree->itemDelegate()->sizeHint(option, tree->indexFromItem(item)).width();
+        QVERIFY2(wanted <= rect.width(), qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                                        .arg(item->text(0))
+                                                        .arg(wanted)
+                                                        .arg(rect.width())));
+    }
+    QVERIFY(list.width() < 2 * tree->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWWW")));
 }
 
 void TestStationTree::unknownStatusShownAsText()

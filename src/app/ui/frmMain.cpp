@@ -855,6 +855,9 @@ void frmMain::ShowRunBatchForm()
 void frmMain::setStationList(QWidget* list)
 {
     m_comList = list;
+    // The list widens for a label that does not fit; docked, its pane follows.
+    if (list)
+        list->installEventFilter(this);
     toolButton(QStringLiteral("Network"))->setEnabled(list != nullptr);
     menuItem(QStringLiteral("mnuComStatList"))->setEnabled(list != nullptr);
 }
@@ -887,6 +890,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
                 find->setGeometry(0, 0, m_pictures[4]->width(), m_pictures[4]->height());
         } else if (watched == m_pictures[2] && m_pictures[2]->isVisible() && m_runBatch) {
             m_runBatch->setGeometry(0, 0, m_pictures[2]->width(), m_pictures[2]->height());
+        } else if (watched == m_comList && m_comList->parentWidget() == m_pictures[3] &&
+                   m_comList->width() > m_pictures[3]->width()) {
+            m_pictures[3]->setFixedWidth(m_comList->width());
         } else if (watched == m_pictures[3] && m_comList && isComListOn()) {
             if (isMinimized())
                 m_comList->hide();

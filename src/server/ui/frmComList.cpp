@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -247,6 +249,31 @@ void frmComList::paintNode(QTreeWidgetItem* item, const StationNode& node)
                                node.status.toHtmlEscaped()};
     item->setToolTip(0, lines.join(QStringLiteral("<br>")));
     item->setData(0, Qt::AccessibleTextRole, node.label);
+    fitLabel(item->icon(0), node.label);
+}
+
+void frmComList::fitLabel(const QIcon& icon, const QString& label)
+{
+    // The designed width was drawn for a smaller font than the system's: a label such as
+    // PC0000000012 would be cut short, and the stations could not be told apart. The label
+    // counts, not a status a station reported beside it.
+    QStyleOptionViewItem option;
+    option.initFrom(TreeView1);
+    option.font = TreeView1->font();
+    option.fontMetrics = TreeView1->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = TreeView1->iconSize();
+    option.icon = icon;
+    option.text = label;
+    const int node = TreeView1->style()
+                         ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), TreeView1)
+                         .width();
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = node + 2 * TreeView1->frameWidth() +
+                       TreeView1->verticalScrollBar()->sizeHint().width() + margins.left() +
+                       margins.right();
+    if (wanted > minimumWidth())
+        setMinimumWidth(wanted);
 }
 
 void frmComList::showNodes(const QList<int>& changed)

@@ -8,6 +8,7 @@
 
 class Connection;
 class QAction;
+class QIcon;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -61,6 +62,8 @@ private:
     void buildMenu();
     void showNodes(const QList<int>& changed);
     void paintNode(QTreeWidgetItem* item, const StationNode& node);
+    // The window widens, never narrows, so that a node's label is shown whole.
+    void fitLabel(const QIcon& icon, const QString& label);
     // The selected node's station number, 0 when none.
     int selectedComNo() const;
     void commandToSelected(const QString& action);
