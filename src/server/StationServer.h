@@ -213,6 +213,11 @@ private:
         std::function<void()> work;
         // A frame's place in the send queue.
         quint64 id = 0;
+        // The end of a connection that went while frames of it waited: it ends what the
+        // connection runs once they have run. `kept` are the ends of what it ran when it went,
+        // kept on the disk meanwhile.
+        bool leaving = false;
+        QList<SessionEndMade> kept = {};
     };
 
     void onNewConnection();
@@ -266,11 +271,19 @@ private:
     QStringList runs(int index) const override { return m_connections.runsOf(index); }
     void adoptRunningSession(int index, const QString& runningKey) override;
     // The connection goes (a drop, a kick, or its place taken by a new one): the sessions it
-    // runs end with it, at this moment, and the station shows what still runs there.
+    // runs end with it, at this moment, and the station shows what still runs there. Its
+    // frames still waiting for the write lock run first, each at its own moment.
     void endConnection(int index, const QString& line);
+    // The ends, at this moment, of the sessions the connection runs; released, it runs them
+    // no longer.
+    QList<SessionEndMade> endsOf(int index) const;
+    QList<SessionEndMade> releaseRuns(int index);
+    // The held end of a connection that went, once its frames have run.
+    void finishLeaving(const HeldWork& work);
     // The server lets a station go (a frame too long, its address no longer allowed).
     void kick(int index);
     void releaseSocket(int index);
+    void closeSocket(int index);
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;

@@ -183,6 +183,21 @@ void TestHeldWork::sameOutcomeUnderLock_data()
     QTest::newRow("login, then drop")
         << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3", "drop"} << comeBack
         << QStringList{} << true;
+    // The station comes back while its frames wait: they run as the connection that sent them,
+    // not as the new one.
+    QTest::newRow("logout, drop, and come back")
+        << QStringList{"connect", login}
+        << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 1", "drop", "connect",
+                       "wait 1",  "USAGE?{ip}?{key}"}
+        << QStringList{} << QStringList{} << true;
+    // Let go at the frame past the held limit, the station had those frames run all the same,
+    // as with the file free, up to its end there.
+    QTest::newRow("login, then past the held limit")
+        << QStringList{"connect"}
+        << QStringList{"wait 5", login, "wait 3"} + repeated(69, {"COMSTATE?{ip}?Busy"}) << comeBack
+        << QStringList{"wait 5", login, "wait 3"} + repeated(63, {"COMSTATE?{ip}?Busy"}) +
+               QStringList{"drop"}
+        << true;
     // The server lets the station go: its session ends at that moment.
     QTest::newRow("a kick by an overlong frame")
         << QStringList{"connect", login}
