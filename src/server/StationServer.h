@@ -39,7 +39,8 @@ class QTcpSocket;
 // holds the lock, the work waits for a later tick; the other stations' reads are answered
 // meanwhile. Work that waited runs with the moment it arrived, and a station's later frames,
 // on any of its connections, wait behind it and behind a session end of the station still to
-// be made: the lock changes when answers leave, never what they say or their order.
+// be made: the lock changes when answers leave, never what they say or their order. Frames of
+// a connection that goes meanwhile still run, as that connection, before its end.
 class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
@@ -138,7 +139,7 @@ public:
     // Answers and commands a connection's queue keeps (the places kept for held frames'
     // answers are not counted: those are bounded by the held frames), and the frames a
     // connection may have waiting for the write lock: a station sending more goes, as one
-    // sending an overlong frame does.
+    // sending an overlong frame does (the frames held before still run).
     static constexpr int kMaxQueuedFrames = 64;
     static constexpr int kMaxHeldFrames = kMaxQueuedFrames;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;

@@ -205,17 +205,10 @@ void TickBatch::endAgain()
 
 void TickBatch::endsUndone(const QList<SessionEndMade>& ends)
 {
-    bool added = false;
-    for (const SessionEndMade& end : ends) {
+    for (const SessionEndMade& end : ends)
         if (!m_undoneEnds.contains(end))
             m_undoneEnds << end;
-        if (!m_waiting.contains(end)) {
-            m_waiting << end;
-            added = true;
-        }
-    }
-    if (added)
-        keepWaiting();
+    keepOnDisk(ends);
     if (!m_endingAgain)
         QMetaObject::invokeMethod(
             this,
