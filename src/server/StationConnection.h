@@ -58,4 +58,7 @@ struct StationConnection
     bool unread = false;
     // Frames read whose work waits for the tick's write lock.
     int held = 0;
+    // The connection went while frames of it waited for the write lock: the slot keeps what
+    // the connection was (its session, user and runs) until they and its end have run.
+    bool gone = false;
 };

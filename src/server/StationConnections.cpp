@@ -27,6 +27,7 @@ void StationConnections::reset()
 {
     m_slots.resize(1);
     m_perAddress.clear();
+    m_gone.clear();
     m_runs.clear();
 }
 
@@ -44,7 +45,7 @@ int StationConnections::take(QTcpSocket* socket, const QString& ip, qint64 now)
 {
     int i = -1;
     for (int k = 1; k < m_slots.size(); ++k)
-        if (!m_slots[k].socket) {
+        if (!m_slots[k].socket && !m_slots[k].gone) {
             i = k;
             break;
         }
@@ -131,14 +132,34 @@ int StationConnections::indexOf(QTcpSocket* socket) const
     return i >= 1 && i < m_slots.size() && m_slots[i].socket == socket ? i : -1;
 }
 
+namespace {
+void countDown(QHash<QString, int>& counts, const QString& ip)
+{
+    auto it = counts.find(ip);
+    if (it != counts.end() && --*it <= 0)
+        counts.erase(it);
+}
+} // namespace
+
+void StationConnections::leave(int i)
+{
+    StationConnection& slot = m_slots[i];
+    if (slot.gone || slot.remoteIP == kUnknown)
+        return;
+    countDown(m_perAddress, slot.remoteIP);
+    ++m_gone[slot.remoteIP];
+    slot.gone = true;
+    slot.unread = false;
+}
+
 void StationConnections::free(int i)
 {
     StationConnection& slot = m_slots[i];
-    if (slot.remoteIP != kUnknown) {
-        auto it = m_perAddress.find(slot.remoteIP);
-        if (it != m_perAddress.end() && --*it <= 0)
-            m_perAddress.erase(it);
-    }
+    if (slot.gone)
+        countDown(m_gone, slot.remoteIP);
+    else if (slot.remoteIP != kUnknown)
+        countDown(m_perAddress, slot.remoteIP);
+    slot.gone = false;
     dropRuns(i);
     slot.remoteIP = kUnknown;
     slot.userName = kNoUserName;

@@ -43,6 +43,12 @@ public:
     void untake(int index);
     // The connection went: its slot is free for the next.
     void free(int index);
+    // The connection went, but its slot is kept, with what the connection was, for its
+    // frames still to run: no longer counted among its address's connections, not taken by a
+    // new one until free.
+    void leave(int index);
+    // The slots of the address so kept.
+    int goneOf(const QString& ip) const { return m_gone.value(ip); }
 
     bool isConnected(int index) const;
     bool slotFree(int index) const;
@@ -85,6 +91,7 @@ private:
     bool m_tookNew = false;
     quint64 m_spokeCount = 0;
     QHash<QString, int> m_perAddress;
+    QHash<QString, int> m_gone;
     // Per address and booking number of a running session, the connection that runs it.
     QHash<QString, QHash<QString, Run>> m_runs;
     quint64 m_runOrder = 0;

@@ -482,21 +482,42 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
 
 void StationServer::endConnection(int i, const QString& line)
 {
-    if (m_connections.slotFree(i))
+    if (m_connections.slotFree(i) || m_connections[i].gone)
         return;
     const TickBatch::OwnWork access(m_batch);
-    forgetHeld(i);
     const QString ip = m_connections[i].remoteIP;
-    const QStringList runs = m_connections.runsOf(i);
+    // Frames it sent before it went still wait for the write lock: they run first, each at its
+    // own moment and as this connection (its answers go nowhere), then its end, at this
+    // moment, ends what it runs by then. The slot is kept for them meanwhile; an address
+    // keeps as many such slots as it may have connections.
+    if (m_connections[i].held > 0 && m_connections.goneOf(ip) < maxConnectionsPerAddress()) {
+        // What it runs now is kept on the disk while the lock is held, each end at this
+        // moment: a kill loses the frames, never answered, not the ends.
+        ++m_heldFor[ip];
+        m_held.append({i,
+                       m_connections[i].serial,
+                       ip,
+                       Clock::instance().now(),
+                       QString(),
+                       {},
+                       {},
+                       0,
+                       true,
+                       endsOf(i)});
+        AddSessionLog(line);
+        m_connections.leave(i);
+        m_connections[i].queue.clear();
+        --m_activeCount;
+        closeSocket(i);
+        emit connectionsChanged();
+        return;
+    }
+    forgetHeld(i);
     const bool last = m_connections.countOf(ip) <= 1;
-    if (!runs.isEmpty() || last) {
-        // The sessions this connection runs end with it, charged now, whatever the station's
-        // status says; an end the file does not take is made again later at this time.
-        QList<SessionEndMade> ends;
-        for (const QString& key : runs) {
-            ends.append({ip, key, Clock::instance().now()});
-            release(ip, key);
-        }
+    // The sessions this connection runs end with it, charged now, whatever the station's
+    // status says; an end the file does not take is made again later at this time.
+    const QList<SessionEndMade> ends = releaseRuns(i);
+    if (!ends.isEmpty() || last) {
         // Another connection of the station may stay: it shows what still runs there.
         hold({0, 0, ip, Clock::instance().now(), QString(), ends,
               [this, ip] { SetComStatus(ip, presentStatus(ip)); }});
@@ -510,12 +531,52 @@ void StationServer::endConnection(int i, const QString& line)
     emit connectionsChanged();
 }
 
+QList<SessionEndMade> StationServer::endsOf(int i) const
+{
+    QList<SessionEndMade> ends;
+    for (const QString& key : m_connections.runsOf(i))
+        ends.append({m_connections[i].remoteIP, key, Clock::instance().now()});
+    return ends;
+}
+
+QList<SessionEndMade> StationServer::releaseRuns(int i)
+{
+    const QList<SessionEndMade> ends = endsOf(i);
+    for (const SessionEndMade& end : ends)
+        release(end.ip, end.sessionKey);
+    return ends;
+}
+
+void StationServer::finishLeaving(const HeldWork& work)
+{
+    const int i = work.index;
+    if (i < m_connections.size() && m_connections[i].serial == work.serial &&
+        m_connections[i].gone) {
+        // As the connection's end would have been with nothing held: a session its frames
+        // ended is not ended again, one they started ends now.
+        const QList<SessionEndMade> ends = releaseRuns(i);
+        m_connections.free(i);
+        m_batch.makeEnds(ends);
+        const QString ip = work.ip;
+        if (!ends.isEmpty() || m_connections.countOf(ip) == 0)
+            m_batch.run([this, ip] { SetComStatus(ip, presentStatus(ip)); });
+    }
+    m_batch.keptSettled(work.kept);
+}
+
 void StationServer::releaseSocket(int i)
+{
+    if (!m_connections[i].socket)
+        return;
+    forgetHeld(i);
+    closeSocket(i);
+}
+
+void StationServer::closeSocket(int i)
 {
     QTcpSocket* s = m_connections[i].socket;
     if (!s)
         return;
-    forgetHeld(i);
     m_connections[i].socket = nullptr;
     s->disconnect(this);
     s->abort();
@@ -634,7 +695,7 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
     const quint64 serial = m_connections[i].serial;
     const qsizetype queued = m_connections[i].queue.size();
     if (!m_batch.run([&] { m_handlers.dispatch(i, action, msg); }) && i < m_connections.size() &&
-        m_connections[i].serial == serial && m_connections[i].socket) {
+        m_connections[i].serial == serial && (m_connections[i].socket || m_connections[i].gone)) {
         // The frame's work was undone: so is what it changed of the connection and what it
         // answered; the station gets its action's refusal.
         setSessionState(i, before);
@@ -715,9 +776,12 @@ void StationServer::runHeld()
     if (!m_batch.isOpen() && m_batch.fileLocked()) {
         // Another program holds the file: the work waits for a later tick, and the session
         // ends among it are kept on the disk meanwhile, each with its own time.
-        for (HeldWork& work : m_held)
+        for (HeldWork& work : m_held) {
             if (!work.ends.isEmpty())
                 m_batch.endsUndone(std::exchange(work.ends, {}));
+            if (!work.kept.isEmpty())
+                m_batch.keepOnDisk(work.kept);
+        }
         return;
     }
     // Without a batch (the file refused it for another reason) each write commits on its own.
@@ -732,6 +796,10 @@ void StationServer::runHeld()
             continue;
         }
         const ClockPin moment(work.at);
+        if (work.leaving) {
+            finishLeaving(work);
+            continue;
+        }
         if (work.frame.isEmpty()) {
             m_batch.makeEnds(work.ends);
             if (work.work)
@@ -740,7 +808,7 @@ void StationServer::runHeld()
         }
         const int i = work.index;
         if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
-            !m_connections[i].socket || m_connections.slotFree(i))
+            (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i))
             continue;
         if (m_connections[i].waiting) {
             checking.insert(work.ip);
@@ -763,6 +831,9 @@ void StationServer::runHeld()
             queue.removeAt(at);
         for (qsizetype k = 0; k < answers.size(); ++k)
             queue.insert(at + k, answers[k]);
+        // The answers of a connection that went go nowhere.
+        if (m_connections[i].gone)
+            queue.clear();
         m_busy = false;
         if (m_connections[i].waiting)
             checking.insert(work.ip);
@@ -835,7 +906,7 @@ void StationServer::undoBatch(quint64 batch)
 {
     for (auto it = m_batchFrames.crbegin(); it != m_batchFrames.crend(); ++it)
         if (it->index < m_connections.size() && m_connections[it->index].serial == it->serial &&
-            m_connections[it->index].socket)
+            (m_connections[it->index].socket || m_connections[it->index].gone))
             setSessionState(it->index, it->before);
     // A LOGIN not on the disk is refused after all; a LOGOUT not on the disk failed.
     for (int i = 0; i < m_connections.size(); ++i) {

@@ -39,7 +39,8 @@ class QTcpSocket;
 // holds the lock, the work waits for a later tick; the other stations' reads are answered
 // meanwhile. Work that waited runs with the moment it arrived, and a station's later frames,
 // on any of its connections, wait behind it and behind a session end of the station still to
-// be made: the lock changes when answers leave, never what they say or their order.
+// be made: the lock changes when answers leave, never what they say or their order. Frames of
+// a connection that goes meanwhile still run, as that connection, before its end.
 class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
@@ -138,7 +139,7 @@ public:
     // Answers and commands a connection's queue keeps (the places kept for held frames'
     // answers are not counted: those are bounded by the held frames), and the frames a
     // connection may have waiting for the write lock: a station sending more goes, as one
-    // sending an overlong frame does.
+    // sending an overlong frame does (the frames held before still run).
     static constexpr int kMaxQueuedFrames = 64;
     static constexpr int kMaxHeldFrames = kMaxQueuedFrames;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
@@ -213,6 +214,11 @@ private:
         std::function<void()> work;
         // A frame's place in the send queue.
         quint64 id = 0;
+        // The end of a connection that went while frames of it waited: it ends what the
+        // connection runs once they have run. `kept` are the ends of what it ran when it went,
+        // kept on the disk meanwhile.
+        bool leaving = false;
+        QList<SessionEndMade> kept = {};
     };
 
     void onNewConnection();
@@ -266,11 +272,19 @@ private:
     QStringList runs(int index) const override { return m_connections.runsOf(index); }
     void adoptRunningSession(int index, const QString& runningKey) override;
     // The connection goes (a drop, a kick, or its place taken by a new one): the sessions it
-    // runs end with it, at this moment, and the station shows what still runs there.
+    // runs end with it, at this moment, and the station shows what still runs there. Its
+    // frames still waiting for the write lock run first, each at its own moment.
     void endConnection(int index, const QString& line);
+    // The ends, at this moment, of the sessions the connection runs; released, it runs them
+    // no longer.
+    QList<SessionEndMade> endsOf(int index) const;
+    QList<SessionEndMade> releaseRuns(int index);
+    // The held end of a connection that went, once its frames have run.
+    void finishLeaving(const HeldWork& work);
     // The server lets a station go (a frame too long, its address no longer allowed).
     void kick(int index);
     void releaseSocket(int index);
+    void closeSocket(int index);
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;

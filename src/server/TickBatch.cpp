@@ -205,17 +205,10 @@ void TickBatch::endAgain()
 
 void TickBatch::endsUndone(const QList<SessionEndMade>& ends)
 {
-    bool added = false;
-    for (const SessionEndMade& end : ends) {
+    for (const SessionEndMade& end : ends)
         if (!m_undoneEnds.contains(end))
             m_undoneEnds << end;
-        if (!m_waiting.contains(end)) {
-            m_waiting << end;
-            added = true;
-        }
-    }
-    if (added)
-        keepWaiting();
+    keepOnDisk(ends);
     if (!m_endingAgain)
         QMetaObject::invokeMethod(
             this,
@@ -229,6 +222,37 @@ void TickBatch::endsUndone(const QList<SessionEndMade>& ends)
                     StationNotifier::instance().release();
             },
             Qt::QueuedConnection);
+}
+
+void TickBatch::keepOnDisk(const QList<SessionEndMade>& ends)
+{
+    bool added = false;
+    for (const SessionEndMade& end : ends) {
+        if (!m_waiting.contains(end)) {
+            m_waiting << end;
+            added = true;
+        }
+    }
+    if (added)
+        keepWaiting();
+}
+
+void TickBatch::keptSettled(const QList<SessionEndMade>& ends)
+{
+    bool settled = false;
+    for (const SessionEndMade& end : ends) {
+        // One whose write the file refused is made again from the list of undone ends.
+        if (m_undoneEnds.contains(end) || !m_waiting.contains(end))
+            continue;
+        if (m_open) {
+            m_againInBatch << end;
+        } else {
+            m_waiting.removeAll(end);
+            settled = true;
+        }
+    }
+    if (settled)
+        keepWaiting();
 }
 
 void TickBatch::keepWaiting()

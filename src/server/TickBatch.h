@@ -63,6 +63,12 @@ public:
     void makeEnds(const QList<SessionEndMade>& ends);
     // Ends whose writes did not reach the file: kept on the disk at once, made again soon.
     void endsUndone(const QList<SessionEndMade>& ends);
+    // Ends that other work, still waiting for the lock, must come before: kept on the disk
+    // at once (a kill loses that work, not them), but made by that work when it runs.
+    void keepOnDisk(const QList<SessionEndMade>& ends);
+    // Such ends are made (or there was nothing left of them to end): no longer kept once the
+    // batch commits.
+    void keptSettled(const QList<SessionEndMade>& ends);
     // Makes again the session ends whose writes were undone, each with the time it had.
     void endAgain();
     // The ends an earlier run could not write into the file open now.

@@ -32,10 +32,12 @@ constexpr int kLockMs = 1500;
 constexpr int kTickMs = 25;
 
 // What a run left: each connection's answers in the order they came (and whether the
-// counter closed it), and the stored bookings.
+// counter closed it), the same of the connections still open at the end, and the stored
+// bookings.
 struct Outcome
 {
     QStringList answers;
+    QStringList openAnswers;
     QStringList bookings;
 };
 
@@ -120,8 +122,9 @@ void TestHeldWork::cleanup()
 
 // Steps: "connect" (a new connection of the station), "drop" (its newest connection
 // closes), "wait N" (N minutes pass), "counter ACTION" (a command of the counter to the
-// station), else a frame sent on the newest connection; "{key}" stands for the key of the
-// customer's session, "{d}" for the day.
+// station), "disallow" (the station's address leaves the allowed list), else a frame sent on
+// the newest connection; "{key}" stands for the key of the customer's session, "{d}" for the
+// day.
 void TestHeldWork::sameOutcomeUnderLock_data()
 {
     QTest::addColumn<QStringList>("setup");
@@ -130,33 +133,37 @@ void TestHeldWork::sameOutcomeUnderLock_data()
     // What the script does under the lock, as a script run with the file free; the script
     // itself when empty.
     QTest::addColumn<QStringList>("asUnderLock");
+    // The station closes a connection before the lock goes: what that connection was sent
+    // meanwhile goes nowhere, and only the answers of the connections still open are
+    // compared (with what was made).
+    QTest::addColumn<bool>("leavesUnanswered");
 
     const QString login = QStringLiteral("LOGIN?{ip}?Cust%") + kCust + QStringLiteral("%{d}");
     QTest::newRow("logout") << QStringList{"connect", login}
                             << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 2"}
-                            << QStringList{} << QStringList{};
+                            << QStringList{} << QStringList{} << false;
     QTest::newRow("login") << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3"}
                            << QStringList{"wait 10", "USAGE?{ip}?{key}", "LOGOUT?{ip}?{key}"}
-                           << QStringList{};
+                           << QStringList{} << false;
     QTest::newRow("drop and come back with usage")
         << QStringList{"connect", login}
         << QStringList{"wait 20", "drop", "connect", "wait 20", "USAGE?{ip}?{key}", "wait 1"}
-        << QStringList{"USAGE?{ip}?{key}"} << QStringList{};
+        << QStringList{"USAGE?{ip}?{key}"} << QStringList{} << false;
     QTest::newRow("status, supervisor's namepass, then login")
         << QStringList{"connect"}
         << QStringList{"COMSTATE?{ip}?Busy", "NAMEPASS?{ip}?Admin%Admin%boss%{d}",
                        "LOGIN?{ip}?Admin%Admin%{d}", "wait 1"}
-        << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{} << false;
     // A station that sends more than the held limit is let go at the frame past it, as one
     // that drops there; none of its frames is answered twice or merged with another.
     QTest::newRow("70 frames") << QStringList{"connect"}
                                << repeated(70, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"})
-                               << QStringList{} << QStringList{"drop"};
+                               << QStringList{} << QStringList{"drop"} << false;
     // Held frames keep their places in a full send queue; the command goes after them.
     QTest::newRow("64 frames, then a command of the counter")
         << QStringList{"connect"}
         << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) + QStringList{"counter LOCK"}
-        << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{} << false;
     // A status the column refuses is answered without waiting for the lock, and does not
     // count toward the held frames.
     const QString overlong = QStringLiteral("COMSTATE?{ip}?") + QString(60, QLatin1Char('s'));
@@ -164,7 +171,49 @@ void TestHeldWork::sameOutcomeUnderLock_data()
         << QStringList{"connect"}
         << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) +
                QStringList{overlong, overlong}
-        << QStringList{} << QStringList{};
+        << QStringList{} << QStringList{} << false;
+    // Frames held for a connection that goes run all the same, each at its moment, before
+    // the connection's end: a session its LOGOUT ended is not ended again at the drop, and
+    // one its LOGIN started is ended there.
+    const QStringList comeBack{"connect", "USAGE?{ip}?{key}"};
+    QTest::newRow("logout, then drop")
+        << QStringList{"connect", login}
+        << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 1", "drop"} << comeBack
+        << QStringList{} << true;
+    QTest::newRow("login, then drop")
+        << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3", "drop"} << comeBack
+        << QStringList{} << true;
+    // The station comes back while its frames wait: they run as the connection that sent them,
+    // not as the new one.
+    QTest::newRow("logout, drop, and come back")
+        << QStringList{"connect", login}
+        << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 1", "drop", "connect",
+                       "wait 1",  "USAGE?{ip}?{key}"}
+        << QStringList{} << QStringList{} << true;
+    // Let go at the frame past the held limit, the station had those frames run all the same,
+    // as with the file free, up to its end there.
+    QTest::newRow("login, then past the held limit")
+        << QStringList{"connect"}
+        << QStringList{"wait 5", login, "wait 3"} + repeated(69, {"COMSTATE?{ip}?Busy"}) << comeBack
+        << QStringList{"wait 5", login, "wait 3"} + repeated(63, {"COMSTATE?{ip}?Busy"}) +
+               QStringList{"drop"}
+        << true;
+    // The server lets the station go: its session ends at that moment.
+    QTest::newRow("a kick by an overlong frame")
+        << QStringList{"connect", login}
+        << QStringList{"wait 10", QStringLiteral("COMSTATE?{ip}?") + QString(40000, 'x'), "wait 5"}
+        << comeBack << QStringList{} << false;
+    QTest::newRow("its address removed from the allowed list, then a frame")
+        << QStringList{"connect", login, "disallow"}
+        << QStringList{"wait 10", "USAGE?{ip}?{key}", "wait 5"} << QStringList{} << QStringList{}
+        << false;
+    // A member's LOGIN on a connection that runs another member's session ends that session,
+    // charged up to then.
+    QTest::newRow("a second member's login on the same connection")
+        << QStringList{"connect", "NAMEPASS?{ip}?Mem%15%secret%{d}", "LOGIN?{ip}?Mem%15%{d}"}
+        << QStringList{"wait 10", "NAMEPASS?{ip}?Mem%16%other%{d}", "LOGIN?{ip}?Mem%16%{d}",
+                       "wait 5"}
+        << QStringList{"drop"} << QStringList{} << false;
 }
 
 void TestHeldWork::sameOutcomeUnderLock()
@@ -173,10 +222,14 @@ void TestHeldWork::sameOutcomeUnderLock()
     QFETCH(QStringList, script);
     QFETCH(QStringList, after);
     QFETCH(QStringList, asUnderLock);
+    QFETCH(bool, leavesUnanswered);
     const Outcome free = run(setup, asUnderLock.isEmpty() ? script : asUnderLock, after, false);
     cleanup();
     const Outcome underLock = run(setup, script, after, true);
-    QCOMPARE(underLock.answers, free.answers);
+    if (leavesUnanswered)
+        QCOMPARE(underLock.openAnswers, free.openAnswers);
+    else
+        QCOMPARE(underLock.answers, free.answers);
     QCOMPARE(underLock.bookings, free.bookings);
 }
 
@@ -227,6 +280,9 @@ bool TestHeldWork::begin()
     c.execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
               "(1, ?, 'Disconnect', 1.5, 2)",
               {kIP});
+    c.execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate, BonusPoint) VALUES "
+              "(15, 'secret', 10, 0, ?, 12), (16, 'other', 10, 0, ?, 5)",
+              {D + 30, D + 30});
     c.execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {kCust, D});
     c.execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     m_key = c.scalar("SELECT BookNo FROM Booking").toString() + "%Cust%" + kCust + "%" +
@@ -273,9 +329,13 @@ Outcome TestHeldWork::run(const QStringList& setup, const QStringList& script,
     Outcome outcome;
     for (size_t k = 0; k < m_links.size(); ++k) {
         const Link& link = m_links[k];
-        outcome.answers << QStringLiteral("connection %1:").arg(k + 1) << link.frames();
+        const QStringList heard =
+            QStringList{QStringLiteral("connection %1:").arg(k + 1)} + link.frames();
+        outcome.answers << heard;
         if (link.closed())
             outcome.answers << QStringLiteral("(closed)");
+        else
+            outcome.openAnswers << heard;
     }
     Statement rows(m_fx->db(), QStringLiteral("SELECT * FROM Booking ORDER BY BookNo"));
     while (rows.step()) {
@@ -301,6 +361,8 @@ void TestHeldWork::step(const QString& what, bool locked)
             connect(m_server.get(), &StationServer::ticked, this, [&] { ++ticks; });
         QTRY_VERIFY(ticks >= 2);
         disconnect(counter);
+    } else if (what == "disallow") {
+        m_fx->db().execute("DELETE FROM IP WHERE IPAddr=?", {kIP});
     } else if (what.startsWith("counter ")) {
         m_server->AskRemote(kIP, what.mid(8), QString());
     } else if (what.startsWith("wait ")) {

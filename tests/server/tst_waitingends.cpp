@@ -164,6 +164,12 @@ void TestWaitingEnds::endsOutliveTheirFault_data()
                                                         << "quit";
     QTest::newRow("an outside write lock, then a kill") << "lock"
                                                         << "kill";
+    // The station's frame before its drop waits for the lock too: the end, kept meanwhile, is
+    // made after it.
+    QTest::newRow("an outside write lock, a frame held, which then goes") << "lock, a frame held"
+                                                                          << "nothing";
+    QTest::newRow("an outside write lock, a frame held, then a kill") << "lock, a frame held"
+                                                                      << "kill";
     QTest::newRow("a failed commit, then a quit") << "commit"
                                                   << "quit";
     QTest::newRow("a failed commit, then a backup is restored") << "commit"
@@ -206,13 +212,18 @@ void TestWaitingEnds::endsOutliveTheirFault()
         m_clock.advanceSecs(40 * 60);
     }
     std::unique_ptr<OutsideWriteLock> lock;
-    if (fault == "lock") {
+    if (fault.startsWith("lock")) {
         lock = std::make_unique<OutsideWriteLock>(m_fx->file());
         QVERIFY(lock->held());
     } else {
         refuse = true;
     }
+    // Read before the close, which follows it on the connection.
+    if (fault == "lock, a frame held")
+        a.send("COMSTATE?127.0.0.2?Busy");
     a.close();
+    if (fault == "lock, a frame held" && m_server)
+        QTRY_VERIFY(m_server->sessionLog().contains("::COMSTATE?127.0.0.2?Busy"));
     // The end is kept on the disk as soon as it is undone, for the owner only.
     const QString waiting = WaitingEndsFile();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(waiting), 30000);
