@@ -775,12 +775,11 @@ void StationServer::runHeld()
     m_batch.open();
     if (!m_batch.isOpen() && m_batch.fileLocked()) {
         // Another program holds the file: the work waits for a later tick, and the session
-        // ends among it are kept on the disk meanwhile, each with its own time.
-        for (HeldWork& work : m_held) {
-            if (!work.ends.isEmpty())
-                m_batch.endsUndone(std::exchange(work.ends, {}));
-            if (!work.kept.isEmpty())
-                m_batch.keepOnDisk(work.kept);
+        // ends among it are kept on the disk meanwhile, each with its own time. They are
+        // made in their place among the work, not before what came ahead of them.
+        for (const HeldWork& work : m_held) {
+            m_batch.keepOnDisk(work.ends);
+            m_batch.keepOnDisk(work.kept);
         }
         return;
     }
@@ -802,6 +801,7 @@ void StationServer::runHeld()
         }
         if (work.frame.isEmpty()) {
             m_batch.makeEnds(work.ends);
+            m_batch.keptSettled(work.ends);
             if (work.work)
                 m_batch.run(work.work);
             continue;

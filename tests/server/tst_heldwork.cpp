@@ -121,10 +121,10 @@ void TestHeldWork::cleanup()
 }
 
 // Steps: "connect" (a new connection of the station), "drop" (its newest connection
-// closes), "wait N" (N minutes pass), "counter ACTION" (a command of the counter to the
-// station), "disallow" (the station's address leaves the allowed list), else a frame sent on
-// the newest connection; "{key}" stands for the key of the customer's session, "{d}" for the
-// day.
+// closes), "drop N" (its Nth connection closes), "wait N" (N minutes pass), "counter ACTION"
+// (a command of the counter to the station), "disallow" (the station's address leaves the allowed
+// list), else a frame sent on the newest connection; "{key}" stands for the key of the customer's
+// session, "{d}" for the day.
 void TestHeldWork::sameOutcomeUnderLock_data()
 {
     QTest::addColumn<QStringList>("setup");
@@ -185,6 +185,12 @@ void TestHeldWork::sameOutcomeUnderLock_data()
         << QStringList{} << true;
     // The station comes back while its frames wait: they run as the connection that sent them,
     // not as the new one.
+    // The session's end by another connection of the station comes before the drop of the
+    // connection that ran it, as it came.
+    QTest::newRow("logout on another connection, then the first drops")
+        << QStringList{"connect", login}
+        << QStringList{"connect", "wait 40", "LOGOUT?{ip}?{key}", "wait 1", "drop 1"}
+        << QStringList{"USAGE?{ip}?{key}"} << QStringList{} << true;
     QTest::newRow("logout, drop, and come back")
         << QStringList{"connect", login}
         << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 1", "drop", "connect",
@@ -351,9 +357,10 @@ void TestHeldWork::step(const QString& what, bool locked)
 {
     if (what == "connect") {
         connectStation();
-    } else if (what == "drop") {
+    } else if (what.startsWith("drop")) {
         const int before = m_server->activeCount();
-        m_links.back().station->close();
+        Link& link = what == "drop" ? m_links.back() : m_links[what.mid(5).toInt() - 1];
+        link.station->close();
         QTRY_VERIFY(m_server->activeCount() < before);
         // The drop's work is done at the next tick, when the file is free.
         int ticks = 0;
