@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/FileLayer.h"
 #include "data/Schema.h"
+#include "data/StopSwitch.h"
 #include "data/Transaction.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
@@ -264,36 +265,6 @@ void copyDatabase(Connection& source, const QString& target,
         throw;
     }
 }
-
-// Stops the work on the files opened through its layer at once, from any thread, also
-// inside one engine step that never looks at an interrupt (the online backup's): from then
-// on every read and write of them fails. Counts the bytes moved meanwhile, for the bar.
-class StopSwitch : public FileLayer::Watcher
-{
-public:
-    StopSwitch() : m_layer(QByteArray("kov-stop-") + QByteArray::number(++s_made), *this) {}
-    const char* layer() const { return m_layer.name(); }
-    void stop() { m_stopped = true; }
-    bool stopped() const { return m_stopped; }
-    qint64 bytes() const { return m_bytes; }
-
-    int reading(const Access& access) override { return pass(access.amount, SQLITE_IOERR_READ); }
-    int writing(const Access& access) override { return pass(access.amount, SQLITE_IOERR_WRITE); }
-
-private:
-    int pass(int amount, int refusal)
-    {
-        if (m_stopped)
-            return refusal;
-        m_bytes += amount;
-        return SQLITE_OK;
-    }
-
-    static inline std::atomic<int> s_made{0};
-    std::atomic<bool> m_stopped{false};
-    std::atomic<qint64> m_bytes{0};
-    FileLayer m_layer; // last: it goes before the rest
-};
 
 const QString kBackupFailure = QStringLiteral("The backup could not be written: %1");
 
@@ -708,9 +679,15 @@ bool CheckAutoBackup()
 
 void CheckBackupFile(const QString& file)
 {
+    CheckBackupFile(file, DatabaseFile(), DatabaseKey());
+}
+
+void CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
+                     const char* layer)
+{
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("The backup file %1 was not found.").arg(file));
-    if (fileInUse(file))
+    if (sameFile(file, database) || OpenConnectionCount(file) > 0)
         throw DbError(QStringLiteral("The backup file %1 is the database file itself.").arg(file));
     // A backup is only read: nothing is written into it or beside it. Changes still in a
     // journal beside it would not be read, so such a file is not taken for whole.
@@ -718,7 +695,7 @@ void CheckBackupFile(const QString& file)
         throw DbError(QStringLiteral("The backup file %1 has changes in %2 that are not in the "
                                      "file itself: it is not a whole backup.")
                           .arg(file, log.fileName()));
-    Connection db(file, DatabaseKey(), Connection::Mode::Immutable);
+    Connection db(file, key, Connection::Mode::Immutable, layer);
     if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
         throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
     QStringList missing;
@@ -1130,33 +1107,49 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
 }
 
 namespace {
-// The plan of a restore from `backup` over the database as it is now.
-RestorePlan planOver(const QString& backup)
+// The plan of a restore from `backup` over the database of the size given.
+RestorePlan planOver(const QString& backup, const QByteArray& key, const DatabaseSize& live,
+                     const char* layer = nullptr)
 {
-    Connection source(backup, DatabaseKey(), Connection::Mode::Immutable);
+    Connection source(backup, key, Connection::Mode::Immutable, layer);
     RestorePlan plan = planFor(source);
-    if (QFileInfo::exists(DatabaseFile())) {
-        try {
-            Connection& live = SharedConnection();
-            plan.livePages = pageCount(live);
-            plan.pageSize = pageSize(live);
-        } catch (const DbError& e) {
-            if (!unreadable(e))
-                throw;
-        }
-    }
+    plan.livePages = live.pages;
+    plan.pageSize = live.pageSize;
     return plan;
 }
 } // namespace
 
+DatabaseSize CurrentDatabaseSize()
+{
+    DatabaseSize size;
+    if (!QFileInfo::exists(DatabaseFile()))
+        return size;
+    try {
+        Connection& live = SharedConnection();
+        size.pages = pageCount(live);
+        size.pageSize = pageSize(live);
+    } catch (const DbError& e) {
+        if (!unreadable(e))
+            throw;
+        size = {};
+    }
+    return size;
+}
+
 void CheckRestoreRoom(const QString& backup)
 {
-    requireRoom(ExtractFolder(DatabaseFile()), planOver(backup));
+    CheckRestoreRoom(backup, DatabaseFile(), DatabaseKey(), CurrentDatabaseSize());
+}
+
+void CheckRestoreRoom(const QString& backup, const QString& database, const QByteArray& key,
+                      const DatabaseSize& live, const char* layer)
+{
+    requireRoom(ExtractFolder(database), planOver(backup, key, live, layer));
 }
 
 qint64 RestoreRoomNeeded(const QString& backup)
 {
-    return planOver(backup).needed();
+    return planOver(backup, DatabaseKey(), CurrentDatabaseSize()).needed();
 }
 
 bool ApplyPendingRestore()

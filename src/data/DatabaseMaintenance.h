@@ -156,6 +156,11 @@ QString CompactionWorkFile();
 // Checks that a file can take the database's place: it opens with the database key and
 // holds every table of the database. Throws DbError with the reason.
 void CheckBackupFile(const QString& file);
+// The same for the database file `database` and its key, reading the backup through the
+// engine's file layer `layer` (null: its default). Reads neither the settings nor the shared
+// connection, so that it may run on a thread of its own.
+void CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
+                     const char* layer = nullptr);
 
 // Replaces the database by the backup's copy at once, after checking it. The backup is only
 // read. The replaced database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every
@@ -172,6 +177,19 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr
 // Whether the disk of the database has room for a restore from `backup`; throws DbError
 // saying how much is missing. Asked before anything of the restore begins.
 void CheckRestoreRoom(const QString& backup);
+// The size of the database file, as the room of a restore is reckoned from it: read through
+// the shared connection (cheap: the engine's figures). Nothing when the file is missing or
+// cannot be read. Throws DbError for any other failure.
+struct DatabaseSize
+{
+    qint64 pages = 0;
+    qint64 pageSize = 0;
+};
+DatabaseSize CurrentDatabaseSize();
+// CheckRestoreRoom over the database file `database` of size `live`; as CheckBackupFile's
+// second form, for a thread of its own.
+void CheckRestoreRoom(const QString& backup, const QString& database, const QByteArray& key,
+                      const DatabaseSize& live, const char* layer = nullptr);
 // The room, in bytes, that CheckRestoreRoom asks for on the disk of the database: the most
 // the restore from `backup` holds there at once beyond what the disk holds now. Throws
 // DbError.

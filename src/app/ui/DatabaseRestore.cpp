@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/RestoreCheck.h"
 #include "operators/CurrentOperator.h"
 #include "platform/HelpAgent.h"
 #include "platform/Progress.h"
@@ -12,7 +13,11 @@
 #include "windows/DatabaseWindows.h"
 #include "windows/MainServices.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <memory>
 
 namespace {
 void reportError(const QString& text)
@@ -53,20 +58,61 @@ void keepOperatorSession()
         qWarning("restore: the operator's session row: %s", qPrintable(e.text()));
     }
 }
+// The backup's checks (the engine's check of the whole file, the room on the disk) run on a
+// thread of their own while the stations are served; a window that waits on them keeps
+// other work away from the database and stops them with Cancel, or when the program ends.
+// False after a refusal, told here, or a stop.
+bool backupFitsTheRestore(const QString& backup)
+{
+    std::unique_ptr<RestoreCheck> check;
+    try {
+        check = std::make_unique<RestoreCheck>(backup);
+    } catch (const DbError& e) {
+        reportError(e.text());
+        return false;
+    }
+    QProgressDialog waiting(QStringLiteral("Checking the backup ..."), QStringLiteral("Cancel"), 0,
+                            0);
+    waiting.setObjectName(QStringLiteral("RestoreCheck"));
+    waiting.setWindowTitle(QStringLiteral("Restore Database"));
+    waiting.setWindowModality(Qt::ApplicationModal);
+    waiting.setAutoReset(false);
+    waiting.setAutoClose(false);
+    waiting.setMinimumDuration(0);
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&check] { check->run(); }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    const auto stop = [&check, &loop] {
+        check->stop();
+        loop.quit();
+    };
+    QObject::connect(&waiting, &QProgressDialog::canceled, &loop, stop);
+    QObject::connect(&waiting, &QDialog::rejected, &loop, stop);
+    worker->start();
+    waiting.show();
+    if (!worker->isFinished())
+        loop.exec();
+    // Left early on a Cancel or when the program ends: the check stops at its next read.
+    if (!worker->isFinished())
+        check->stop();
+    worker->wait();
+    waiting.hide();
+    if (check->stopped())
+        return false;
+    if (!check->error().isEmpty()) {
+        reportError(check->error());
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool RestoreDatabaseNow(const QString& backup)
 {
     // A backup that cannot take the database's place, or a disk without room for the
     // restore, stops everything before a question is asked or a station is let go.
-    try {
-        BusyCursor busy;
-        CheckBackupFile(backup);
-        CheckRestoreRoom(backup);
-    } catch (const DbError& e) {
-        reportError(e.text());
+    if (!backupFitsTheRestore(backup))
         return false;
-    }
     // Every question before anything stops: the stations are served until the restore
     // really runs.
     if (!ConfirmDropUnsavedEdits(ChildWindows(),

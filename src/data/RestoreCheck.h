@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/DatabaseMaintenance.h"
+#include "data/StopSwitch.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The checks of a backup before a restore from it is asked about (CheckBackupFile, then
+// CheckRestoreRoom), for a thread of their own: the engine's check reads the whole backup,
+// which takes seconds for a large one, while the window's thread serves the stations. A stop
+// ends them within a read, also inside the engine's check, which never looks at an
+// interrupt.
+class RestoreCheck
+{
+public:
+    // On the window's thread: notes the database file, its key and its size. Throws DbError.
+    explicit RestoreCheck(const QString& backup);
+    RestoreCheck(const RestoreCheck&) = delete;
+    RestoreCheck& operator=(const RestoreCheck&) = delete;
+
+    // The checks, on a thread of their own; never throws: a refusal waits in error().
+    void run();
+    // From any thread: the checks under way end at their next read, as stopped.
+    void stop() { m_switch.stop(); }
+    bool stopped() const { return m_switch.stopped(); }
+    // After run(): why the backup cannot be restored (empty: it can, unless stopped).
+    const QString& error() const { return m_error; }
+
+private:
+    QString m_backup;
+    QString m_database;
+    QByteArray m_key;
+    DatabaseSize m_live;
+    QString m_error;
+    StopSwitch m_switch;
+};
