@@ -3,6 +3,7 @@
 // code 0, the journal moved into the file, the operator's log row closed, the sessions as they
 // were, and the clean end recorded.
 #include "../server/TestStation.h"
+#include "ReadHold.h"
 #include "TestDatabase.h"
 
 #include "app/ui/AppGlobals.h"
@@ -12,12 +13,14 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/DatabaseMaintenance.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/SettingsStore.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -30,9 +33,9 @@
 
 namespace {
 // In the program's process: logs in as the supervisor, gives the row's commands one by one
-// (menu items and toolbar buttons by name, "click:" a button of an open window by name, "idle"
-// lets the idle lock fall), and says "ready" on its standard output once the row's window is
-// open and waits.
+// (menu items and toolbar buttons by name, "click:" a button of an open window by name or by its
+// text, "idle" lets the idle lock fall), and says "ready" on its standard output once the row's
+// window is open and waits.
 class ProgramScript : public QObject
 {
 public:
@@ -69,8 +72,11 @@ private:
             }
             return;
         }
-        if (shown(m_window.toLatin1().constData())) {
+        if (QWidget* waiting = shown(m_window.toLatin1().constData())) {
             m_timer.stop();
+            // A check held in the middle goes on once its window is let go.
+            if (auto* dialog = qobject_cast<QDialog*>(waiting))
+                connect(dialog, &QDialog::rejected, this, [this] { m_backupRead.release(); });
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
             return;
@@ -82,9 +88,11 @@ private:
             // A button of a window already open, the one waiting first.
             QWidget* in = QApplication::activeModalWidget();
             QList<QWidget*> windows = in ? QList<QWidget*>{in} : QApplication::topLevelWidgets();
+            const QString name = next.mid(6);
             for (QWidget* w : windows)
-                for (auto* b : w->findChildren<QAbstractButton*>(next.mid(6)))
-                    if (b->isVisible() && b->isEnabled()) {
+                for (auto* b : w->findChildren<QAbstractButton*>())
+                    if ((b->objectName() == name || b->text().remove(QLatin1Char('&')) == name) &&
+                        b->isVisible() && b->isEnabled()) {
                         m_commands.removeFirst();
                         QTimer::singleShot(0, b, &QAbstractButton::click);
                         return;
@@ -110,6 +118,7 @@ private:
     }
 
     QTimer m_timer;
+    ReadHold m_backupRead{2}; // the restore's check of the backup waits in the middle
     QStringList m_commands;
     QString m_window;
     bool m_loggedIn = false;
@@ -171,6 +180,9 @@ private Q_SLOTS:
                                                   << "frmPassSet";
         QTest::newRow("a password dialog") << "mnuOpPass+click:Command1"
                                            << "frmSetPass";
+        QTest::newRow("the check of the backup before a restore")
+            << "mnuOpDB+click:Command1_3+click:Yes"
+            << "QProgressDialog";
     }
     void aSignalEndsTheProgramFromAnyWindow()
     {
@@ -191,6 +203,9 @@ private Q_SLOTS:
                                        "36000, 39600, 2.5, 1)"),
                         {today});
         const QString sessionsBefore = sessions(fx.db());
+        fx.settings().write(QStringLiteral("Database"), QStringLiteral("BackupPath1"), fx.folder(),
+                            SettingsStore::Type::Text);
+        BackupDatabaseTo(GetBackupFolder(1) + kBackupFileName);
         fx.closeDb();
         CloseSharedConnection();
 
@@ -206,7 +221,7 @@ private Q_SLOTS:
         {
             IniSettingsStore settings(ini);
             using T = SettingsStore::Type;
-            for (const char* name : {"DBPath1", "DBPassword"})
+            for (const char* name : {"DBPath1", "BackupPath1", "DBPassword"})
                 settings.write(QStringLiteral("Database"), QLatin1String(name),
                                fx.settings().read(QStringLiteral("Database"), QLatin1String(name)),
                                T::Text);
