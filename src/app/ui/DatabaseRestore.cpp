@@ -58,6 +58,7 @@ void keepOperatorSession()
         qWarning("restore: the operator's session row: %s", qPrintable(e.text()));
     }
 }
+
 // The backup's checks (the engine's check of the whole file, the room on the disk) run on a
 // thread of their own while the stations are served; a window that waits on them keeps
 // other work away from the database and stops them with Cancel, or when the program ends.
