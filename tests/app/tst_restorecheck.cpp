@@ -79,13 +79,20 @@ private Q_SLOTS:
         m_fx->closeDb();
 
         ReadHold hold(2);
-        bool held = false, heldWhileAnswered = false, cancelled = false;
+        bool held = false, heldWhileAnswered = false, cancelled = false, closeBoxOnly = false;
         QString answer;
         QObject context;
         QTimer::singleShot(0, &context, [&] {
             held = hold.waitHeld();
             answer = station.ask(QStringLiteral("DATETIME?127.0.0.2?"));
             heldWhileAnswered = hold.holding();
+            // Its frame has the close box only, as every dialog of the program.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                    closeBoxOnly = (w->windowFlags() & Qt::CustomizeWindowHint) &&
+                                   (w->windowFlags() & Qt::WindowCloseButtonHint) &&
+                                   !(w->windowFlags() &
+                                     (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             if (cancel)
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* waiting = qobject_cast<QProgressDialog*>(w);
@@ -103,6 +110,7 @@ private Q_SLOTS:
         QVERIFY(held);
         QVERIFY2(answer.startsWith(QStringLiteral("DATETIME?127.0.0.2?")), qPrintable(answer));
         QVERIFY(heldWhileAnswered);
+        QVERIFY(closeBoxOnly);
         QCOMPARE(cancelled, cancel);
         QCOMPARE(restored, !cancel);
         if (cancel) {

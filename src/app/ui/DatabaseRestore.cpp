@@ -11,6 +11,7 @@
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
 #include "windows/DatabaseWindows.h"
+#include "windows/FixedDialog.h"
 #include "windows/MainServices.h"
 
 #include <QEventLoop>
@@ -75,6 +76,7 @@ bool backupFitsTheRestore(const QString& backup)
     QProgressDialog waiting(QStringLiteral("Checking the backup ..."), QStringLiteral("Cancel"), 0,
                             0);
     waiting.setObjectName(QStringLiteral("RestoreCheck"));
+    SetFixedDialogFrame(&waiting);
     waiting.setWindowTitle(QStringLiteral("Restore Database"));
     waiting.setWindowModality(Qt::ApplicationModal);
     waiting.setAutoReset(false);
