@@ -257,9 +257,11 @@ private Q_SLOTS:
         EndSignals signals_;
         std::atomic<int> reads{0};
         std::atomic<int> readsAtSignal{-1};
+        // The read that brought the signal waits until the signal is handled, so that what
+        // is counted after it is what the check read once it had been told to stop.
         connect(&signals_, &EndSignals::endRequested, this, [&readsAtSignal, &reads](int n) {
-            readsAtSignal = reads.load();
             EndOnSignal(n);
+            readsAtSignal = reads.load();
         });
         // The signal comes at the given read of the check, which goes on once it is handled.
         m_disk->onRead([&] {
