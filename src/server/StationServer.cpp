@@ -707,11 +707,6 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
     }
 }
 
-void StationServer::holdWork(std::function<void()> work, const QList<SessionEndMade>& ends)
-{
-    hold({0, 0, QString(), Clock::instance().now(), QString(), ends, std::move(work)});
-}
-
 void StationServer::hold(HeldWork work)
 {
     if (m_batch.isOpen() && work.frame.isEmpty()) {

@@ -248,7 +248,6 @@ private:
     void setSessionState(int index, const SessionState& state);
     void handleFrame(int index, const QString& action, const QString& msg);
     // Work that writes: in the open batch, else kept for the tick.
-    void holdWork(std::function<void()> work, const QList<SessionEndMade>& ends = {});
     void hold(HeldWork work);
     // The held work of a connection that went: nothing of it can be answered any more.
     void forgetHeld(int index);
