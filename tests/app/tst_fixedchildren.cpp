@@ -35,6 +35,18 @@ QMdiSubWindow* frameOf(QWidget* child)
 {
     return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
 }
+
+// Where a window stands in the area, for a failure's message.
+QString placeIn(const QWidget* sub, const QRect& area)
+{
+    return QStringLiteral("%1,%2 %3x%4 in %5x%6")
+        .arg(sub->x())
+        .arg(sub->y())
+        .arg(sub->width())
+        .arg(sub->height())
+        .arg(area.width())
+        .arg(area.height());
+}
 } // namespace
 
 // A child window of fixed size cannot fill the area: it opens in its own frame, at its own
@@ -144,13 +156,7 @@ private Q_SLOTS:
         QVERIFY(sub->height() > own.height());
         QCOMPARE(sub->minimumSize(), sub->maximumSize());
         const QRect area = m_area->viewport()->rect();
-        QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                                                .arg(sub->x())
-                                                                .arg(sub->y())
-                                                                .arg(sub->width())
-                                                                .arg(sub->height())
-                                                                .arg(area.width())
-                                                                .arg(area.height())));
+        QVERIFY2(area.contains(sub->geometry()), qPrintable(placeIn(sub, area)));
         QVERIFY(sub->geometry().center() != area.topLeft());
         // Centred in the area.
         QVERIFY(qAbs(sub->geometry().center().x() - area.center().x()) <= 1);
@@ -199,14 +205,7 @@ private Q_SLOTS:
             const QRect area = m_area->viewport()->rect();
             QVERIFY(sub->width() <= area.width() && sub->height() <= area.height());
             QVERIFY2(area.contains(sub->geometry()),
-                     qPrintable(QStringLiteral("window %1 at %2,%3 %4x%5 in %6x%7")
-                                    .arg(i)
-                                    .arg(sub->x())
-                                    .arg(sub->y())
-                                    .arg(sub->width())
-                                    .arg(sub->height())
-                                    .arg(area.width())
-                                    .arg(area.height())));
+                     qPrintable(QStringLiteral("window %1 at ").arg(i) + placeIn(sub, area)));
         }
     }
 };
