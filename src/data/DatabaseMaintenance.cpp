@@ -66,9 +66,9 @@ bool sameFile(const QString& a, const QString& b)
 // A file the engine may hold now: the database file itself, or any file a connection of
 // ours has open. Nothing but the engine may open, copy, rename or delete it (closing any
 // other handle drops the engine's locks).
-bool fileInUse(const QString& file)
+bool fileInUse(const QString& file, const QString& database)
 {
-    return sameFile(file, DatabaseFile()) || OpenConnectionCount(file) > 0;
+    return sameFile(file, database) || OpenConnectionCount(file) > 0;
 }
 
 // Replaces `to` by `from` in one step (a reader sees the old file or the new one, never
@@ -573,7 +573,7 @@ bool StartupMaintenance::finish()
 namespace {
 void refuseBackupOntoDatabase(const QString& target)
 {
-    if (fileInUse(target))
+    if (fileInUse(target, DatabaseFile()))
         throw DbError(QStringLiteral("The backup cannot be written to %1: it is the database "
                                      "file itself.")
                           .arg(target));
@@ -687,7 +687,7 @@ void CheckBackupFile(const QString& file, const QString& database, const QByteAr
 {
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("The backup file %1 was not found.").arg(file));
-    if (sameFile(file, database) || OpenConnectionCount(file) > 0)
+    if (fileInUse(file, database))
         throw DbError(QStringLiteral("The backup file %1 is the database file itself.").arg(file));
     // A backup is only read: nothing is written into it or beside it. Changes still in a
     // journal beside it would not be read, so such a file is not taken for whole.
