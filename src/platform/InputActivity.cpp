@@ -1,5 +1,8 @@
 #include "platform/InputActivity.h"
 
+#include "platform/DesktopIdle.h"
+#include "platform/DesktopInputActivity.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -10,10 +13,17 @@ InputActivity* g_activity = nullptr;
 InputActivity& InputActivity::instance()
 {
     if (!g_activity) {
-        static ApplicationInputActivity applicationActivity;
-        g_activity = &applicationActivity;
+        static const std::unique_ptr<InputActivity> own = create(DesktopIdle::forApplication());
+        g_activity = own.get();
     }
     return *g_activity;
+}
+
+std::unique_ptr<InputActivity> InputActivity::create(std::unique_ptr<DesktopIdle> desktop)
+{
+    if (desktop)
+        return std::make_unique<DesktopInputActivity>(std::move(desktop));
+    return std::make_unique<ApplicationInputActivity>();
 }
 
 void InputActivity::setInstance(InputActivity* activity)

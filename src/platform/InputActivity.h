@@ -3,10 +3,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <memory>
 
-// How long the keyboard and the mouse have been left alone, for the idle lock. The program
-// watches every input event that reaches it (the counter program is the front desk's one
-// application); tests put a fake in place.
+class DesktopIdle;
+
+// How long the keyboard and the mouse have been left alone, for the idle lock: the desktop's
+// own count where it keeps one (input to other programs counts too), else every input event
+// that reaches this program; tests put a fake in place.
 class InputActivity
 {
 public:
@@ -19,6 +22,8 @@ public:
 
     static InputActivity& instance();
     static void setInstance(InputActivity* activity);
+    // The desktop's count when `desktop` is given, else the application's own events.
+    static std::unique_ptr<InputActivity> create(std::unique_ptr<DesktopIdle> desktop);
 };
 
 // Watches the input events of the whole application.
