@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QStringList>
 
 AgentState& Agent()
 {
@@ -31,14 +30,6 @@ HelpAgent* liveAgent()
 }
 } // namespace
 
-Prompter::Icon MessageIcon(const QString& title)
-{
-    // Confirmations of finished work inform; everything else warns.
-    static const QStringList done = {QStringLiteral("Job Done"), QStringLiteral("Database Result"),
-                                     QStringLiteral("Setting Information")};
-    return done.contains(title) ? Prompter::Icon::Information : Prompter::Icon::Exclamation;
-}
-
 bool AgentSay(const QString& prompt, const QString& title, const QString& animation,
               bool playReturn, bool stopFirst, bool waitSpeech, bool msgBoxIfNoAgent)
 {
@@ -48,7 +39,7 @@ bool AgentSay(const QString& prompt, const QString& title, const QString& animat
             if (NonBlockingMessages::active())
                 Prompter::instance().notice(prompt, title);
             else
-                Prompter::instance().message(prompt, title, MessageIcon(title));
+                Prompter::instance().message(prompt, title, Prompter::Icon::Exclamation);
         }
         return false;
     }

@@ -33,11 +33,6 @@ struct AgentState
 };
 AgentState& Agent();
 
-// The icon of a message shown in a box when the character is off: information for the
-// titles that confirm finished work ("Job Done", "Database Result", "Setting Information"),
-// the exclamation mark for every other.
-Prompter::Icon MessageIcon(const QString& title);
-
 // The one way a message reaches the user.
 bool AgentSay(const QString& prompt, const QString& title, const QString& animation,
               bool playReturn, bool stopFirst, bool waitSpeech, bool msgBoxIfNoAgent);

@@ -173,6 +173,7 @@ private Q_SLOTS:
         QCOMPARE(rows(), 1);
         QCOMPARE(db().scalar("SELECT rowid FROM OpLog").toLongLong(), open);
         QCOMPARE(m_prompts->textsTitled("Job Done"), QStringList{"All log(s) have been deleted."});
+        QCOMPARE(m_prompts->shown().last().icon, Prompter::Icon::Exclamation);
         QCOMPARE(w.grdDataGrid->model()->rowCount(), 1);
     }
 
@@ -197,6 +198,7 @@ private Q_SLOTS:
         w.DeleteRec();
         QCOMPARE(rows(), 0);
         QCOMPARE(m_prompts->textsTitled("Job Done"), QStringList{"The log has been deleted."});
+        QCOMPARE(m_prompts->shown().last().icon, Prompter::Icon::Exclamation);
         QCOMPARE(w.statusText(), QStringLiteral("Record: None"));
         QVERIFY(!w.cmdEmpty->isEnabled());
     }

@@ -209,11 +209,13 @@ private Q_SLOTS:
         QVERIFY(!AgentSay("shown", "Some Error", "Alert", false, true, true, true));
         QCOMPARE(p.titles(), QStringList{"Some Error"});
         QCOMPARE(p.shown().last().icon, Prompter::Icon::Exclamation);
-        // Finished work is reported with the information icon, not as a warning.
+        // Without the character every message box carries the exclamation icon, finished
+        // work too.
         for (const char* done : {"Job Done", "Database Result", "Setting Information"}) {
             AgentSay("The selected record is deleted.", done, "Announce", false, false, false,
                      true);
-            QCOMPARE(p.shown().last().icon, Prompter::Icon::Information);
+            QCOMPARE(p.shown().last().title, QString::fromLatin1(done));
+            QCOMPARE(p.shown().last().icon, Prompter::Icon::Exclamation);
         }
         AgentSay("The starting date is larger than the ending date.", "Date Error", "Alert", false,
                  false, false, true);

@@ -183,6 +183,7 @@ private Q_SLOTS:
         button(*w, "cmdDelete")->click();
         QCOMPARE(m_prompt->lastText(), QStringLiteral("The selected record is deleted."));
         QCOMPARE(m_prompt->shown().last().title, QStringLiteral("Job Done"));
+        QCOMPARE(m_prompt->shown().last().icon, Prompter::Icon::Exclamation);
         QCOMPARE(current(*w), QStringLiteral("V3")); // the following row
         QCOMPARE(count("VName = 'V2'"), 0);
 
