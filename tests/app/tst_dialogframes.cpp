@@ -6,8 +6,11 @@
 #include "app/ui/frmOpDB.h"
 #include "app/ui/frmTip.h"
 #include "bookings/ui/frmCalculator.h"
+#include "bookings/ui/frmMember.h"
+#include "operators/ui/frmIdleLog.h"
 #include "operators/ui/frmOpDef.h"
 #include "operators/ui/frmOpWiz.h"
+#include "operators/ui/frmOperator.h"
 #include "operators/ui/frmPrintOCard.h"
 #include "operators/ui/frmSetPass.h"
 #include "platform/ui/MessageBoxPrompter.h"
@@ -17,9 +20,11 @@
 #include "windows/FixedDialog.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QWindow>
 #include <QtTest>
 #include <functional>
@@ -105,6 +110,33 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(w->minimumSize(), w->maximumSize());
+    }
+
+    // Every password box of the program hides what is typed behind "*".
+    void passwordBoxesShowStars_data()
+    {
+        QTest::addColumn<WindowMaker>("make");
+        QTest::newRow("login") << WindowMaker([] { return new frmLogin; });
+        QTest::newRow("idle re-login") << WindowMaker([] { return new frmIdleLog; });
+        QTest::newRow("new password") << WindowMaker([] { return new frmSetPass; });
+        QTest::newRow("operator window") << WindowMaker([] { return new frmOperator; });
+        QTest::newRow("member window") << WindowMaker([] { return new frmMember; });
+    }
+    void passwordBoxesShowStars()
+    {
+        QFETCH(WindowMaker, make);
+        std::unique_ptr<QWidget> w(make());
+        QList<QLineEdit*> boxes;
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->echoMode() == QLineEdit::Password)
+                boxes << e;
+        QVERIFY(!boxes.isEmpty());
+        for (QLineEdit* e : boxes) {
+            QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e),
+                     int('*'));
+            e->setText(QStringLiteral("Wendrix"));
+            QCOMPARE(e->displayText(), QStringLiteral("*******"));
+        }
     }
 
     // The program's message boxes of every kind, and the print dialog, have the frame of its

@@ -2,6 +2,7 @@
 
 #include "app/ui/frmMain.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "platform/ui/PasswordCharacterStyle.h"
 #include "platform/ui/TitleFit.h"
 #include "server/ui/frmServer.h"
 
@@ -55,4 +56,5 @@ void SetUpApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     // Every dialog as wide as its title bar needs.
     InstallTitleFit();
+    PasswordCharacterStyle::install();
 }
