@@ -11,12 +11,14 @@
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
 #include "app/ui/frmSplash.h"
+#include "bookings/ui/frmMember.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/Options.h"
 #include "data/PasswordHash.h"
+#include "inventory/ui/frmComputer.h"
 #include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
 #include "operators/ui/frmIdleTimer.h"
@@ -755,6 +757,69 @@ private Q_SLOTS:
         ShowIdleLogin();
         QVERIFY(m->menuItem(QStringLiteral("mnuOption"))->isVisible());
         SetIdleLoginRunner({});
+        MainForm = nullptr;
+    }
+
+    // A window left open follows the rights of whoever logs in next, as one opened then
+    // would: by a log-off, or by the idle re-login.
+    void openWindowsFollowTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("byLogOff");
+        QTest::newRow("supervisor, then operator, log off")
+            << "Admin" << kSupervisorPassword << true;
+        QTest::newRow("operator, then supervisor, log off") << "amy"
+                                                            << "Secret1" << true;
+        QTest::newRow("supervisor, then operator, idle lock")
+            << "Admin" << kSupervisorPassword << false;
+        QTest::newRow("operator, then supervisor, idle lock") << "amy"
+                                                              << "Secret1" << false;
+    }
+    void openWindowsFollowTheNextLogin()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, byLogOff);
+        m_fx->db().execute(QStringLiteral("INSERT INTO Computer (IPAddr, ComStatus) VALUES "
+                                          "('10.0.0.5', 'Free')"));
+        m_fx->db().execute(
+            QStringLiteral("INSERT INTO Member (MName, MEDate, MaxUsage) VALUES ('A', 46000, 20)"));
+        auto m = loggedInMain(user, password);
+        MainForm = m.get();
+        const bool supervisorFirst = CurrentOpCode == 0;
+        auto* computer = new frmComputer;
+        addChild(*m, computer);
+        QList<QPushButton*> commands;
+        for (int i = 0; i < 3; ++i)
+            commands << computer->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(i));
+        for (QPushButton* b : commands)
+            QCOMPARE(b->isEnabled(), supervisorFirst);
+        // An edit kept across the idle lock: the maximum usage is the supervisor's to lower.
+        auto* member = new frmMember;
+        addChild(*m, member);
+        auto* maxUsage = member->findChild<QLineEdit*>(QStringLiteral("Text1_11"));
+        if (!byLogOff) {
+            member->cmdEdit_Click();
+            QCOMPARE(maxUsage->isEnabled(), supervisorFirst);
+        }
+
+        const QString nextUser = supervisorFirst ? QStringLiteral("amy") : QStringLiteral("Admin");
+        const QString nextPassword =
+            supervisorFirst ? QStringLiteral("Secret1") : kSupervisorPassword;
+        if (byLogOff) {
+            scriptLogin(nextUser, nextPassword);
+            m->menuItem(QStringLiteral("mnuFileLogout"))->trigger();
+        } else {
+            SetIdleLoginRunner([supervisorFirst] { CurrentOpCode = supervisorFirst ? 1 : 0; });
+            ShowIdleLogin();
+            SetIdleLoginRunner({});
+        }
+        QCOMPARE(CurrentOpCode == 0, !supervisorFirst);
+        for (QPushButton* b : commands)
+            QCOMPARE(b->isEnabled(), !supervisorFirst);
+        if (!byLogOff)
+            QCOMPARE(maxUsage->isEnabled(), !supervisorFirst);
         MainForm = nullptr;
     }
 

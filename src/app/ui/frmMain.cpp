@@ -50,6 +50,7 @@
 #include "windows/DatabaseWindows.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
+#include "windows/OperatorRights.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordCommands.h"
 #include "windows/RecordForm.h"
@@ -768,6 +769,8 @@ void frmMain::ControlAccess()
         ServerForm->hide();
     if (!supervisor)
         closeForbiddenWindows();
+    // The windows left open follow whoever is logged in now.
+    ApplyOperatorRights(childWindowWidgets());
 }
 
 void frmMain::closeForbiddenWindows()

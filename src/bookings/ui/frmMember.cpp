@@ -292,6 +292,12 @@ void frmMember::MoveComplete(bool hasRow)
     }
 }
 
+void frmMember::applyOperatorRights()
+{
+    if (state() != State::Browsing)
+        Text1[11]->setEnabled(IsSupervisor());
+}
+
 void frmMember::applyRightsRule()
 {
     // Operators raise a member's credit only through the top-up strip.

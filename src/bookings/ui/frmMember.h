@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookings/ExpiryRenewal.h"
+#include "windows/OperatorRights.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordForm.h"
 
@@ -16,10 +17,13 @@ class QTableView;
 // "Membership Details": the café's members with their identity card, phone, station
 // password, credit bought and used, discount, bonus points and expiry, beside the grid of
 // their bookings. Credit is topped up and memberships renewed through the top-up strip.
-class frmMember : public RecordForm, public ExpiryRenewal, public MemberCardSource
+class frmMember : public RecordForm,
+                  public ExpiryRenewal,
+                  public MemberCardSource,
+                  public OperatorRights
 {
     Q_OBJECT
-    Q_INTERFACES(ExpiryRenewal MemberCardSource)
+    Q_INTERFACES(ExpiryRenewal MemberCardSource OperatorRights)
 public:
     explicit frmMember(QWidget* parent = nullptr);
 
@@ -33,6 +37,8 @@ public:
     std::optional<int> RenewExpiry(const QVariant& memNo, int days) override;
     // The day number behind the expiry label.
     int expiryDay() const { return m_expiryDay; }
+    // During an add or edit, the maximum usage is the supervisor's to lower.
+    void applyOperatorRights() override;
 
 public Q_SLOTS:
     void cmdAddUsage_Click();

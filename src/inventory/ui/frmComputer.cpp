@@ -332,8 +332,14 @@ void frmComputer::BeforeSave()
 void frmComputer::LockFields(bool locked)
 {
     RecordForm::LockFields(locked);
+    m_fieldsLocked = locked;
+    applyOperatorRights();
+}
+
+void frmComputer::applyOperatorRights()
+{
     for (QPushButton* b : Command1)
-        b->setEnabled(locked && IsSupervisor());
+        b->setEnabled(m_fieldsLocked && IsSupervisor());
 }
 
 void frmComputer::Command1_Click(int index)

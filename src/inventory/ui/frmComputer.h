@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/OperatorRights.h"
 #include "windows/PrintSources.h"
 #include "windows/RecordForm.h"
 
@@ -16,10 +17,10 @@ class StationBookingsModel;
 // hourly rates and remark; their hardware, software and bookings in three grids. Arriving
 // at a station that is not connected marks it "Problem"; the supervisor sends free,
 // restart and shut-down to the shown station.
-class frmComputer : public RecordForm, public ComputerDetailsSource
+class frmComputer : public RecordForm, public ComputerDetailsSource, public OperatorRights
 {
     Q_OBJECT
-    Q_INTERFACES(RecordCommands ComputerDetailsSource)
+    Q_INTERFACES(RecordCommands ComputerDetailsSource OperatorRights)
 public:
     explicit frmComputer(QWidget* parent = nullptr);
 
@@ -27,6 +28,8 @@ public:
     Q_INVOKABLE int GetComNo() const override;
     // The assembly date held for the current row (a day number, 0 when it has none).
     int asDateSerial() const { return AsDateSerial; }
+    // The station commands are the supervisor's.
+    void applyOperatorRights() override;
 
 public Q_SLOTS:
     // 0 "&Free", 1 "&Restart", 2 "&Shutdown".
@@ -58,4 +61,5 @@ private:
     QList<QWidget*> m_gridFrames;
     StationBookingsModel* m_bookings = nullptr;
     int AsDateSerial = 0;
+    bool m_fieldsLocked = false; // browsing: the station commands may be sent
 };
