@@ -38,6 +38,14 @@ bool hasTheExtension(Display* display)
 }
 #endif
 
+// A window of the program to send input to.
+bool showWindow(QWindow& window)
+{
+    window.resize(200, 100);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 // Whether the X display of $DISPLAY has the screen-saver extension.
 bool displayHasTheExtension()
 {
@@ -77,9 +85,7 @@ private Q_SLOTS:
         }
         QVERIFY(dynamic_cast<ApplicationInputActivity*>(&input));
         QWindow window;
-        window.resize(200, 100);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showWindow(window));
         QTest::keyClick(&window, Qt::Key_A);
         QCOMPARE(input.lastInputSource(), QStringLiteral("Keyboard"));
         QVERIFY(input.msSinceLastInput() >= 0);
@@ -113,9 +119,7 @@ private Q_SLOTS:
         QCOMPARE(input->msSinceLastInput(), 42000);
 
         QWindow window;
-        window.resize(200, 100);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showWindow(window));
         QTest::keyClick(&window, Qt::Key_A);
         QCOMPARE(input->msSinceLastInput(), 42000);
 
