@@ -1,5 +1,7 @@
 #include "windows/MainServices.h"
 
+#include "windows/FixedSubWindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLayout>
@@ -25,6 +27,10 @@ QList<QAction*> buttons(QToolBar* toolbar)
 void RegisterMainWindow(const MainWindowParts& parts)
 {
     g_parts = parts;
+    // A window that closes gives the front back to the one used before it, as on a desktop,
+    // not to the first one opened.
+    if (parts.mdiArea)
+        parts.mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 }
 const MainWindowParts& MainWindow()
 {
@@ -75,14 +81,6 @@ bool hasFixedSize(const QWidget* child)
         return true;
     return child->minimumSize() == child->maximumSize();
 }
-
-// The frame of such a window: its title bar with the close box only, and no resizing.
-void keepFixedFrame(QMdiSubWindow* sub)
-{
-    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint);
-}
 } // namespace
 
 QList<QWidget*> ChildWindows()
@@ -117,15 +115,13 @@ void ShowChildWindow(QWidget* child)
         const QSize wanted =
             child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
         const bool fixed = hasFixedSize(child);
-        auto* sub = new QMdiSubWindow;
+        QMdiSubWindow* sub = fixed ? new FixedSubWindow : new QMdiSubWindow;
         sub->setWidget(child);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(child->windowIcon());
-        if (fixed)
-            keepFixedFrame(sub);
-        // The area maximises a window that comes to the front after a maximised one. A window
-        // of fixed size would then be drawn without its frame at the area's corner, so it comes
-        // up in its frame and the maximised window stays so behind it; a sizeable window keeps
+        // The area maximises a window that comes to the front after a maximised one, and
+        // restores the maximised one. A window of fixed size is never maximised, so when it
+        // comes to the front the maximised window stays so behind it; a sizeable window keeps
         // the area's rule. Connected before the area's own handling of the activation.
         QObject::connect(sub, &QMdiSubWindow::aboutToActivate, area, [area, fixed] {
             area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, fixed);

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 
 #include "app/ui/AppGlobals.h"
+#include "bookings/ui/frmBook.h"
 #include "bookings/ui/frmMember.h"
 #include "bookings/ui/frmPrintBRcpt.h"
 #include "bookings/ui/frmPrintMCard.h"
@@ -9,6 +10,7 @@
 #include "server/StationProperties.h"
 #include "server/ui/frmComProp.h"
 #include "windows/MainServices.h"
+#include "windows/RecordCommands.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -69,6 +71,61 @@ class TestFixedChildren : public QObject
         return sub;
     }
 
+    // The windows of fixed size: the four previews and Computer Properties.
+    static QList<std::pair<const char*, ChildOpener>> fixedWindows()
+    {
+        auto shown = [](QWidget* w) {
+            ShowChildWindow(w);
+            return w;
+        };
+        return {
+            {"booking receipt",
+             [shown] {
+                 BookingReceiptRequest r;
+                 r.BookNum = 31;
+                 return shown(new frmPrintBRcpt(r));
+             }},
+            {"membership card",
+             [shown] {
+                 MemberCardRequest r;
+                 r.nCardType = 1;
+                 return shown(new frmPrintMCard(r));
+             }},
+            {"prepaid card",
+             [shown] {
+                 MemberCardRequest r;
+                 r.nCardType = 0;
+                 return shown(new frmPrintMCard(r));
+             }},
+            {"operator card", [shown] { return shown(new frmPrintOCard(OperatorCardRequest{})); }},
+            {"computer properties",
+             [] {
+                 StationPropertyValues values;
+                 values.nodeName = QStringLiteral("PC01");
+                 return static_cast<QWidget*>(ShowComProp(values));
+             }},
+        };
+    }
+    static void addFixedWindowRows()
+    {
+        QTest::addColumn<ChildOpener>("open");
+        for (const auto& [name, open] : fixedWindows())
+            QTest::newRow(name) << open;
+    }
+
+    // A frame of its own, not maximised, with its title bar and close box only.
+    static void verifyOwnFrame(QMdiSubWindow* sub)
+    {
+        QVERIFY(!sub->isMaximized());
+        QVERIFY(!(sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)));
+        const Qt::WindowFlags flags = sub->windowFlags();
+        QVERIFY(flags & Qt::WindowTitleHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::FramelessWindowHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    }
+
 private Q_SLOTS:
     void initTestCase() { SetUpApplication(); }
     void init()
@@ -98,36 +155,7 @@ private Q_SLOTS:
         m_fx.reset();
     }
 
-    void opensInItsOwnFrameBesideAMaximisedWindow_data()
-    {
-        QTest::addColumn<ChildOpener>("open");
-        auto shown = [](QWidget* w) {
-            ShowChildWindow(w);
-            return w;
-        };
-        QTest::newRow("booking receipt") << ChildOpener([shown] {
-            BookingReceiptRequest r;
-            r.BookNum = 31;
-            return shown(new frmPrintBRcpt(r));
-        });
-        QTest::newRow("membership card") << ChildOpener([shown] {
-            MemberCardRequest r;
-            r.nCardType = 1;
-            return shown(new frmPrintMCard(r));
-        });
-        QTest::newRow("prepaid card") << ChildOpener([shown] {
-            MemberCardRequest r;
-            r.nCardType = 0;
-            return shown(new frmPrintMCard(r));
-        });
-        QTest::newRow("operator card")
-            << ChildOpener([shown] { return shown(new frmPrintOCard(OperatorCardRequest{})); });
-        QTest::newRow("computer properties") << ChildOpener([] {
-            StationPropertyValues values;
-            values.nodeName = QStringLiteral("PC01");
-            return static_cast<QWidget*>(ShowComProp(values));
-        });
-    }
+    void opensInItsOwnFrameBesideAMaximisedWindow_data() { addFixedWindowRows(); }
     void opensInItsOwnFrameBesideAMaximisedWindow()
     {
         QFETCH(ChildOpener, open);
@@ -142,14 +170,9 @@ private Q_SLOTS:
         QCOMPARE(m_area->activeSubWindow(), sub);
 
         // Not maximised: a frame of its own with its title bar and close box only.
-        QVERIFY(!sub->isMaximized());
-        QVERIFY(!(sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)));
-        const Qt::WindowFlags flags = sub->windowFlags();
-        QVERIFY(flags & Qt::WindowTitleHint);
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::FramelessWindowHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        verifyOwnFrame(sub);
+        if (QTest::currentTestFailed())
+            return;
         // At its own size, its frame around it, whole inside the area, not at its corner.
         QCOMPARE(child->size(), own);
         QVERIFY(sub->width() > own.width());
@@ -174,6 +197,88 @@ private Q_SLOTS:
         QCOMPARE(sub->pos(), place);
         QCOMPARE(child->size(), own);
         QVERIFY(members->isMaximized());
+    }
+
+    // The maximised window behind it closes, by its close box or the toolbar's Close: the
+    // area would maximise the window that comes forward, which a window of fixed size never is.
+    void keepsItsFrameWhenTheMaximisedWindowBehindCloses_data()
+    {
+        QTest::addColumn<ChildOpener>("open");
+        QTest::addColumn<bool>("byToolbar");
+        for (const auto& [name, open] : fixedWindows()) {
+            QTest::addRow("%s, close box", name) << open << false;
+            QTest::addRow("%s, toolbar's Close", name) << open << true;
+        }
+    }
+    void keepsItsFrameWhenTheMaximisedWindowBehindCloses()
+    {
+        QFETCH(ChildOpener, open);
+        QFETCH(bool, byToolbar);
+        QMdiSubWindow* members = maximisedMembers();
+        QWidget* child = open();
+        QMdiSubWindow* sub = frameOf(child);
+        QVERIFY(sub);
+        const QRect place = sub->geometry();
+        const QSize own = child->size();
+
+        // The user goes back to the table window and closes it.
+        m_area->setActiveSubWindow(members);
+        QVERIFY(members->isMaximized());
+        QPointer<QMdiSubWindow> gone = members;
+        if (byToolbar)
+            dynamic_cast<RecordCommands*>(members->widget())->CloseRec();
+        else
+            members->close(); // what its close box does
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+
+        QCOMPARE(m_area->activeSubWindow(), sub);
+        verifyOwnFrame(sub);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(sub->geometry(), place);
+        QCOMPARE(child->size(), own);
+
+        // Nor later, when another table window opens maximised and closes again.
+        maximisedMembers()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_area->activeSubWindow(), sub);
+        verifyOwnFrame(sub);
+        QCOMPARE(sub->geometry(), place);
+    }
+
+    // Closing a window brings back the one the user came from, not the first one opened.
+    void closingAWindowGoesBackToTheOneBefore_data()
+    {
+        QTest::addColumn<ChildOpener>("open");
+        QTest::addColumn<bool>("maximised");
+        for (const auto& [name, open] : fixedWindows()) {
+            if (qstrcmp(name, "booking receipt") != 0 && qstrcmp(name, "computer properties") != 0)
+                continue;
+            QTest::addRow("%s", name) << open << false;
+            QTest::addRow("%s, maximised behind", name) << open << true;
+        }
+    }
+    void closingAWindowGoesBackToTheOneBefore()
+    {
+        QFETCH(ChildOpener, open);
+        QFETCH(bool, maximised);
+        auto* members = new frmMember;
+        ShowChildWindow(members);
+        auto* bookings = new frmBook;
+        ShowChildWindow(bookings);
+        if (maximised)
+            frameOf(bookings)->showMaximized();
+        QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
+
+        QWidget* preview = open();
+        QCOMPARE(m_area->activeSubWindow(), frameOf(preview));
+        CloseChildWindow(preview);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
+        QCOMPARE(frameOf(bookings)->isMaximized(), maximised);
+        QVERIFY(!frameOf(members)->isMaximized());
     }
 
     // A window that can take the area's size still opens maximised, as the area does it.
