@@ -186,6 +186,19 @@ void ShowFindRec()
         g_parts.window->activateWindow(); // the focus goes back to the main window
 }
 
+void HideFindRec()
+{
+    QWidget* pane = g_parts.leftPane;
+    if (!pane)
+        return;
+    QMdiSubWindow* sub = g_parts.mdiArea ? g_parts.mdiArea->currentSubWindow() : nullptr;
+    if (sub && sub->widget() && pane->isAncestorOf(QApplication::focusWidget())) {
+        QWidget* back = sub->widget()->focusWidget();
+        (back ? back : sub->widget())->setFocus(Qt::OtherFocusReason);
+    }
+    pane->hide();
+}
+
 void EnableToolbarButtons(QToolBar* toolbar, int first, int last, bool enabled)
 {
     const QList<QAction*> b = buttons(toolbar);

@@ -7,14 +7,17 @@
 #include "bookings/ui/frmPrintBRcpt.h"
 #include "bookings/ui/frmPrintMCard.h"
 #include "operators/ui/frmPrintOCard.h"
+#include "reporting/ui/frmFindRec.h"
 #include "server/StationProperties.h"
 #include "server/ui/frmComProp.h"
 #include "windows/MainServices.h"
 #include "windows/RecordCommands.h"
 
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QtTest>
 #include <functional>
 
@@ -60,6 +63,7 @@ class TestFixedChildren : public QObject
     std::unique_ptr<ScriptedPrompter> m_prompts;
     std::unique_ptr<QMainWindow> m_main;
     QMdiArea* m_area = nullptr;
+    QWidget* m_leftPane = nullptr;
 
     // The table window a café keeps open all day, maximised.
     QMdiSubWindow* maximisedMembers()
@@ -127,23 +131,36 @@ class TestFixedChildren : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { SetUpApplication(); }
+    void initTestCase()
+    {
+        SetUpApplication();
+        frmFindRec::Install();
+    }
     void init()
     {
         m_fx = std::make_unique<TestDatabase>();
         m_prompts = std::make_unique<ScriptedPrompter>();
-        // The main window's parts as it registers them: an area that scrolls what is outside.
+        // The main window's parts as it registers them: an area that scrolls what is outside,
+        // the search pane's place beside it, hidden until a Find.
         m_main = std::make_unique<QMainWindow>();
+        auto* central = new QWidget;
+        auto* row = new QHBoxLayout(central);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_leftPane = new QWidget;
+        m_leftPane->hide();
         m_area = new QMdiArea;
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_main->setCentralWidget(m_area);
+        row->addWidget(m_leftPane);
+        row->addWidget(m_area, 1);
+        m_main->setCentralWidget(central);
         m_main->resize(1100, 800);
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         MainWindowParts parts;
         parts.window = m_main.get();
         parts.mdiArea = m_area;
+        parts.leftPane = m_leftPane;
         RegisterMainWindow(parts);
     }
     void cleanup()
@@ -279,6 +296,96 @@ private Q_SLOTS:
         QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
         QCOMPARE(frameOf(bookings)->isMaximized(), maximised);
         QVERIFY(!frameOf(members)->isMaximized());
+    }
+
+    // The search pane closes: the window it searched stays at the front, not the first one
+    // in the main window's focus order.
+    void closingTheSearchPaneKeepsTheWindowItSearched_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void closingTheSearchPaneKeepsTheWindowItSearched()
+    {
+        QFETCH(bool, maximised);
+        auto* members = new frmMember;
+        ShowChildWindow(members);
+        auto* bookings = new frmBook;
+        ShowChildWindow(bookings);
+        if (maximised)
+            frameOf(bookings)->showMaximized();
+        QApplication::setActiveWindow(m_main.get());
+        bookings->FindRec();
+        QPointer<frmFindRec> pane = frmFindRec::instance();
+        QVERIFY(pane);
+        QVERIFY(m_leftPane->isVisible());
+        auto* criteria = pane->findChild<QWidget*>(QStringLiteral("Text1"));
+        QVERIFY(criteria);
+        criteria->setFocus();
+        QVERIFY(m_leftPane->isAncestorOf(QApplication::focusWidget()));
+
+        pane->cmdClose_Click();
+        QVERIFY(!m_leftPane->isVisible());
+        QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
+        QVERIFY(bookings->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(frameOf(bookings)->isMaximized(), maximised);
+        delete pane;
+    }
+
+    // The main window at its normal size grows for a receipt larger than the area: the
+    // receipt is then wholly in sight, no scroll bar over it, whatever else is open.
+    void aReceiptLargerThanTheAreaIsWhollyInSight_data()
+    {
+        QTest::addColumn<QSize>("mainSize");
+        QTest::addColumn<QSize>("behind"); // a table window's size; empty: none
+        QTest::addColumn<bool>("maximisedBehind");
+        QTest::newRow("nothing else open") << QSize(300, 200) << QSize() << false;
+        QTest::newRow("a window wider than the area")
+            << QSize(300, 200) << QSize(900, 150) << false;
+        QTest::newRow("a window taller than the area")
+            << QSize(300, 200) << QSize(200, 700) << false;
+        QTest::newRow("a window larger than the area")
+            << QSize(300, 200) << QSize(900, 700) << false;
+        QTest::newRow("a maximised window") << QSize(300, 200) << QSize(200, 150) << true;
+        QTest::newRow("a window as wide, shorter") << QSize(700, 200) << QSize(680, 150) << false;
+    }
+    void aReceiptLargerThanTheAreaIsWhollyInSight()
+    {
+        QFETCH(QSize, mainSize);
+        QFETCH(QSize, behind);
+        QFETCH(bool, maximisedBehind);
+        if (behind.isValid()) {
+            auto* table = new SizeableWindow(behind);
+            ShowChildWindow(table);
+            if (maximisedBehind)
+                frameOf(table)->showMaximized();
+        }
+        // The user makes the main window small again.
+        m_main->resize(mainSize);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        BookingReceiptRequest r;
+        r.BookNum = 31;
+        auto* receipt = new frmPrintBRcpt(r);
+        ShowChildWindow(receipt);
+        QMdiSubWindow* sub = frameOf(receipt);
+        QVERIFY(sub);
+        // The main window's layout and the area's scroll bars follow.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+
+        const QRect area = m_area->viewport()->rect();
+        QVERIFY2(area.contains(sub->geometry()), qPrintable(placeIn(sub, area)));
+        for (QScrollBar* bar : {m_area->horizontalScrollBar(), m_area->verticalScrollBar()}) {
+            if (!bar->isVisible())
+                continue;
+            const QRect covered(bar->mapTo(m_area, QPoint(0, 0)), bar->size());
+            const QRect shown(sub->mapTo(m_area, QPoint(0, 0)), sub->size());
+            QVERIFY2(!covered.intersects(shown), qPrintable(placeIn(sub, area)));
+        }
     }
 
     // A window that can take the area's size still opens maximised, as the area does it.
