@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -38,20 +39,57 @@ const MainWindowParts& MainWindow()
 }
 
 namespace {
-// The main window grows, within the screen, so that a new child of that full size fits whole;
-// a window still larger than the area opens at its top-left corner. The area's size after.
+// The viewport the area leaves at this size (its room without scroll bars) once a new window
+// comes to the front beside the others: the scroll bars it then shows for windows that stick
+// out are taken off, as the area decides them. A maximised window takes the viewport's size,
+// or its own least size where that is larger.
+QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
+{
+    QRect others;
+    for (QMdiSubWindow* w : mdi->subWindowList()) {
+        if (w == sub || !w->isVisible())
+            continue;
+        others |= w->isMaximized() ? QRect(QPoint(0, 0), room.expandedTo(w->minimumSizeHint()))
+                                   : w->geometry();
+    }
+    if (others.isNull())
+        return room;
+    auto outside = [&others](const QSize& size, Qt::Orientation o) {
+        return o == Qt::Horizontal ? others.left() < 0 || others.right() >= size.width()
+                                   : others.top() < 0 || others.bottom() >= size.height();
+    };
+    const bool canH = mdi->horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const bool canV = mdi->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const int barH = mdi->horizontalScrollBar()->sizeHint().height();
+    const int barW = mdi->verticalScrollBar()->sizeHint().width();
+    bool h = canH && outside(room, Qt::Horizontal);
+    bool v = canV && outside(room, Qt::Vertical);
+    if (h && !v)
+        v = canV && outside(room - QSize(0, barH), Qt::Vertical);
+    if (v && !h)
+        h = canH && outside(room - QSize(barW, 0), Qt::Horizontal);
+    return room - QSize(v ? barW : 0, h ? barH : 0);
+}
+
+// The main window grows, within the screen, so that a new child of that full size fits whole
+// beside the area's scroll bars; a window still larger than the area opens at its top-left
+// corner. The area's viewport after.
 QSize growToFit(QMdiSubWindow* sub, const QSize& full)
 {
     QWidget* top = g_parts.window;
-    QWidget* area = g_parts.mdiArea ? g_parts.mdiArea->viewport() : nullptr;
-    if (!area)
+    QMdiArea* mdi = g_parts.mdiArea;
+    if (!mdi)
         return {};
+    const QSize room = mdi->maximumViewportSize();
+    const QSize viewport = viewportFor(mdi, sub, room);
     if (!top || top->isMaximized() || top->isFullScreen())
-        return area->size();
-    const int moreW = full.width() - area->width();
-    const int moreH = full.height() - area->height();
+        return viewport;
+    const int moreW = full.width() - viewport.width();
+    const int moreH = full.height() - viewport.height();
     if (moreW <= 0 && moreH <= 0)
-        return area->size();
+        return viewport;
+    // The bars stay as long as the windows that call for them still stick out; growing only
+    // ever takes bars away.
     QRect frame = top->geometry();
     frame.setWidth(frame.width() + std::max(0, moreW));
     frame.setHeight(frame.height() + std::max(0, moreH));
@@ -65,11 +103,11 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
             std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
     }
     // The area grows by what the main window grew; its layout follows only later.
-    const QSize areaAfter = area->size() + (frame.size() - top->geometry().size());
+    const QSize after = viewportFor(mdi, sub, room + (frame.size() - top->geometry().size()));
     top->setGeometry(frame);
     sub->move(0, 0);
-    sub->resize(full.boundedTo(areaAfter));
-    return areaAfter;
+    sub->resize(full.boundedTo(after));
+    return after;
 }
 
 // A window whose size is its own: it cannot be resized, so it cannot fill the area either.

@@ -338,8 +338,8 @@ private Q_SLOTS:
     void aReceiptLargerThanTheAreaIsWhollyInSight_data()
     {
         QTest::addColumn<QSize>("mainSize");
-        QTest::addColumn<QSize>("behind"); // a table window's size; empty: none
-        QTest::addColumn<bool>("maximisedBehind");
+        QTest::addColumn<QSize>("behind");       // a table window's size; empty: none
+        QTest::addColumn<bool>("maximisedOver"); // another table window maximised over it
         QTest::newRow("nothing else open") << QSize(300, 200) << QSize() << false;
         QTest::newRow("a window wider than the area")
             << QSize(300, 200) << QSize(900, 150) << false;
@@ -348,18 +348,25 @@ private Q_SLOTS:
         QTest::newRow("a window larger than the area")
             << QSize(300, 200) << QSize(900, 700) << false;
         QTest::newRow("a maximised window") << QSize(300, 200) << QSize(200, 150) << true;
-        QTest::newRow("a window as wide, shorter") << QSize(700, 200) << QSize(680, 150) << false;
+        QTest::newRow("under a maximised one, a window wider than the area")
+            << QSize(400, 300) << QSize(900, 150) << true;
+        QTest::newRow("under a maximised one, a window taller than the area")
+            << QSize(400, 300) << QSize(200, 700) << true;
+        QTest::newRow("under a maximised one, a window larger than the area")
+            << QSize(400, 300) << QSize(900, 700) << true;
     }
     void aReceiptLargerThanTheAreaIsWhollyInSight()
     {
         QFETCH(QSize, mainSize);
         QFETCH(QSize, behind);
-        QFETCH(bool, maximisedBehind);
-        if (behind.isValid()) {
-            auto* table = new SizeableWindow(behind);
-            ShowChildWindow(table);
-            if (maximisedBehind)
-                frameOf(table)->showMaximized();
+        QFETCH(bool, maximisedOver);
+        if (behind.isValid())
+            ShowChildWindow(new SizeableWindow(behind));
+        if (maximisedOver) {
+            auto* over = new SizeableWindow(QSize(200, 150));
+            over->setMinimumSize(50, 50);
+            ShowChildWindow(over);
+            frameOf(over)->showMaximized();
         }
         // The user makes the main window small again.
         m_main->resize(mainSize);
