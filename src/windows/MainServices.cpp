@@ -42,9 +42,12 @@ namespace {
 // The viewport the area leaves at this size (its room without scroll bars) once a new window
 // comes to the front beside the others: the scroll bars it then shows for windows that stick
 // out are taken off, as the area decides them. A maximised window takes the viewport's size,
-// or its own least size where that is larger.
+// or its own least size where that is larger; the area counts no other window while the one
+// in front is maximised.
 QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
 {
+    if (sub->isMaximized())
+        return room;
     QRect others;
     for (QMdiSubWindow* w : mdi->subWindowList()) {
         if (w == sub || !w->isVisible())

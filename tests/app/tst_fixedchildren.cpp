@@ -75,6 +75,18 @@ class TestFixedChildren : public QObject
         return sub;
     }
 
+    // Members opened first, then Bookings, the window in use, maximised or not: their frames.
+    std::pair<QMdiSubWindow*, QMdiSubWindow*> membersThenBookings(bool maximised)
+    {
+        auto* members = new frmMember;
+        ShowChildWindow(members);
+        auto* bookings = new frmBook;
+        ShowChildWindow(bookings);
+        if (maximised)
+            frameOf(bookings)->showMaximized();
+        return {frameOf(members), frameOf(bookings)};
+    }
+
     // The windows of fixed size: the four previews and Computer Properties.
     static QList<std::pair<const char*, ChildOpener>> fixedWindows()
     {
@@ -270,8 +282,6 @@ private Q_SLOTS:
         QTest::addColumn<ChildOpener>("open");
         QTest::addColumn<bool>("maximised");
         for (const auto& [name, open] : fixedWindows()) {
-            if (qstrcmp(name, "booking receipt") != 0 && qstrcmp(name, "computer properties") != 0)
-                continue;
             QTest::addRow("%s", name) << open << false;
             QTest::addRow("%s, maximised behind", name) << open << true;
         }
@@ -280,22 +290,17 @@ private Q_SLOTS:
     {
         QFETCH(ChildOpener, open);
         QFETCH(bool, maximised);
-        auto* members = new frmMember;
-        ShowChildWindow(members);
-        auto* bookings = new frmBook;
-        ShowChildWindow(bookings);
-        if (maximised)
-            frameOf(bookings)->showMaximized();
-        QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
+        const auto [members, bookings] = membersThenBookings(maximised);
+        QCOMPARE(m_area->activeSubWindow(), bookings);
 
         QWidget* preview = open();
         QCOMPARE(m_area->activeSubWindow(), frameOf(preview));
         CloseChildWindow(preview);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
-        QCOMPARE(frameOf(bookings)->isMaximized(), maximised);
-        QVERIFY(!frameOf(members)->isMaximized());
+        QCOMPARE(m_area->activeSubWindow(), bookings);
+        QCOMPARE(bookings->isMaximized(), maximised);
+        QVERIFY(!members->isMaximized());
     }
 
     // The search pane closes: the window it searched stays at the front, not the first one
@@ -309,14 +314,9 @@ private Q_SLOTS:
     void closingTheSearchPaneKeepsTheWindowItSearched()
     {
         QFETCH(bool, maximised);
-        auto* members = new frmMember;
-        ShowChildWindow(members);
-        auto* bookings = new frmBook;
-        ShowChildWindow(bookings);
-        if (maximised)
-            frameOf(bookings)->showMaximized();
+        const auto [members, bookings] = membersThenBookings(maximised);
         QApplication::setActiveWindow(m_main.get());
-        bookings->FindRec();
+        dynamic_cast<RecordCommands*>(bookings->widget())->FindRec();
         QPointer<frmFindRec> pane = frmFindRec::instance();
         QVERIFY(pane);
         QVERIFY(m_leftPane->isVisible());
@@ -327,9 +327,9 @@ private Q_SLOTS:
 
         pane->cmdClose_Click();
         QVERIFY(!m_leftPane->isVisible());
-        QCOMPARE(m_area->activeSubWindow(), frameOf(bookings));
+        QCOMPARE(m_area->activeSubWindow(), bookings);
         QVERIFY(bookings->isAncestorOf(QApplication::focusWidget()));
-        QCOMPARE(frameOf(bookings)->isMaximized(), maximised);
+        QCOMPARE(bookings->isMaximized(), maximised);
         delete pane;
     }
 
