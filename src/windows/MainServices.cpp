@@ -1,5 +1,7 @@
 #include "windows/MainServices.h"
 
+#include "windows/FixedSubWindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLayout>
@@ -8,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -25,6 +28,10 @@ QList<QAction*> buttons(QToolBar* toolbar)
 void RegisterMainWindow(const MainWindowParts& parts)
 {
     g_parts = parts;
+    // A window that closes gives the front back to the one used before it, as on a desktop,
+    // not to the first one opened.
+    if (parts.mdiArea)
+        parts.mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 }
 const MainWindowParts& MainWindow()
 {
@@ -32,20 +39,60 @@ const MainWindowParts& MainWindow()
 }
 
 namespace {
-// The main window grows, within the screen, so that a new child of that full size fits whole;
-// a window still larger than the area opens at its top-left corner. The area's size after.
+// The viewport the area leaves at this size (its room without scroll bars) once a new window
+// comes to the front beside the others: the scroll bars it then shows for windows that stick
+// out are taken off, as the area decides them. A maximised window takes the viewport's size,
+// or its own least size where that is larger; the area counts no other window while the one
+// in front is maximised.
+QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
+{
+    if (sub->isMaximized())
+        return room;
+    QRect others;
+    for (QMdiSubWindow* w : mdi->subWindowList()) {
+        if (w == sub || !w->isVisible())
+            continue;
+        others |= w->isMaximized() ? QRect(QPoint(0, 0), room.expandedTo(w->minimumSizeHint()))
+                                   : w->geometry();
+    }
+    if (others.isNull())
+        return room;
+    auto outside = [&others](const QSize& size, Qt::Orientation o) {
+        return o == Qt::Horizontal ? others.left() < 0 || others.right() >= size.width()
+                                   : others.top() < 0 || others.bottom() >= size.height();
+    };
+    const bool canH = mdi->horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const bool canV = mdi->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const int barH = mdi->horizontalScrollBar()->sizeHint().height();
+    const int barW = mdi->verticalScrollBar()->sizeHint().width();
+    bool h = canH && outside(room, Qt::Horizontal);
+    bool v = canV && outside(room, Qt::Vertical);
+    if (h && !v)
+        v = canV && outside(room - QSize(0, barH), Qt::Vertical);
+    if (v && !h)
+        h = canH && outside(room - QSize(barW, 0), Qt::Horizontal);
+    return room - QSize(v ? barW : 0, h ? barH : 0);
+}
+
+// The main window grows, within the screen, so that a new child of that full size fits whole
+// beside the area's scroll bars; a window still larger than the area opens at its top-left
+// corner. The area's viewport after.
 QSize growToFit(QMdiSubWindow* sub, const QSize& full)
 {
     QWidget* top = g_parts.window;
-    QWidget* area = g_parts.mdiArea ? g_parts.mdiArea->viewport() : nullptr;
-    if (!area)
+    QMdiArea* mdi = g_parts.mdiArea;
+    if (!mdi)
         return {};
+    const QSize room = mdi->maximumViewportSize();
+    const QSize viewport = viewportFor(mdi, sub, room);
     if (!top || top->isMaximized() || top->isFullScreen())
-        return area->size();
-    const int moreW = full.width() - area->width();
-    const int moreH = full.height() - area->height();
+        return viewport;
+    const int moreW = full.width() - viewport.width();
+    const int moreH = full.height() - viewport.height();
     if (moreW <= 0 && moreH <= 0)
-        return area->size();
+        return viewport;
+    // The bars stay as long as the windows that call for them still stick out; growing only
+    // ever takes bars away.
     QRect frame = top->geometry();
     frame.setWidth(frame.width() + std::max(0, moreW));
     frame.setHeight(frame.height() + std::max(0, moreH));
@@ -59,11 +106,11 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
             std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
     }
     // The area grows by what the main window grew; its layout follows only later.
-    const QSize areaAfter = area->size() + (frame.size() - top->geometry().size());
+    const QSize after = viewportFor(mdi, sub, room + (frame.size() - top->geometry().size()));
     top->setGeometry(frame);
     sub->move(0, 0);
-    sub->resize(full.boundedTo(areaAfter));
-    return areaAfter;
+    sub->resize(full.boundedTo(after));
+    return after;
 }
 
 // A window whose size is its own: it cannot be resized, so it cannot fill the area either.
@@ -74,14 +121,6 @@ bool hasFixedSize(const QWidget* child)
     if (child->layout() && child->layout()->sizeConstraint() == QLayout::SetFixedSize)
         return true;
     return child->minimumSize() == child->maximumSize();
-}
-
-// The frame of such a window: its title bar with the close box only, and no resizing.
-void keepFixedFrame(QMdiSubWindow* sub)
-{
-    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint);
 }
 } // namespace
 
@@ -117,15 +156,13 @@ void ShowChildWindow(QWidget* child)
         const QSize wanted =
             child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
         const bool fixed = hasFixedSize(child);
-        auto* sub = new QMdiSubWindow;
+        QMdiSubWindow* sub = fixed ? new FixedSubWindow : new QMdiSubWindow;
         sub->setWidget(child);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(child->windowIcon());
-        if (fixed)
-            keepFixedFrame(sub);
-        // The area maximises a window that comes to the front after a maximised one. A window
-        // of fixed size would then be drawn without its frame at the area's corner, so it comes
-        // up in its frame and the maximised window stays so behind it; a sizeable window keeps
+        // The area maximises a window that comes to the front after a maximised one, and
+        // restores the maximised one. A window of fixed size is never maximised, so when it
+        // comes to the front the maximised window stays so behind it; a sizeable window keeps
         // the area's rule. Connected before the area's own handling of the activation.
         QObject::connect(sub, &QMdiSubWindow::aboutToActivate, area, [area, fixed] {
             area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, fixed);
@@ -188,6 +225,19 @@ void ShowFindRec()
     g_findPane->show();
     if (g_parts.window)
         g_parts.window->activateWindow(); // the focus goes back to the main window
+}
+
+void HideFindRec()
+{
+    QWidget* pane = g_parts.leftPane;
+    if (!pane)
+        return;
+    QMdiSubWindow* sub = g_parts.mdiArea ? g_parts.mdiArea->currentSubWindow() : nullptr;
+    if (sub && sub->widget() && pane->isAncestorOf(QApplication::focusWidget())) {
+        QWidget* back = sub->widget()->focusWidget();
+        (back ? back : sub->widget())->setFocus(Qt::OtherFocusReason);
+    }
+    pane->hide();
 }
 
 void EnableToolbarButtons(QToolBar* toolbar, int first, int last, bool enabled)

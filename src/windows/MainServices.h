@@ -39,6 +39,9 @@ QList<QWidget*> ChildWindows();
 // The search area registers the pane's widget; the main window docks it.
 void SetFindPane(QWidget* pane);
 void ShowFindRec();
+// Takes the left pane out of sight. The focus goes back to the active child window, not to
+// the window that comes next in the main window's focus order, which would come forward.
+void HideFindRec();
 
 // The main toolbar's buttons first..last (1-based; separators are never touched) switched
 // on or off; out-of-range bounds become 1 and the count.

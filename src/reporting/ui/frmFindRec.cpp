@@ -396,8 +396,7 @@ void frmFindRec::closeEvent(QCloseEvent* event)
 {
     Unload();
     // The table windows stop re-targeting a pane that is not shown.
-    if (QWidget* pane = MainWindow().leftPane)
-        pane->hide();
+    HideFindRec();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     event->accept();
