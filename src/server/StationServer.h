@@ -238,6 +238,7 @@ private:
     {
         queueReply(index, action, msg, needs);
     }
+    void replyTime(int index) override;
     void sessionChanging(int index) override;
     void checkSupervisor(int index, const QString& name, const QString& password) override;
     void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
@@ -259,7 +260,7 @@ private:
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.
-    QString presentStatus(const QString& ip) const;
+    QString presentStatus(const QString& ip) const override;
     // A batch whose commit failed: the logins and logouts in it are taken back.
     void undoBatch(quint64 batch);
     // After such an end is on its way: the station's status and its connections as the
@@ -288,6 +289,8 @@ private:
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
     QString m_listenError;
+    // Between start() and stop().
+    bool m_started = false;
     StationConnections m_connections;
     QTimer m_timer;
     QTimer m_listenRetry;

@@ -14,9 +14,10 @@
 class OutsideWriteLock
 {
 public:
-    explicit OutsideWriteLock(const QString& file)
+    // With `letGoAfterMs`, it lets go by itself after that long if not told before.
+    explicit OutsideWriteLock(const QString& file, int letGoAfterMs = -1)
     {
-        m_thread = std::thread([this, file] {
+        m_thread = std::thread([this, file, letGoAfterMs] {
             try {
                 Connection c(file, DatabaseKey());
                 // The counter may hold it for a moment.
@@ -31,7 +32,11 @@ public:
                 }
                 m_isHeld = true;
                 m_held.release();
-                m_letGo.acquire();
+                if (letGoAfterMs < 0)
+                    m_letGo.acquire();
+                else
+                    m_letGo.tryAcquire(1, letGoAfterMs);
+                m_goes = true;
                 c.exec(QStringLiteral("COMMIT"));
             } catch (const DbError&) {
                 if (!m_isHeld)
@@ -41,6 +46,9 @@ public:
         m_held.acquire();
     }
     bool held() const { return m_isHeld; }
+    // It is letting go, or has let go: what happened before this read false happened under
+    // the lock.
+    bool goes() const { return m_goes; }
     ~OutsideWriteLock() { release(); }
     void release()
     {
@@ -53,6 +61,7 @@ public:
 private:
     std::thread m_thread;
     std::atomic<bool> m_isHeld{false};
+    std::atomic<bool> m_goes{false};
     QSemaphore m_held;
     QSemaphore m_letGo;
 };
