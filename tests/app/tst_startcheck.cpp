@@ -410,6 +410,17 @@ private Q_SLOTS:
         QVERIFY(GetRegText(kRegDatabase, QStringLiteral("CleanEnd"), QString()).isEmpty());
     }
 
+    // A file whose money was rounded at an earlier start is only looked at: another program's
+    // write lock does not hold the start up.
+    void roundedFileNotHeldUpByAnotherProgram()
+    {
+        RoundStoredMoney(m_fx->db());
+        ForeignWriteLock lock(m_fx->file(), 4000);
+        QVERIFY(lock.held());
+        RoundStoredMoney(m_fx->db());
+        QVERIFY2(!lock.goes(), "the start waited for the other program's lock");
+    }
+
     // The start-up takes a file as it was left without reading it, and forgets the record
     // once it works on the file.
     void startupForgetsTheRecordItWorksOn()
