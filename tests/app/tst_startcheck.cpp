@@ -2,6 +2,7 @@
 // folder that cannot be written) before anything works on it: the user is told why and
 // how to restore the backup, the file stays as it was, and the program stops. A settings
 // file that cannot be read is kept beside the new one.
+#include "../server/OutsideWriteLock.h"
 #include "FullDiskVfs.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -22,17 +23,14 @@
 #include "server/ui/frmServer.h"
 
 #include <QCryptographicHash>
-#include <QSemaphore>
 #include <QtTest>
 
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sqlcipher/sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -82,50 +80,6 @@ bool setImmutable(const QString& file, bool on)
     ::close(fd);
     return ok;
 }
-
-// Another program's write lock on the file: a handle of the engine's own, not one of the
-// program's connections, on a thread of its own, holding BEGIN IMMEDIATE until it lets go by
-// itself after `letGoAfterMs`.
-class ForeignWriteLock
-{
-public:
-    ForeignWriteLock(const QString& file, int letGoAfterMs)
-    {
-        m_thread = std::thread([this, file, letGoAfterMs] {
-            sqlite3* db = nullptr;
-            const QByteArray key = DatabaseKey();
-            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                                nullptr) == SQLITE_OK &&
-                sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
-                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                m_held = true;
-                m_ready.release();
-                m_letGo.tryAcquire(1, letGoAfterMs);
-                m_goes = true;
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            } else {
-                m_ready.release();
-            }
-            sqlite3_close(db);
-        });
-        m_ready.acquire();
-    }
-    ~ForeignWriteLock()
-    {
-        m_letGo.release();
-        m_thread.join();
-    }
-    bool held() const { return m_held; }
-    // It is letting go, or has let go.
-    bool goes() const { return m_goes; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_held{false};
-    std::atomic<bool> m_goes{false};
-    QSemaphore m_ready;
-    QSemaphore m_letGo;
-};
 
 // Records what the splash looked like whenever the user was told something.
 class SplashWatchingPrompter : public ScriptedPrompter
@@ -403,7 +357,7 @@ private Q_SLOTS:
     {
         m_fx->closeDb();
         SharedConnection().execute(QStringLiteral("UPDATE Options SET CurSym = 'RM'"));
-        ForeignWriteLock lock(m_fx->file(), 4000);
+        OutsideWriteLock lock(m_fx->file(), 4000);
         QVERIFY(lock.held());
         QVERIFY(!RecordCleanEnd());
         QVERIFY2(!lock.goes(), "the end waited for the other program's lock");
@@ -415,7 +369,7 @@ private Q_SLOTS:
     void roundedFileNotHeldUpByAnotherProgram()
     {
         RoundStoredMoney(m_fx->db());
-        ForeignWriteLock lock(m_fx->file(), 4000);
+        OutsideWriteLock lock(m_fx->file(), 4000);
         QVERIFY(lock.held());
         RoundStoredMoney(m_fx->db());
         QVERIFY2(!lock.goes(), "the start waited for the other program's lock");

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DbError.h"
 
+#include <QFile>
 #include <QSemaphore>
 #include <QString>
 #include <atomic>
+#include <sqlcipher/sqlite3.h>
 #include <thread>
 
-// Another program's writer: a connection of its own on a thread of its own, holding the
-// file's write lock from BEGIN IMMEDIATE until it is let go.
+// Another program's writer: a handle of the engine's own (not one of the program's
+// connections) on a thread of its own, holding the file's write lock from BEGIN IMMEDIATE
+// until it is let go.
 class OutsideWriteLock
 {
 public:
@@ -18,18 +19,14 @@ public:
     explicit OutsideWriteLock(const QString& file, int letGoAfterMs = -1)
     {
         m_thread = std::thread([this, file, letGoAfterMs] {
-            try {
-                Connection c(file, DatabaseKey());
-                // The counter may hold it for a moment.
-                for (int tries = 0;; ++tries) {
-                    try {
-                        c.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                        break;
-                    } catch (const DbError&) {
-                        if (tries >= 5)
-                            throw;
-                    }
-                }
+            sqlite3* db = nullptr;
+            const QByteArray key = DatabaseKey();
+            // The counter may hold it for a moment.
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK &&
+                sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
+                sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
                 m_isHeld = true;
                 m_held.release();
                 if (letGoAfterMs < 0)
@@ -37,11 +34,11 @@ public:
                 else
                     m_letGo.tryAcquire(1, letGoAfterMs);
                 m_goes = true;
-                c.exec(QStringLiteral("COMMIT"));
-            } catch (const DbError&) {
-                if (!m_isHeld)
-                    m_held.release();
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            } else {
+                m_held.release();
             }
+            sqlite3_close(db);
         });
         m_held.acquire();
     }

@@ -7,6 +7,7 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
