@@ -51,11 +51,13 @@ public:
     // Starts listening on the port; false (with the reason in the information log and in
     // listenError()) when it cannot, and it then tries again every few seconds. Every
     // station is "Disconnect" until it connects. Session ends that an earlier run could not
-    // write into this file are made first, each at its own time.
+    // write into this file are made first, each at its own time. It waits for no lock: while
+    // another program holds the file, these writes wait as held work.
     bool start(int port);
     // Stops the timer and closes every connection; no session is ended, no status changed.
     // The database work already done for frames is committed first, and the session ends
-    // still waiting get a last try; those left are kept for the next start (and logged).
+    // still waiting get a last try; those left are kept for the next start (and logged). It
+    // waits for no lock; a stop after a stop does nothing.
     void stop();
     // Lets every station go and stops listening (the database work of the frames so far
     // committed first), for a restore of the database; resume() listens again on the same
