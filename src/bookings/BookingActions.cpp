@@ -63,7 +63,10 @@ BookingActionResult TransactionRecovery(StationControl& stations, const BookingR
                         .arg(comNo);
         return r;
     }
-    stations.setComStatus(*address, QStringLiteral("Free"));
+    // Ended at the counter, the station is free while it stays connected; one that has gone
+    // is not shown free.
+    stations.setComStatus(*address, stations.isConnected(*address) ? QStringLiteral("Free")
+                                                                   : QStringLiteral("Disconnect"));
     r.done = true;
     return r;
 }

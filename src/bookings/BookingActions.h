@@ -18,8 +18,8 @@ struct BookingActionResult
 // Sends LOCK to the station of a running session, so that it logs out and is charged.
 BookingActionResult TransactionDone(StationControl& stations, const BookingRow& row);
 // Ends and charges at the counter the session of a station that can no longer report,
-// and marks the station "Free" once the session was really ended. startDay is the day
-// the session began.
+// and marks the station "Free" once the session was really ended ("Disconnect" when it has no
+// connection). startDay is the day the session began.
 BookingActionResult TransactionRecovery(StationControl& stations, const BookingRow& row,
                                         int startDay);
 

@@ -21,8 +21,9 @@ inline const QString kOfflineSessionsSql = QStringLiteral(
     "WHERE BStart=0 AND Pay=0 ORDER BY BookNo,ComNo,MemNo,CustIC,BDate,BDur,BStart,OLog");
 
 // Ends and charges the running session of a booking at the counter, as the booking
-// window's recovery does, without a word to the station; its station is marked "Free"
-// only when the session was really ended. The row is read as stored now.
+// window's recovery does, without a word to the station; its station is marked "Free" (or
+// "Disconnect" when it has no connection) only when the session was really ended. The row
+// is read as stored now.
 struct ForcedDone
 {
     bool ended = false;

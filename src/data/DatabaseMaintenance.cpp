@@ -420,6 +420,10 @@ qint64 moneyRowsToRound(Connection& db)
 
 void RoundStoredMoney(Connection& db)
 {
+    // A file rounded before is only looked at: its start does not wait for another program
+    // that holds the write lock.
+    if (db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong() & kMoneyInCents)
+        return;
     Transaction t(db);
     const qint64 version = db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
     if (version & kMoneyInCents)

@@ -215,7 +215,9 @@ bool RecordCleanEnd()
         {
             Connection& db = SharedConnection();
             // Everything in the journal into the file, so that closing writes nothing more.
-            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // Without waiting: while another program holds the file the end is not held up
+            // for it; the state is then not recorded, and the next start checks the file.
+            db.execWithoutWaiting(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             digest = db.headerDigest();
         }
         CloseSharedConnection();

@@ -5,7 +5,6 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
-#include "platform/Clock.h"
 #include "server/RunningBooking.h"
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
@@ -95,11 +94,16 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         bool ok = false;
         QString reply = msg;
         if (allowed) {
+            const QString running = RunningSessionKey(ip);
             endRunningSessions(i, user);
             CloseOpenSessions(ip);
             QString key = m_server.connection(i).sessionKey;
             ok = LoginStation(ip, i, reply, key, &m_server);
             m_server.connection(i).sessionKey = key;
+            // Refused after it ended the station's session, the station shows what is true
+            // now, not the "Occupied" of that session.
+            if (!ok && !running.isEmpty() && RunningSessionKey(ip) != running)
+                SetComStatus(ip, m_server.presentStatus(ip));
         }
         if (ok) {
             SetComStatus(ip, kStatusOccupied);
@@ -146,10 +150,7 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         const QString running = RunningSessionKey(ip);
         SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
         m_server.adoptRunningSession(i, running);
-        const QDateTime now = Clock::instance().now();
-        m_server.reply(i, QStringLiteral("DATETIME"),
-                       QString::number(ToDayNumber(now.date())) + QLatin1Char('%') +
-                           now.time().toString(QStringLiteral("HH:mm")));
+        m_server.replyTime(i);
     } else if (action == QLatin1String("USAGE")) {
         SetComStatus(ip, kStatusOccupied);
         QString reply = msg;

@@ -21,6 +21,9 @@ public:
         virtual StationConnection& connection(int index) = 0;
         virtual void reply(int index, const QString& action, const QString& msg,
                            StationConnection::Needs needs = StationConnection::Needs::Nothing) = 0;
+        // DATETIME's answer, which says the time it leaves (a frame held for the file's lock
+        // is answered later than it came).
+        virtual void replyTime(int index) = 0;
         // A LOGIN or LOGOUT starts on the connection: what it changes of the connection is
         // taken back when its write does not reach the file.
         virtual void sessionChanging(int index) = 0;
@@ -31,6 +34,9 @@ public:
         // The keys of the sessions the connection runs.
         virtual QStringList runs(int index) const = 0;
         virtual void adoptRunningSession(int index, const QString& runningKey) = 0;
+        // The station's status as it truly is: "Disconnect" without a connection, else
+        // whether a session runs there.
+        virtual QString presentStatus(const QString& ip) const = 0;
         virtual void checkSupervisor(int index, const QString& name, const QString& password) = 0;
         virtual void AddSessionLog(const QString& text) = 0;
     };

@@ -27,6 +27,8 @@ struct StationConnection
         // The place of the answers to a frame whose work waits for the tick: they leave in
         // the order the frames and the counter's commands came.
         quint64 heldFrame = 0;
+        // DATETIME's answer: its day and time are those of the moment it leaves.
+        bool timeAtSend = false;
     };
     QTcpSocket* socket = nullptr;
     quint64 serial = 0; // tells a later connection in the same slot apart

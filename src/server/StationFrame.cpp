@@ -1,5 +1,7 @@
 #include "server/StationFrame.h"
 
+#include "data/Codecs.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -124,6 +126,12 @@ std::optional<int> RoundedDay(const QString& text)
     if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
         return std::nullopt;
     return int(d);
+}
+
+QString DateTimeReply(const QDateTime& at)
+{
+    return QString::number(ToDayNumber(at.date())) + QLatin1Char('%') +
+           at.time().toString(QStringLiteral("HH:mm"));
 }
 
 QString MaskFrameForLog(const QString& frame, bool outbound)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -29,6 +30,8 @@ constexpr int kMaxFrameLength = 32766;
 void ParseMessage(const QString& frame, QString& action, QString& stationIP, QString& msg);
 // Up to four "%"-separated fields; the fourth keeps the rest of the text.
 void SplitFields(const QString& msg, QString& f1, QString& f2, QString& f3, QString& f4);
+// DATETIME's answer for a moment: its day number "%" the time of day "hh:mm" (24-hour).
+QString DateTimeReply(const QDateTime& at);
 // A dotted address as stations write it (at least 8 characters, three dots, runs 0..255).
 bool IsValidIP(const QString& text);
 

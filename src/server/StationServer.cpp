@@ -82,23 +82,33 @@ bool StationServer::start(int port)
     m_connections[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_connections[0].userName = m_connections[0].remoteIP;
     m_connections.setFilesLimit(RaiseOpenFilesLimit());
+    // The start-up's writes take the lock without waiting for it: while another program holds
+    // it they wait as held work, ahead of every station's, and the server listens meanwhile.
+    const TickBatch::OwnWork access(m_batch);
+    m_batch.open();
     // Nobody is connected yet, whatever the rows said when the program last ran.
-    SetAllComStatus(kStatusDisconnect);
+    hold({0, 0, QString(), Clock::instance().now(), QString(), {}, [] {
+              SetAllComStatus(kStatusDisconnect);
+          }});
     // Sessions keep their start day in the file. A file of an older program that did not get
     // the column at start-up (a backup restored since) gets it before any station logs in;
     // a file that has it is only looked at.
-    try {
-        AddSessionStartDay(SharedConnection());
-    } catch (const DbError& e) {
-        AddInfoLog(QStringLiteral("Database error [%1] while preparing the file for sessions")
-                       .arg(e.text()));
-    }
+    hold({0, 0, QString(), Clock::instance().now(), QString(), {}, [this] {
+              try {
+                  AddSessionStartDay(SharedConnection());
+              } catch (const DbError& e) {
+                  AddInfoLog(
+                      QStringLiteral("Database error [%1] while preparing the file for sessions")
+                          .arg(e.text()));
+              }
+          }});
     // Before any station is served: the ends an earlier run could not write.
     m_batch.loadWaiting();
     m_batch.endAgain();
     m_batch.commit();
     m_port = port;
     m_listenError.clear();
+    m_started = true;
     const bool listening = listenNow();
     m_timer.start();
     m_idleCheck.start();
@@ -166,6 +176,9 @@ bool StationServer::listenNow()
 
 void StationServer::stop()
 {
+    // Once for each start: the program's end asks for it from more than one place.
+    if (!std::exchange(m_started, false))
+        return;
     // A last try for the session ends not yet on the disk, and the work waiting for a tick.
     m_batch.endAgain();
     runHeld();
@@ -600,6 +613,12 @@ void StationServer::queueReply(int i, const QString& action, const QString& msg,
     queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
 }
 
+void StationServer::replyTime(int i)
+{
+    queueReply(i, QStringLiteral("DATETIME"), QString());
+    m_connections[i].queue.last().timeAtSend = true;
+}
+
 void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
 {
     const QString ip = m_connections[i].remoteIP;
@@ -996,8 +1015,8 @@ void StationServer::SendPending()
             continue;
         // One frame per connection and tick: a station reads each frame on its own.
         const Outbound& out = slot.queue.first();
-        const QString frame =
-            out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') + out.msg;
+        const QString frame = out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') +
+                              (out.timeAtSend ? DateTimeReply(Clock::instance().now()) : out.msg);
         if (slot.socket->write(frame.toLatin1()) < 0) {
             // The frame stays queued for the next tick.
             AddInfoLog(QStringLiteral("Socket error [") + slot.socket->errorString() +

@@ -51,11 +51,13 @@ public:
     // Starts listening on the port; false (with the reason in the information log and in
     // listenError()) when it cannot, and it then tries again every few seconds. Every
     // station is "Disconnect" until it connects. Session ends that an earlier run could not
-    // write into this file are made first, each at its own time.
+    // write into this file are made first, each at its own time. It waits for no lock: while
+    // another program holds the file, these writes wait as held work.
     bool start(int port);
     // Stops the timer and closes every connection; no session is ended, no status changed.
     // The database work already done for frames is committed first, and the session ends
-    // still waiting get a last try; those left are kept for the next start (and logged).
+    // still waiting get a last try; those left are kept for the next start (and logged). It
+    // waits for no lock; a stop after a stop does nothing.
     void stop();
     // Lets every station go and stops listening (the database work of the frames so far
     // committed first), for a restore of the database; resume() listens again on the same
@@ -238,6 +240,7 @@ private:
     {
         queueReply(index, action, msg, needs);
     }
+    void replyTime(int index) override;
     void sessionChanging(int index) override;
     void checkSupervisor(int index, const QString& name, const QString& password) override;
     void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
@@ -259,7 +262,7 @@ private:
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.
-    QString presentStatus(const QString& ip) const;
+    QString presentStatus(const QString& ip) const override;
     // A batch whose commit failed: the logins and logouts in it are taken back.
     void undoBatch(quint64 batch);
     // After such an end is on its way: the station's status and its connections as the
@@ -288,6 +291,8 @@ private:
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
     QString m_listenError;
+    // Between start() and stop().
+    bool m_started = false;
     StationConnections m_connections;
     QTimer m_timer;
     QTimer m_listenRetry;

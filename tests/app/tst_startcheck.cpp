@@ -2,6 +2,7 @@
 // folder that cannot be written) before anything works on it: the user is told why and
 // how to restore the backup, the file stays as it was, and the program stops. A settings
 // file that cannot be read is kept beside the new one.
+#include "../server/OutsideWriteLock.h"
 #include "FullDiskVfs.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -348,6 +349,30 @@ private Q_SLOTS:
         if (!skipped && !check.refusal().refused())
             QVERIFY(check.done() > 0 && check.total() >= QFileInfo(file).size());
         held.reset();
+    }
+
+    // Another program holds the file's write lock at the end: the end does not wait for it;
+    // the file's state is then not recorded, and the next start checks the file.
+    void cleanEndNotHeldUpByAnotherProgram()
+    {
+        m_fx->closeDb();
+        SharedConnection().execute(QStringLiteral("UPDATE Options SET CurSym = 'RM'"));
+        OutsideWriteLock lock(m_fx->file(), 4000);
+        QVERIFY(lock.held());
+        QVERIFY(!RecordCleanEnd());
+        QVERIFY2(!lock.goes(), "the end waited for the other program's lock");
+        QVERIFY(GetRegText(kRegDatabase, QStringLiteral("CleanEnd"), QString()).isEmpty());
+    }
+
+    // A file whose money was rounded at an earlier start is only looked at: another program's
+    // write lock does not hold the start up.
+    void roundedFileNotHeldUpByAnotherProgram()
+    {
+        RoundStoredMoney(m_fx->db());
+        OutsideWriteLock lock(m_fx->file(), 4000);
+        QVERIFY(lock.held());
+        RoundStoredMoney(m_fx->db());
+        QVERIFY2(!lock.goes(), "the start waited for the other program's lock");
     }
 
     // The start-up takes a file as it was left without reading it, and forgets the record

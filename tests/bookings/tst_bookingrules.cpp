@@ -242,11 +242,20 @@ private Q_SLOTS:
         BookingRow member = runningRow();
         member.bookNo = 17;
         member.memNo = 5;
+        st.connected.insert(QStringLiteral("192.168.0.3"));
         auto r = TransactionRecovery(st, member, 46001);
         QVERIFY(r.done);
         QVERIFY(r.message.isEmpty());
         QCOMPARE(st.commands(),
                  (QStringList{"logout 192.168.0.3 17%Mem%5%46001", "status 192.168.0.3 Free"}));
+
+        // A station with no connection is not shown free.
+        st.calls.clear();
+        st.connected.clear();
+        r = TransactionRecovery(st, member, 46001);
+        QVERIFY(r.done);
+        QCOMPARE(st.commands(), (QStringList{"logout 192.168.0.3 17%Mem%5%46001",
+                                             "status 192.168.0.3 Disconnect"}));
 
         // Nothing ended: the station keeps its status and the window says so.
         st.calls.clear();

@@ -377,6 +377,7 @@ private Q_SLOTS:
             db().execute(QStringLiteral("UPDATE Booking SET MemNo=5, CustIC='000000-00-0000', "
                                         "BDate=37622"));
         m_stations.addresses.insert(3, QStringLiteral("192.168.0.3"));
+        m_stations.connected.insert(QStringLiteral("192.168.0.3"));
         m_stations.logoutResult = ended;
         open();
         button("Command2")->click();
@@ -399,7 +400,8 @@ private Q_SLOTS:
     void recoveryWithTheStationServer()
     {
         QFETCH(int, bookedDaysBefore);
-        // The program's own station server: the session is charged, the station freed.
+        // The program's own station server: the session is charged, the station no longer
+        // shown running.
         frmBook::setStationControl(nullptr);
         addRunning();
         db().execute(QStringLiteral("UPDATE Booking SET BDate=?"), {kToday - bookedDaysBefore});
@@ -411,9 +413,10 @@ private Q_SLOTS:
         QCOMPARE(col("BDone").toInt(), 1);
         QCOMPARE(col("BDur").toInt(), 60); // 10:00 to 11:00
         QCOMPARE(col("Pay").toDouble(), 1.5);
+        // No station is connected to the program's server.
         QCOMPARE(
             db().scalar(QStringLiteral("SELECT ComStatus FROM Computer WHERE ComNo=3")).toString(),
-            QStringLiteral("Free"));
+            QStringLiteral("Disconnect"));
         QVERIFY(!button("Command2")->isEnabled());
         QCOMPARE(child<QLabel>("Label4")->text(), QStringLiteral("1.50"));
     }

@@ -7,6 +7,7 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
+#include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
@@ -16,6 +17,7 @@
 #include "server/StationStatus.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
@@ -86,6 +88,9 @@ private slots:
     void noBookingLeftWithoutAStation();
     void outsideWriterGetsTheFile();
     void readsAnsweredWhileFileLocked();
+    void startUnderAnotherProgramsLock();
+    void stopUnderAnotherProgramsLock();
+    void heldDatetimeSaysTheTimeItLeaves();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -1234,14 +1239,22 @@ void TestStationServer::noBookingLeftWithoutAStation_data()
     // event at 12:30.
     QTest::addColumn<int>("minutes");
     QTest::addColumn<bool>("goesOn");
-    QTest::newRow("another status, then a drop") << "status" << 30 << false;
-    QTest::newRow("a second login without a logout, then a drop") << "relogin" << 10 << false;
-    QTest::newRow("another connection logs a member in and closes") << "other" << 50 << true;
-    QTest::newRow("its connection drops, a silent one stays") << "silent" << 30 << false;
+    // The station's status then.
+    QTest::addColumn<QString>("statusThen");
+    QTest::newRow("another status, then a drop") << "status" << 30 << false << "Disconnect";
+    QTest::newRow("a second login without a logout, then a drop")
+        << "relogin" << 10 << false << "Disconnect";
+    QTest::newRow("another connection logs a member in and closes")
+        << "other" << 50 << true << "Occupied";
+    QTest::newRow("its connection drops, a silent one stays") << "silent" << 30 << false << "Free";
     QTest::newRow("its connection drops, one that asked the time stays")
-        << "datetime" << 30 << false;
-    QTest::newRow("the station comes back and claims it") << "back" << 50 << true;
-    QTest::newRow("the counter restarts") << "restart" << 50 << true;
+        << "datetime" << 30 << false << "Free";
+    QTest::newRow("the station comes back and claims it") << "back" << 50 << true << "Occupied";
+    QTest::newRow("the counter restarts") << "restart" << 50 << true << "Occupied";
+    // The member's login is refused, and the session it finds running is ended: nothing runs
+    // on the station, which is still connected.
+    QTest::newRow("the counter restarts, then the member logs in again")
+        << "restart, login" << 30 << false << "Free";
 }
 
 void TestStationServer::noBookingLeftWithoutAStation()
@@ -1249,6 +1262,7 @@ void TestStationServer::noBookingLeftWithoutAStation()
     QFETCH(QString, how);
     QFETCH(int, minutes);
     QFETCH(bool, goesOn);
+    QFETCH(QString, statusThen);
     const QString d = QString::number(D);
     const auto memberLogin = [&](TestStation& s, int memNo, const QString& password) {
         const QString m = QString::number(memNo);
@@ -1291,7 +1305,7 @@ void TestStationServer::noBookingLeftWithoutAStation()
     } else if (how == "back") {
         QCOMPARE(other->ask("USAGE?127.0.0.2?" + key).left(15), "USAGE?127.0.0.2");
         a->close();
-    } else if (how == "restart") {
+    } else if (how.startsWith("restart")) {
         m_server.reset();
         a.reset();
         m_server = std::make_unique<StationServer>();
@@ -1299,15 +1313,18 @@ void TestStationServer::noBookingLeftWithoutAStation()
         a = station(kA);
         QVERIFY(a);
         QCOMPARE(a->ask("DATETIME?127.0.0.2?").left(9), "DATETIME?");
+        if (how == "restart, login") {
+            QVERIFY(a->ask("NAMEPASS?127.0.0.2?Mem%15%secret%" + d).startsWith("NAMEPASS?"));
+            QCOMPARE(a->ask("LOGIN?127.0.0.2?Mem%15%" + d), "DONE?127.0.0.2?3");
+        }
     } else {
         a->close();
     }
-    QTRY_COMPARE(m_server->activeCount(), (how == "restart" || how == "status" || how == "relogin")
-                                              ? (how == "restart" ? 1 : 0)
-                                              : 1);
+    QTRY_COMPARE(m_server->activeCount(), (how == "status" || how == "relogin") ? 0 : 1);
     m_server->SendPending(); // what the drop wrote is on the disk
     QCOMPARE(orphans(), 0);
     QCOMPARE(booking("BDone", first) == 0, goesOn);
+    QCOMPARE(status(kA), statusThen);
 
     // Whatever is left goes at 12:50.
     m_clock.advanceSecs(20 * 60);
@@ -1408,4 +1425,77 @@ void TestStationServer::readsAnsweredWhileFileLocked()
     lock.release();
     QVERIFY(b->next().startsWith("LOGIN?127.0.0.3?"));
     QCOMPARE(status(kB), "Occupied");
+}
+
+void TestStationServer::startUnderAnotherProgramsLock()
+{
+    // The rows as a run that ended during sessions left them.
+    m_server.reset();
+    db().execute("UPDATE Computer SET ComStatus='Occupied'");
+    m_server = std::make_unique<StationServer>();
+    // Another program holds the file's write lock, and lets go by itself a while later.
+    OutsideWriteLock lock(m_fx->file(), 4000);
+    QVERIFY(lock.held());
+    QVERIFY(m_server->start(m_port));
+    // Listening, and a station taken on, while the lock is still held.
+    auto a = station(kA);
+    QVERIFY(a);
+    QTRY_COMPARE(m_server->activeCount(), 1);
+    QVERIFY2(!lock.goes(), "the start waited for the other program's lock");
+    QCOMPARE(status(kB), "Occupied");
+    lock.release();
+    // Once it goes, the start's write of the statuses is made, before the station's join.
+    QTRY_COMPARE(status(kB), "Disconnect");
+    QTRY_COMPARE(status(kA), "Free");
+    QCOMPARE(status(kRefused), "Disconnect");
+}
+
+void TestStationServer::stopUnderAnotherProgramsLock()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    const int bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    OutsideWriteLock lock(m_fx->file(), 4000);
+    QVERIFY(lock.held());
+    // 12:10: the station drops while the file takes no write; then the counter ends, asked
+    // twice, as the program's end does.
+    m_clock.advanceSecs(10 * 60);
+    a->close();
+    QTRY_COMPARE(m_server->activeCount(), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1 session end\\(s\\) could not be"));
+    m_server->stop();
+    m_server->stop();
+    QVERIFY2(!lock.goes(), "the end waited for the other program's lock");
+    QCOMPARE(m_server->infoLines().lines().filter("could not be written").size(), 1);
+    // The session's end is on the disk, with its moment.
+    const QList<WaitingEnd> kept =
+        LoadWaitingEnds(SharedConnection().path(), SharedConnection().salt());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().at.time(), QTime(12, 10));
+    lock.release();
+    // The next start makes it.
+    m_clock.advanceSecs(30 * 60);
+    QVERIFY(m_server->start(m_port));
+    QCOMPARE(booking("BDone", bookNo), 1);
+    QCOMPARE(booking("BDur", bookNo), 10);
+}
+
+void TestStationServer::heldDatetimeSaysTheTimeItLeaves()
+{
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    QTRY_COMPARE(status(kA), "Free");
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    // A status that waits for the lock, and the time asked behind it at 12:00.
+    a->send("COMSTATE?127.0.0.2?Busy");
+    QTRY_COMPARE(m_server->heldWork(), 1);
+    a->send("DATETIME?127.0.0.2?");
+    QTRY_COMPARE(m_server->heldWork(), 2);
+    // The lock goes at 12:07: the station sets its clock by the time the answer leaves.
+    m_clock.advanceSecs(7 * 60);
+    lock.release();
+    QCOMPARE(a->next(), "DONE?127.0.0.2?0");
+    QCOMPARE(a->next(), "DATETIME?127.0.0.2?" + d + "%12:07");
 }
