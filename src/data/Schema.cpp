@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Connection.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
@@ -344,6 +345,9 @@ void CreateDatabaseFile(const QString& path, const QByteArray& key,
                            "(?, ?, ?, 5, 'RM', 1.5, 2, 1.5, 60, 365, 365, 30, 10, 10000)"),
             {QStringLiteral("Admin"), hash, idleHash});
         t.commit();
+        // Its money is in whole cents from the start: its first start has nothing to round,
+        // and so does not wait for another program that holds the write lock.
+        RoundStoredMoney(db);
     } catch (const DbError&) {
         // The connection is closed here: the unfinished file goes with its journal.
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})

@@ -146,6 +146,8 @@ private Q_SLOTS:
     void olderMoneyIsRoundedToTheCent()
     {
         Connection& db = m_fx->db();
+        // Made before its money was kept in cents: a new file is marked so from the start.
+        db.exec(QStringLiteral("PRAGMA user_version=0"));
         db.execute(QStringLiteral("INSERT INTO Booking (CustIC, BDate, Pay, OPay, BDone) VALUES "
                                   "('800101-14-0001', 46000, 0.125, ?, 1), "
                                   "('800101-14-0002', 46000, 1.5, 0, 1)"),

@@ -366,9 +366,18 @@ private Q_SLOTS:
 
     // A file whose money was rounded at an earlier start is only looked at: another program's
     // write lock does not hold the start up.
+    void roundedFileNotHeldUpByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("roundedBefore");
+        QTest::newRow("rounded at an earlier start") << true;
+        QTest::newRow("a new file") << false;
+    }
+
     void roundedFileNotHeldUpByAnotherProgram()
     {
-        RoundStoredMoney(m_fx->db());
+        QFETCH(bool, roundedBefore);
+        if (roundedBefore)
+            RoundStoredMoney(m_fx->db());
         OutsideWriteLock lock(m_fx->file(), 4000);
         QVERIFY(lock.held());
         RoundStoredMoney(m_fx->db());
