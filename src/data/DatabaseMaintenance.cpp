@@ -779,8 +779,11 @@ QString sizeText(qint64 bytes)
         QLocale::c().toString(double(bytes) / (1024 * 1024), 'f', bytes < 1024 * 1024 ? 2 : 1));
 }
 
-// Beyond the pages: the file system's blocks, a journal's first pages.
-constexpr qint64 kRestoreSlack = 256 * 1024;
+// Beyond the bytes of the files: a file system allocates whole blocks, keeps maps of each
+// file's extents and may reserve room ahead of a growing file, all growing with what is
+// written; a fixed part and a small share of the bytes cover them.
+constexpr qint64 kRestoreSlack = 2 * 1024 * 1024;
+constexpr qint64 kRestoreSlackShare = 64; // 1/64 of the bytes
 
 // The log (write-ahead log) that the engine keeps beside a file while it writes, as the
 // engine lays it out: a header, then a frame per page written, each with a header of its
@@ -846,7 +849,8 @@ struct RestorePlan
         const qint64 copying = livePages > 0 ? live + logBytes(backupPages, backupPageSize) +
                                                    std::max<qint64>(0, restored() - live)
                                              : restored();
-        return std::max(copying, restored() + upToDate()) + kRestoreSlack;
+        const qint64 bytes = std::max(copying, restored() + upToDate());
+        return bytes + kRestoreSlack + bytes / kRestoreSlackShare;
     }
 };
 

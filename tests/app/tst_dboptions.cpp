@@ -841,7 +841,10 @@ private Q_SLOTS:
                 .arg(peak / 1024)
                 .arg(figure / 1024);
         QVERIFY2(peak > saved, qPrintable(figures));
-        QVERIFY2(figure >= peak, qPrintable(figures));
+        // Beyond what the files held on this file system (bytes, exactly): a margin for one
+        // that allocates in blocks and extents.
+        constexpr qint64 margin = 2 * 1024 * 1024;
+        QVERIFY2(figure >= peak + margin, qPrintable(figures));
         QVERIFY2(figure <= peak * 3 / 2, qPrintable(figures));
         CloseSharedConnection();
         Connection c(folder + kDatabaseFileName, DatabaseKey());
