@@ -182,7 +182,7 @@ private Q_SLOTS:
                                            << "frmSetPass";
         QTest::newRow("the check of the backup before a restore")
             << "mnuOpDB+click:Command1_3+click:Yes"
-            << "QProgressDialog";
+            << "RestoreCheckWindow";
     }
     void aSignalEndsTheProgramFromAnyWindow()
     {

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
 
@@ -64,11 +63,11 @@ class TestRestoreCheck : public QObject
         return free;
     }
     // The window that waits on the check, while it is shown.
-    static QProgressDialog* waitingWindow()
+    static QWidget* waitingWindow()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* waiting = qobject_cast<QProgressDialog*>(w); waiting && waiting->isVisible())
-                return waiting;
+            if (w->objectName() == QLatin1String("RestoreCheck") && w->isVisible())
+                return w;
         return nullptr;
     }
 
@@ -147,6 +146,58 @@ private Q_SLOTS:
             QCOMPARE(members(), 400);
         }
         server.stop();
+    }
+
+    // The window waiting on the check is as large as what it holds: the bar and Cancel lie
+    // wholly inside it. Its frame cannot be resized, so its size is its own, fixed, and not
+    // whatever it had when its frame was made.
+    void theWaitingWindowHoldsItsBarAndCancel()
+    {
+        addStationAndMembers(400);
+        const QString backup = backupFile();
+        BackupDatabaseTo(backup);
+        m_fx->closeDb();
+        CloseSharedConnection();
+
+        ReadHold hold(2);
+        QRect window, bar, cancel;
+        QSize smallest, largest;
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            if (hold.waitHeld())
+                if (QWidget* waiting = waitingWindow()) {
+                    QCoreApplication::processEvents();
+                    window = waiting->rect();
+                    smallest = waiting->minimumSize();
+                    largest = waiting->maximumSize();
+                    if (auto* b = waiting->findChild<QProgressBar*>())
+                        bar = b->geometry();
+                    if (auto* c = waiting->findChild<QPushButton*>())
+                        cancel = c->geometry();
+                }
+            hold.release();
+        });
+        QVERIFY(RestoreDatabaseNow(backup));
+        hold.release();
+        const QString where = QStringLiteral("window %1x%2, bar %3,%4 %5x%6, Cancel %7,%8 %9x%10")
+                                  .arg(window.width())
+                                  .arg(window.height())
+                                  .arg(bar.x())
+                                  .arg(bar.y())
+                                  .arg(bar.width())
+                                  .arg(bar.height())
+                                  .arg(cancel.x())
+                                  .arg(cancel.y())
+                                  .arg(cancel.width())
+                                  .arg(cancel.height());
+        QVERIFY2(!bar.isEmpty() && !cancel.isEmpty(), qPrintable(where));
+        QCOMPARE(smallest, window.size());
+        QCOMPARE(largest, window.size());
+        QVERIFY2(window.contains(bar), qPrintable(where));
+        QVERIFY2(window.contains(cancel), qPrintable(where));
+        // Cancel whole: at least as wide as its text asks.
+        QVERIFY2(cancel.width() >= QPushButton(QStringLiteral("Cancel")).sizeHint().width(),
+                 qPrintable(where));
     }
 
     // A restore asked for while a backup is being made reads nothing and lets no station go:

@@ -1,5 +1,7 @@
 #include "app/ui/DatabaseRestore.h"
 
+#include "app/ui/RestoreCheckWindow.h"
+
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
@@ -12,12 +14,10 @@
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
 #include "windows/DatabaseWindows.h"
-#include "windows/FixedDialog.h"
 #include "windows/MainServices.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QThread>
 #include <memory>
 #include <optional>
@@ -75,15 +75,8 @@ std::optional<CheckedBackup> backupFitsTheRestore(const QString& backup)
         reportError(e.text());
         return {};
     }
-    QProgressDialog waiting(QStringLiteral("Checking the backup ..."), QStringLiteral("Cancel"), 0,
-                            0);
-    waiting.setObjectName(QStringLiteral("RestoreCheck"));
-    SetFixedDialogFrame(&waiting);
-    waiting.setWindowTitle(QStringLiteral("Restore Database"));
+    RestoreCheckWindow waiting;
     waiting.setWindowModality(Qt::ApplicationModal);
-    waiting.setAutoReset(false);
-    waiting.setAutoClose(false);
-    waiting.setMinimumDuration(0);
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&check] { check->run(); }));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -91,7 +84,6 @@ std::optional<CheckedBackup> backupFitsTheRestore(const QString& backup)
         check->stop();
         loop.quit();
     };
-    QObject::connect(&waiting, &QProgressDialog::canceled, &loop, stop);
     QObject::connect(&waiting, &QDialog::rejected, &loop, stop);
     worker->start();
     waiting.show();
