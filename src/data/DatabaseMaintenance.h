@@ -186,7 +186,7 @@ struct CheckedBackup
 };
 
 // Checks that a file can take the database's place: it opens with the database key and
-// holds every table of the database. Throws DbError with the reason.
+// holds every table of the database. The backup as checked; throws DbError with the reason.
 CheckedBackup CheckBackupFile(const QString& file);
 // The same for the database file `database` and its key, reading the backup through the
 // engine's file layer `layer` (null: its default). Reads neither the settings nor the shared
@@ -198,16 +198,17 @@ CheckedBackup CheckBackupFile(const QString& file, const QString& database, cons
 // backup the running one is to replace.
 extern const QString kRestoreDuringBackup;
 
-// Replaces the database by the backup's copy at once, after checking it. The backup is only
-// read. The replaced database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every
-// connection of ours to the database must be closed first (the shared one is closed here);
-// while another is open nothing is done. A restore the disk has no room for is refused
-// before anything is written (the steps that bring an older backup up to date counted). A
-// backup made before whole cents and the search's indexes gets them at once, as the
-// start-up gives them to an older file; when that (or moving the restored data into the
-// file) fails, `unfinished` receives what the user is to be told, with what to do. The kept
-// file's path (empty when there was no database file). Throws DbError with the cause; the
-// database file is then exactly as it was.
+// Replaces the database by the backup's copy at once, after checking it (refused before
+// that while a backup is being made). The backup is only read. The replaced database is
+// kept beside it (KOV-replaced-<date>-<time>.mdb). Every connection of ours to the database
+// must be closed first (the shared one is closed here); while another is open nothing is
+// done. A restore the disk has no room for is refused before anything is written (the steps
+// that bring an older backup up to date counted). A backup made before whole cents and the
+// search's indexes gets them at once, as the start-up gives them to an older file; when
+// that (or moving the restored data into the file) fails, `unfinished` receives what the
+// user is to be told, with what to do. The kept file's path (empty when there was no
+// database file). Throws DbError with the cause; the database file is then exactly as it
+// was.
 QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr);
 // The same from a backup checked already (off the window's thread): it is not read again
 // for a check; a file no longer the one checked is refused. The restore's copies stop at

@@ -28,6 +28,7 @@ void onSignal(int number)
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent)
 {
+    g_received = false;
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         qWarning("the end signals cannot be caught: no pipe");
         return;
@@ -50,6 +51,7 @@ EndSignals::~EndSignals()
     sigemptyset(&action.sa_mask);
     for (int number : kSignals)
         ::sigaction(number, &action, nullptr);
+    g_received = false;
 }
 
 bool EndSignals::received()

@@ -48,6 +48,14 @@ class TestRestoreCheck : public QObject
             db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES (?)"),
                        {QStringLiteral("Member %1 with a name long enough to fill pages").arg(i)});
     }
+    // A backup of the station and `count` members, then one member more in the database.
+    QString backupBeforeALaterMember(int count)
+    {
+        addStationAndMembers(count);
+        BackupDatabaseTo(backupFile());
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        return backupFile();
+    }
     // The station connected to `server` and served; the test's own connection let go.
     bool connectStation(StationServer& server, TestStation& station)
     {
@@ -98,10 +106,7 @@ private Q_SLOTS:
     void stationsAreAnsweredWhileTheBackupIsChecked()
     {
         QFETCH(bool, cancel);
-        addStationAndMembers(400);
-        const QString backup = backupFile();
-        BackupDatabaseTo(backup);
-        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        const QString backup = backupBeforeALaterMember(400);
 
         StationServer server;
         TestStation station(QStringLiteral("127.0.0.2"));
@@ -204,10 +209,7 @@ private Q_SLOTS:
     // it is refused at once, and the backup finishes and is kept.
     void aRestoreDuringABackupIsRefusedAtOnce()
     {
-        addStationAndMembers(400);
-        const QString backup = backupFile();
-        BackupDatabaseTo(backup);
-        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        const QString backup = backupBeforeALaterMember(400);
         StationServer server;
         TestStation station(QStringLiteral("127.0.0.2"));
         QVERIFY(connectStation(server, station));
@@ -247,10 +249,7 @@ private Q_SLOTS:
     // the copy's connection opens.
     void theBackupIsCheckedOnce()
     {
-        addStationAndMembers(1000);
-        const QString backup = backupFile();
-        BackupDatabaseTo(backup);
-        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        const QString backup = backupBeforeALaterMember(1000);
         m_fx->closeDb();
         CloseSharedConnection();
 
