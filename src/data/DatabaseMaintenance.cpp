@@ -38,6 +38,20 @@
 
 namespace {
 void reportUnusableDatabase(const QString& database, const QString& why);
+BackupFigures planFor(Connection& backup);
+
+FileIdentity identityOf(const QString& file)
+{
+    FileIdentity id;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
 
 void reportCompact(const QString& text)
 {
@@ -681,13 +695,15 @@ bool CheckAutoBackup()
     return false;
 }
 
-void CheckBackupFile(const QString& file)
+CheckedBackup CheckBackupFile(const QString& file)
 {
-    CheckBackupFile(file, DatabaseFile(), DatabaseKey());
+    return CheckBackupFile(file, DatabaseFile(), DatabaseKey());
 }
 
-void CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
-                     const char* layer)
+namespace {
+// What can be seen of a backup without reading it: it is there, it is not the database
+// file, and nothing waits beside it in a journal.
+void requireWholeFile(const QString& file, const QString& database)
 {
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("The backup file %1 was not found.").arg(file));
@@ -699,6 +715,16 @@ void CheckBackupFile(const QString& file, const QString& database, const QByteAr
         throw DbError(QStringLiteral("The backup file %1 has changes in %2 that are not in the "
                                      "file itself: it is not a whole backup.")
                           .arg(file, log.fileName()));
+}
+} // namespace
+
+CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
+                              const char* layer)
+{
+    requireWholeFile(file, database);
+    CheckedBackup checked;
+    checked.file = file;
+    checked.identity = identityOf(file);
     Connection db(file, key, Connection::Mode::Immutable, layer);
     if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
         throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
@@ -713,6 +739,12 @@ void CheckBackupFile(const QString& file, const QString& database, const QByteAr
         throw DbError(QStringLiteral("The backup file %1 is not a database of this program: "
                                      "it lacks the table(s) %2.")
                           .arg(file, missing.join(QStringLiteral(", "))));
+    checked.figures = planFor(db);
+    // What was read is what the identity names only when nothing wrote the file meanwhile.
+    if (identityOf(file) != checked.identity)
+        throw DbError(
+            QStringLiteral("The backup file %1 changed while it was being checked.").arg(file));
+    return checked;
 }
 
 QString RestoreAdvice(const QString& database)
@@ -783,8 +815,11 @@ QString sizeText(qint64 bytes)
         QLocale::c().toString(double(bytes) / (1024 * 1024), 'f', bytes < 1024 * 1024 ? 2 : 1));
 }
 
-// Beyond the pages: the file system's blocks, a journal's first pages.
-constexpr qint64 kRestoreSlack = 256 * 1024;
+// Beyond the bytes of the files: a file system allocates whole blocks, keeps maps of each
+// file's extents and may reserve room ahead of a growing file, all growing with what is
+// written; a fixed part and a small share of the bytes cover them.
+constexpr qint64 kRestoreSlack = 2 * 1024 * 1024;
+constexpr qint64 kRestoreSlackShare = 64; // 1/64 of the bytes
 
 // The log (write-ahead log) that the engine keeps beside a file while it writes, as the
 // engine lays it out: a header, then a frame per page written, each with a header of its
@@ -801,23 +836,21 @@ qint64 logBytes(qint64 frames, qint64 pageSize)
 // backup and of the database as they are. Two moments are the highest: while the backup's
 // pages move from the database's log into the file, and while the indexes an older backup
 // lacks move from the log into the restored file.
-struct RestorePlan
+//
+// The backup's figures: what bringing an older backup up to date writes into the restored
+// file's log, in pages, each step in a transaction of its own and in this order: the pages
+// of the rows rounded to the cent (moneyPages), the table's definition that gets the
+// start-day column (columnPages), the new pages of the search's indexes with the schema's
+// (indexFrames; the file grows by indexPages). The log is moved into the file at the end of
+// a transaction that leaves it checkpointFrames long (the engine's automatic checkpoint;
+// never at 0), and written again from its start.
+struct RestorePlan : BackupFigures
 {
     qint64 livePages = 0; // 0: the database file is missing or cannot be read
-    qint64 backupPages = 0;
     qint64 pageSize = 0;
-    qint64 backupPageSize = 0;
-    // What bringing an older backup up to date writes into the restored file's log, in
-    // pages, each step in a transaction of its own and in this order: the pages of the rows
-    // rounded to the cent, the table's definition that gets the start-day column, the new
-    // pages of the search's indexes with the schema's. The file grows by the indexes.
-    qint64 moneyPages = 0;
-    qint64 columnPages = 0;
-    qint64 indexFrames = 0;
-    qint64 indexPages = 0;
-    // The log is moved into the file at the end of a transaction that leaves it this long
-    // (the engine's automatic checkpoint; never at 0), and written again from its start.
-    qint64 checkpointFrames = 0;
+
+    RestorePlan() = default;
+    explicit RestorePlan(const BackupFigures& backup) : BackupFigures(backup) {}
 
     qint64 restored() const { return backupPages * backupPageSize; }
     // What bringing the restored file up to date adds to it at its height: its log, as long
@@ -850,7 +883,8 @@ struct RestorePlan
         const qint64 copying = livePages > 0 ? live + logBytes(backupPages, backupPageSize) +
                                                    std::max<qint64>(0, restored() - live)
                                              : restored();
-        return std::max(copying, restored() + upToDate()) + kRestoreSlack;
+        const qint64 bytes = std::max(copying, restored() + upToDate());
+        return bytes + kRestoreSlack + bytes / kRestoreSlackShare;
     }
 };
 
@@ -866,9 +900,9 @@ qint64 pageSize(Connection& db)
 // The plan's part that only the backup decides: what bringRestoredFileUpToDate will write
 // for it (see RestorePlan). RoundStoredMoney writes each page of rows it rounds once (a
 // page at most per row), and the mark that the file is done.
-RestorePlan planFor(Connection& backup)
+BackupFigures planFor(Connection& backup)
 {
-    RestorePlan plan;
+    BackupFigures plan;
     plan.backupPages = pageCount(backup);
     plan.backupPageSize = pageSize(backup);
     plan.checkpointFrames = backup.scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toLongLong();
@@ -942,7 +976,7 @@ bool moveWithCompanions(const QString& from, const QString& to)
 // Puts a copy of `backup` in place of a database file that cannot be read: that file is
 // moved aside whole, the copy written beside and moved in; whatever fails, the moved file
 // goes back, so the database file is afterwards the backup's copy or the file as it was.
-QString replaceUnreadable(Connection& backup, const QString& database)
+QString replaceUnreadable(Connection& backup, const QString& database, const char* layer)
 {
     const QString kept = keptFileName(database);
     if (!moveWithCompanions(database, kept))
@@ -952,7 +986,8 @@ QString replaceUnreadable(Connection& backup, const QString& database)
     try {
         copyDatabase(backup, database,
                      QStringLiteral("The backup could not be copied in place of the database "
-                                    "file: %1"));
+                                    "file: %1"),
+                     {{}, layer});
     } catch (const DbError& e) {
         if (!QFileInfo::exists(database) && moveWithCompanions(kept, database))
             throw DbError(QStringLiteral("The database was not restored: %1. The database "
@@ -969,24 +1004,35 @@ QString replaceUnreadable(Connection& backup, const QString& database)
 }
 
 // Puts the checked copy `source` in place of the database file, keeping the replaced file.
-// No connection of ours has the database file open. Whatever fails, the database file is
-// afterwards either the backup's copy or exactly as it was. The kept file's path.
-QString replaceDatabase(const QString& source, QString& checkpointFailure)
+// No connection of ours has the database file open. Every file of the work is reached
+// through `stop`'s layer. Whatever fails, the database file is afterwards either the
+// backup's copy or exactly as it was. The kept file's path.
+QString replaceDatabase(const CheckedBackup& source, QString& checkpointFailure,
+                        const StopSwitch& stop)
 {
     const QString database = DatabaseFile();
     const QString folder = ExtractFolder(database);
-    Connection backup(source, DatabaseKey(), Connection::Mode::Immutable);
-    RestorePlan plan = planFor(backup);
+    Connection backup(source.file, DatabaseKey(), Connection::Mode::Immutable, stop.layer());
+    // Opened now, the connection reads the file the path names now: the one checked, unless
+    // it was replaced or written since.
+    if (identityOf(source.file) != source.identity)
+        throw DbError(QStringLiteral("The database was not restored: the backup file %1 has "
+                                     "changed since it was checked. Restore it again to have it "
+                                     "checked anew.")
+                          .arg(source.file));
+    RestorePlan plan(source.figures);
     if (!QFileInfo::exists(database)) {
         requireRoom(folder, plan);
         copyDatabase(backup, database,
                      QStringLiteral("The database was not restored: the backup could not be "
-                                    "copied in place: %1"));
+                                    "copied in place: %1"),
+                     {{}, stop.layer()});
         return {};
     }
     std::unique_ptr<Connection> live;
     try {
-        live = std::make_unique<Connection>(database, DatabaseKey());
+        live = std::make_unique<Connection>(database, DatabaseKey(), Connection::Mode::ReadWrite,
+                                            stop.layer());
         plan.livePages = pageCount(*live);
         plan.pageSize = pageSize(*live);
     } catch (const DbError& e) {
@@ -998,7 +1044,7 @@ QString replaceDatabase(const QString& source, QString& checkpointFailure)
     }
     requireRoom(folder, plan);
     if (!live)
-        return replaceUnreadable(backup, database);
+        return replaceUnreadable(backup, database, stop.layer());
 
     // A consistent copy of what is replaced, then the backup's pages written into the file
     // through the engine, in one transaction: the file stays the engine's throughout, a
@@ -1010,13 +1056,14 @@ QString replaceDatabase(const QString& source, QString& checkpointFailure)
                      QStringLiteral("The database was not restored: the copy of the database "
                                     "as it is now (to be kept as %1) could not be written: %2. "
                                     "The database is as it was.")
-                         .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")));
+                         .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")),
+                     {{}, stop.layer()});
     } catch (const DbError& e) {
         if (!unreadable(e))
             throw;
         // Pages that cannot be read: the file is moved aside whole instead.
         live.reset();
-        return replaceUnreadable(backup, database);
+        return replaceUnreadable(backup, database, stop.layer());
     }
     try {
         copyPages(backup, *live,
@@ -1028,11 +1075,13 @@ QString replaceDatabase(const QString& source, QString& checkpointFailure)
         throw;
     }
     // The restored pages are in the file's log already; moving them into the file itself
-    // can wait for a later checkpoint when it fails now.
+    // can wait for a later checkpoint when it fails now, or when the work is to stop.
     try {
-        live->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!stop.stopped())
+            live->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const DbError& e) {
-        checkpointFailure = e.text();
+        if (!stop.stopped())
+            checkpointFailure = e.text();
     }
     return kept;
 }
@@ -1065,27 +1114,49 @@ QString PendingRestoreFile()
     return GetDataPath() + QStringLiteral("Restore.mdb");
 }
 
-QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
+const QString kRestoreDuringBackup =
+    QStringLiteral("A backup of the database is being made; the database was not restored. "
+                   "Restore it when the backup has finished.");
+
+namespace {
+// What is refused before a backup is read.
+void refuseRestoreAtOnce(const QString& backup, const QString& database)
 {
-    const QString database = DatabaseFile();
+    if (BackupRunning())
+        throw DbError(kRestoreDuringBackup);
     if (sameFile(backup, database))
         throw DbError(
             QStringLiteral("The backup file %1 is the database file itself.").arg(backup));
-    CheckBackupFile(backup);
-    if (BackupRunning())
-        throw DbError(QStringLiteral("A backup of the database is being made; the database was "
-                                     "not restored. Restore it when the backup has finished."));
+}
+} // namespace
+
+QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
+{
+    refuseRestoreAtOnce(backup, DatabaseFile());
+    return RestoreDatabaseFrom(CheckBackupFile(backup), unfinished);
+}
+
+QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
+                            const std::function<bool()>& stopWhen)
+{
+    const QString database = DatabaseFile();
+    refuseRestoreAtOnce(backup.file, database);
+    requireWholeFile(backup.file, database);
     CloseSharedConnection();
     if (const int open = OpenConnectionCount(database); open > 0)
         throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "
                                      "was not restored.")
                           .arg(open));
+    StopSwitch stop;
+    if (stopWhen)
+        stop.stopWhen(stopWhen);
     QString checkpoint;
-    const QString kept = replaceDatabase(backup, checkpoint);
+    const QString kept = replaceDatabase(backup, checkpoint, stop);
     // The ends waiting for the replaced file are not the restored file's.
     if (!ForgetWaitingEnds(database))
         qWarning("restore: the session ends waiting for the replaced file could not be dropped");
-    const QString upToDate = bringRestoredFileUpToDate(database);
+    // Stopped, the start-up brings the file up to date as it does any older file.
+    const QString upToDate = stop.stopped() ? QString() : bringRestoredFileUpToDate(database);
     QStringList failed;
     if (!checkpoint.isEmpty())
         failed << QStringLiteral("the restored data could not be moved from the database's log "
@@ -1096,7 +1167,11 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
                                  "to date (%1)")
                       .arg(withoutFullStop(upToDate));
     const QString text =
-        failed.isEmpty()
+        stop.stopped()
+            ? QStringLiteral("The database has been restored from the backup; the program ended "
+                             "before the restored data was moved from the database's log into "
+                             "the file itself. The next start finishes this work.")
+        : failed.isEmpty()
             ? QString()
             : QStringLiteral("The database has been restored from the backup, but %1. Make room "
                              "on the disk of %2 (or end what holds the database), then end the "
@@ -1116,7 +1191,7 @@ RestorePlan planOver(const QString& backup, const QByteArray& key, const Databas
                      const char* layer = nullptr)
 {
     Connection source(backup, key, Connection::Mode::Immutable, layer);
-    RestorePlan plan = planFor(source);
+    RestorePlan plan(planFor(source));
     plan.livePages = live.pages;
     plan.pageSize = live.pageSize;
     return plan;
@@ -1149,6 +1224,15 @@ void CheckRestoreRoom(const QString& backup, const QString& database, const QByt
                       const DatabaseSize& live, const char* layer)
 {
     requireRoom(ExtractFolder(database), planOver(backup, key, live, layer));
+}
+
+void CheckRestoreRoom(const CheckedBackup& backup, const QString& database,
+                      const DatabaseSize& live)
+{
+    RestorePlan plan(backup.figures);
+    plan.livePages = live.pages;
+    plan.pageSize = live.pageSize;
+    requireRoom(ExtractFolder(database), plan);
 }
 
 qint64 RestoreRoomNeeded(const QString& backup)

@@ -153,26 +153,72 @@ QString CompactionWorkFile();
 
 // Restoring the database from a backup file.
 
+// What a restore writes for a backup, read from the backup once, when it is checked: its
+// pages, and what bringing it up to date adds (see the restore's plan).
+struct BackupFigures
+{
+    qint64 backupPages = 0;
+    qint64 backupPageSize = 0;
+    qint64 checkpointFrames = 0;
+    qint64 moneyPages = 0;
+    qint64 columnPages = 0;
+    qint64 indexFrames = 0;
+    qint64 indexPages = 0;
+};
+
+// Which file a path named when it was looked at, and as it was then: a file replaced or
+// written since differs.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A backup file that passed its check, as the check found it.
+struct CheckedBackup
+{
+    QString file;
+    FileIdentity identity;
+    BackupFigures figures;
+};
+
 // Checks that a file can take the database's place: it opens with the database key and
-// holds every table of the database. Throws DbError with the reason.
-void CheckBackupFile(const QString& file);
+// holds every table of the database. The backup as checked; throws DbError with the reason.
+CheckedBackup CheckBackupFile(const QString& file);
 // The same for the database file `database` and its key, reading the backup through the
 // engine's file layer `layer` (null: its default). Reads neither the settings nor the shared
 // connection, so that it may run on a thread of its own.
-void CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
-                     const char* layer = nullptr);
+CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
+                              const char* layer = nullptr);
 
-// Replaces the database by the backup's copy at once, after checking it. The backup is only
-// read. The replaced database is kept beside it (KOV-replaced-<date>-<time>.mdb). Every
-// connection of ours to the database must be closed first (the shared one is closed here);
-// while another is open nothing is done. A restore the disk has no room for is refused
-// before anything is written (the steps that bring an older backup up to date counted). A
-// backup made before whole cents and the search's indexes gets them at once, as the
-// start-up gives them to an older file; when that (or moving the restored data into the
-// file) fails, `unfinished` receives what the user is to be told, with what to do. The kept
-// file's path (empty when there was no database file). Throws DbError with the cause; the
-// database file is then exactly as it was.
+// Refused while a backup of the database is being made: the restore would read the older
+// backup the running one is to replace.
+extern const QString kRestoreDuringBackup;
+
+// Replaces the database by the backup's copy at once, after checking it (refused before
+// that while a backup is being made). The backup is only read. The replaced database is
+// kept beside it (KOV-replaced-<date>-<time>.mdb). Every connection of ours to the database
+// must be closed first (the shared one is closed here); while another is open nothing is
+// done. A restore the disk has no room for is refused before anything is written (the steps
+// that bring an older backup up to date counted). A backup made before whole cents and the
+// search's indexes gets them at once, as the start-up gives them to an older file; when
+// that (or moving the restored data into the file) fails, `unfinished` receives what the
+// user is to be told, with what to do. The kept file's path (empty when there was no
+// database file). Throws DbError with the cause; the database file is then exactly as it
+// was.
 QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr);
+// The same from a backup checked already (off the window's thread): it is not read again
+// for a check; a file no longer the one checked is refused. The restore's copies stop at
+// their next read or write once `stopWhen` says so (asked from the engine's file calls, on
+// this thread): before the restored data is in the database's log, the database stays as
+// it was and DbError is thrown; after, the database is the restored one and what is left
+// (moving it into the file, bringing it up to date) waits for the next start, as
+// `unfinished` says.
+QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished = nullptr,
+                            const std::function<bool()>& stopWhen = {});
 
 // Whether the disk of the database has room for a restore from `backup`; throws DbError
 // saying how much is missing. Asked before anything of the restore begins.
@@ -190,6 +236,9 @@ DatabaseSize CurrentDatabaseSize();
 // second form, for a thread of its own.
 void CheckRestoreRoom(const QString& backup, const QString& database, const QByteArray& key,
                       const DatabaseSize& live, const char* layer = nullptr);
+// The same for a backup checked already, from its figures: nothing is read.
+void CheckRestoreRoom(const CheckedBackup& backup, const QString& database,
+                      const DatabaseSize& live);
 // The room, in bytes, that CheckRestoreRoom asks for on the disk of the database: the most
 // the restore from `backup` holds there at once beyond what the disk holds now. Throws
 // DbError.

@@ -12,8 +12,8 @@ RestoreCheck::RestoreCheck(const QString& backup)
 void RestoreCheck::run()
 {
     try {
-        CheckBackupFile(m_backup, m_database, m_key, m_switch.layer());
-        CheckRestoreRoom(m_backup, m_database, m_key, m_live, m_switch.layer());
+        m_checked = CheckBackupFile(m_backup, m_database, m_key, m_switch.layer());
+        CheckRestoreRoom(m_checked, m_database, m_live);
     } catch (const DbError& e) {
         if (!stopped())
             m_error = e.text();

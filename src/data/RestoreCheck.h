@@ -8,10 +8,11 @@
 #include <functional>
 
 // The checks of a backup before a restore from it is asked about (CheckBackupFile, then
-// CheckRestoreRoom), for a thread of their own: the engine's check reads the whole backup,
-// which takes seconds for a large one, while the window's thread serves the stations. A stop
-// ends them within a read, also inside the engine's check, which never looks at an
-// interrupt.
+// CheckRestoreRoom from what it found), for a thread of their own: the engine's check reads
+// the whole backup, which takes seconds for a large one, while the window's thread serves
+// the stations. A stop ends them within a read, also inside the engine's check, which never
+// looks at an interrupt. The restore takes the backup as checked and does not read it for a
+// check again.
 class RestoreCheck
 {
 public:
@@ -27,6 +28,8 @@ public:
     bool stopped() const { return m_switch.stopped(); }
     // After run(): why the backup cannot be restored (empty: it can, unless stopped).
     const QString& error() const { return m_error; }
+    // After run() without an error: the backup as checked, for the restore from it.
+    const CheckedBackup& checked() const { return m_checked; }
 
 private:
     QString m_backup;
@@ -34,5 +37,6 @@ private:
     QByteArray m_key;
     DatabaseSize m_live;
     QString m_error;
+    CheckedBackup m_checked;
     StopSwitch m_switch;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <functional>
 #include <sqlcipher/sqlite3.h>
 
 // Stops the work on the files opened through its layer at once, from any thread, also
@@ -15,6 +16,9 @@ public:
     StopSwitch() : m_layer(QByteArray("kov-stop-") + QByteArray::number(++s_made), *this) {}
     const char* layer() const { return m_layer.name(); }
     void stop() { m_stopped = true; }
+    // Stops also once `when` says so, asked at each read and write on the thread doing it;
+    // set before the work begins.
+    void stopWhen(std::function<bool()> when) { m_when = std::move(when); }
     bool stopped() const { return m_stopped; }
     qint64 bytes() const { return m_bytes; }
 
@@ -24,6 +28,8 @@ public:
 private:
     int pass(int amount, int refusal)
     {
+        if (!m_stopped && m_when && m_when())
+            m_stopped = true;
         if (m_stopped)
             return refusal;
         m_bytes += amount;
@@ -31,6 +37,7 @@ private:
     }
 
     static inline std::atomic<int> s_made{0};
+    std::function<bool()> m_when;
     std::atomic<bool> m_stopped{false};
     std::atomic<qint64> m_bytes{0};
     FileLayer m_layer; // last: it goes before the rest

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,12 +10,15 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_received{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set inside a signal handler");
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Only what is safe inside a signal handler: one write to a non-blocking pipe.
 void onSignal(int number)
 {
     const int saved = errno;
+    g_received.store(true);
     const unsigned char byte = static_cast<unsigned char>(number);
     if (g_pipe[1] >= 0)
         (void)::write(g_pipe[1], &byte, 1);
@@ -24,6 +28,7 @@ void onSignal(int number)
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent)
 {
+    g_received = false;
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         qWarning("the end signals cannot be caught: no pipe");
         return;
@@ -46,6 +51,12 @@ EndSignals::~EndSignals()
     sigemptyset(&action.sa_mask);
     for (int number : kSignals)
         ::sigaction(number, &action, nullptr);
+    g_received = false;
+}
+
+bool EndSignals::received()
+{
+    return g_received.load();
 }
 
 void EndSignals::readPipe()

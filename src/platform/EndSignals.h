@@ -14,6 +14,10 @@ class EndSignals : public QObject
 public:
     explicit EndSignals(QObject* parent = nullptr);
     ~EndSignals() override;
+    // Whether one of them has come while the signals are caught, from the moment it came
+    // (before the event loop hears of it): work that holds the window's thread asks, to stop
+    // early.
+    static bool received();
 
 Q_SIGNALS:
     void endRequested(int signalNumber);

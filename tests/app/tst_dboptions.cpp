@@ -8,6 +8,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/FileLayer.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
 #include "platform/Clock.h"
@@ -21,6 +22,28 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+
+namespace {
+// Under every connection opened while it lives: notes the first write to a file whose name
+// ends so.
+class FirstWrite : public FileLayer::Watcher
+{
+public:
+    explicit FirstWrite(const QByteArray& nameEnd) : m_nameEnd(nameEnd) {}
+    int writing(const Access& access) override
+    {
+        if (access.name && QByteArray(access.name).endsWith(m_nameEnd))
+            m_seen = true;
+        return 0;
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    QByteArray m_nameEnd;
+    std::atomic<bool> m_seen{false};
+    FileLayer m_layer{"kov-test-first-write", *this, true}; // last: it goes first
+};
+} // namespace
 
 // The database options: what a browsed file changes, backups that never write over a file
 // the user picked, the settings written at closing, and a restore that checks the backup
@@ -841,12 +864,84 @@ private Q_SLOTS:
                 .arg(peak / 1024)
                 .arg(figure / 1024);
         QVERIFY2(peak > saved, qPrintable(figures));
-        QVERIFY2(figure >= peak, qPrintable(figures));
+        // Beyond what the files held on this file system (bytes, exactly): a margin for one
+        // that allocates in blocks and extents.
+        constexpr qint64 margin = 2 * 1024 * 1024;
+        QVERIFY2(figure >= peak + margin, qPrintable(figures));
         QVERIFY2(figure <= peak * 3 / 2, qPrintable(figures));
         CloseSharedConnection();
         Connection c(folder + kDatabaseFileName, DatabaseKey());
         QCOMPARE(MissingSearchIndexes(c), 0);
         QCOMPARE(c.scalar(QStringLiteral("SELECT count(*) FROM Booking")).toInt(), rows);
+    }
+
+    // The program's end during the restore's own work stops it at its next read or write:
+    // before the restored data is in the database's log, the database is as it was; after,
+    // it is the restored one, whole, and moving it into the file waits for the next start.
+    void theProgramsEndStopsTheRestore_data()
+    {
+        QTest::addColumn<QByteArray>("at"); // the first write to this file, then the end
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("copying the database as it is") << QByteArray(".mdb.part") << false;
+        QTest::newRow("writing the backup into the log") << QByteArray("KOV.mdb-wal") << false;
+        QTest::newRow("moving the log into the file") << QByteArray("KOV.mdb") << true;
+    }
+    void theProgramsEndStopsTheRestore()
+    {
+        QFETCH(QByteArray, at);
+        QFETCH(bool, restored);
+        const QString backup = makeLiveAndLargerBackup();
+        const QByteArray before = fileHash(m_fx->file());
+        const CheckedBackup checked = CheckBackupFile(backup);
+
+        FirstWrite end(at);
+        int asked = 0;
+        QString unfinished, refused;
+        try {
+            RestoreDatabaseFrom(checked, &unfinished, [&] {
+                ++asked;
+                return end.seen();
+            });
+        } catch (const DbError& e) {
+            refused = e.text();
+        }
+        QVERIFY(end.seen());
+        QVERIFY(asked > 0);
+        QCOMPARE(refused.isEmpty(), restored);
+        if (restored) {
+            QVERIFY2(unfinished.contains(QStringLiteral("The next start finishes this work")),
+                     qPrintable(unfinished));
+            QCOMPARE(QDir(m_fx->folder())
+                         .entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files)
+                         .size(),
+                     1);
+        } else {
+            QVERIFY2(refused.contains(QStringLiteral("was not restored")), qPrintable(refused));
+            QCOMPARE(fileHash(m_fx->file()), before);
+        }
+        CloseSharedConnection();
+        checkWholeOrRestored(restored, before, QString::fromLatin1(at), true);
+    }
+
+    // A backup replaced after its check is not restored: the restore reads what was checked
+    // or nothing.
+    void aBackupChangedAfterItsCheckIsRefused()
+    {
+        const QString backup = makeLiveAndLargerBackup();
+        const CheckedBackup checked = CheckBackupFile(backup);
+        QVERIFY(QFile::rename(backup, backup + QStringLiteral(".old")));
+        BackupDatabaseTo(backup); // a whole backup, but not the one checked
+        CloseSharedConnection();
+        const QByteArray before = fileHash(m_fx->file());
+        try {
+            RestoreDatabaseFrom(checked);
+            QFAIL("a backup other than the one checked was restored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("changed since it was checked")),
+                     qPrintable(e.text()));
+        }
+        QCOMPARE(fileHash(m_fx->file()), before);
+        checkWholeOrRestored(false, before, QStringLiteral("changed"));
     }
 
     // A connection of ours still open: nothing is replaced, and nothing waits for later.

@@ -3,6 +3,7 @@
 // code 0, the journal moved into the file, the operator's log row closed, the sessions as they
 // were, and the clean end recorded.
 #include "../server/TestStation.h"
+#include "CopyHold.h"
 #include "ReadHold.h"
 #include "TestDatabase.h"
 
@@ -15,6 +16,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "operators/ui/frmIdleTimer.h"
+#include "platform/EndSignals.h"
 #include "platform/SettingsStore.h"
 
 #include <QAbstractButton>
@@ -28,8 +30,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 namespace {
 // In the program's process: logs in as the supervisor, gives the row's commands one by one
@@ -40,13 +44,34 @@ class ProgramScript : public QObject
 {
 public:
     ProgramScript(const QString& commands, const QString& window)
-        : m_commands(commands.split(QLatin1Char('+'), Qt::SkipEmptyParts)), m_window(window)
+        : m_commands(commands.split(QLatin1Char('+'), Qt::SkipEmptyParts)), m_window(window),
+          m_backupRead(restoring() ? 0 : 2), m_restoreCopy(1, !restoring())
     {
         connect(&m_timer, &QTimer::timeout, this, &ProgramScript::tick);
         m_timer.start(20);
+        if (!restoring())
+            return;
+        // The restore's own work waits at its copy of the database until the signal comes,
+        // holding the window's thread as the work does.
+        m_restoreCopy.atHold = [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        };
+        m_release = std::thread([this] {
+            while (!EndSignals::received() && !m_ending)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_restoreCopy.release();
+        });
+    }
+    ~ProgramScript() override
+    {
+        m_ending = true;
+        if (m_release.joinable())
+            m_release.join();
     }
 
 private:
+    bool restoring() const { return m_window == QLatin1String("restoring"); }
     QWidget* shown(const char* className) const
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -118,9 +143,12 @@ private:
     }
 
     QTimer m_timer;
-    ReadHold m_backupRead{2}; // the restore's check of the backup waits in the middle
     QStringList m_commands;
     QString m_window;
+    ReadHold m_backupRead; // the restore's check of the backup waits in the middle
+    CopyHold m_restoreCopy;
+    std::thread m_release;
+    std::atomic<bool> m_ending{false};
     bool m_loggedIn = false;
 };
 
@@ -182,7 +210,10 @@ private Q_SLOTS:
                                            << "frmSetPass";
         QTest::newRow("the check of the backup before a restore")
             << "mnuOpDB+click:Command1_3+click:Yes"
-            << "QProgressDialog";
+            << "RestoreCheckWindow";
+        QTest::newRow("the restore's own work, on the window's thread")
+            << "mnuOpDB+click:Command1_3+click:Yes"
+            << "restoring";
     }
     void aSignalEndsTheProgramFromAnyWindow()
     {
@@ -262,6 +293,12 @@ private Q_SLOTS:
         QVERIFY2(program.exitCode() == 0, said.constData());
         for (const char* journal : {"-wal", "-shm"})
             QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
+        // A restore under way stopped with the database as it was: nothing replaced or kept,
+        // no copy left half-written.
+        QCOMPARE(QDir(fx.folder())
+                     .entryList({QStringLiteral("KOV-replaced-*"), QStringLiteral("*.part*")},
+                                QDir::Files),
+                 QStringList());
         // The next start need not read the file again.
         QVERIFY(!IniSettingsStore(ini)
                      .read(QStringLiteral("Database"), QStringLiteral("CleanEnd"))

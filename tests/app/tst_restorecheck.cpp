@@ -1,4 +1,5 @@
 #include "../server/TestStation.h"
+#include "CopyHold.h"
 #include "ReadHold.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -12,7 +13,7 @@
 #include "server/StationServer.h"
 
 #include <QApplication>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -28,6 +29,54 @@ class TestRestoreCheck : public QObject
     int members()
     {
         return m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt();
+    }
+    static int membersOf(const QString& file)
+    {
+        Connection c(file, DatabaseKey(), Connection::Mode::Immutable);
+        return c.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt();
+    }
+    QString backupFile() const { return m_fx->folder() + QStringLiteral("Backup.mdb"); }
+
+    // A station known to the database, and `count` members with names that fill pages.
+    void addStationAndMembers(int count)
+    {
+        Connection& db = m_fx->db();
+        db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2')"));
+        db.execute(QStringLiteral("INSERT INTO Computer (ComNo, IPAddr, ComStatus) VALUES (1, "
+                                  "'127.0.0.2', 'Disconnect')"));
+        for (int i = 0; i < count; ++i)
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES (?)"),
+                       {QStringLiteral("Member %1 with a name long enough to fill pages").arg(i)});
+    }
+    // A backup of the station and `count` members, then one member more in the database.
+    QString backupBeforeALaterMember(int count)
+    {
+        addStationAndMembers(count);
+        BackupDatabaseTo(backupFile());
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        return backupFile();
+    }
+    // The station connected to `server` and served; the test's own connection let go.
+    bool connectStation(StationServer& server, TestStation& station)
+    {
+        SetActiveStationServer(&server);
+        if (!server.start(FreePort()) || !station.connectTo(server.requestedPort()))
+            return false;
+        const bool free = QTest::qWaitFor([&] {
+            return m_fx->db()
+                       .scalar(QStringLiteral("SELECT ComStatus FROM Computer WHERE ComNo = 1"))
+                       .toString() == QLatin1String("Free");
+        });
+        m_fx->closeDb();
+        return free;
+    }
+    // The window that waits on the check, while it is shown.
+    static QWidget* waitingWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("RestoreCheck") && w->isVisible())
+                return w;
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -57,26 +106,11 @@ private Q_SLOTS:
     void stationsAreAnsweredWhileTheBackupIsChecked()
     {
         QFETCH(bool, cancel);
-        Connection& db = m_fx->db();
-        db.execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2')"));
-        db.execute(QStringLiteral("INSERT INTO Computer (ComNo, IPAddr, ComStatus) VALUES (1, "
-                                  "'127.0.0.2', 'Disconnect')"));
-        for (int i = 0; i < 400; ++i)
-            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES (?)"),
-                       {QStringLiteral("Member %1 with a name long enough to fill pages").arg(i)});
-        const QString backup = m_fx->folder() + QStringLiteral("Backup.mdb");
-        BackupDatabaseTo(backup);
-        db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Later')"));
+        const QString backup = backupBeforeALaterMember(400);
 
         StationServer server;
-        SetActiveStationServer(&server);
-        QVERIFY(server.start(FreePort()));
         TestStation station(QStringLiteral("127.0.0.2"));
-        QVERIFY(station.connectTo(server.requestedPort()));
-        QTRY_COMPARE(
-            db.scalar(QStringLiteral("SELECT ComStatus FROM Computer WHERE ComNo = 1")).toString(),
-            QStringLiteral("Free"));
-        m_fx->closeDb();
+        QVERIFY(connectStation(server, station));
 
         ReadHold hold(2);
         bool held = false, heldWhileAnswered = false, cancelled = false, closeBoxOnly = false;
@@ -87,20 +121,16 @@ private Q_SLOTS:
             answer = station.ask(QStringLiteral("DATETIME?127.0.0.2?"));
             heldWhileAnswered = hold.holding();
             // Its frame has the close box only, as every dialog of the program.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
-                    closeBoxOnly = (w->windowFlags() & Qt::CustomizeWindowHint) &&
-                                   (w->windowFlags() & Qt::WindowCloseButtonHint) &&
-                                   !(w->windowFlags() &
-                                     (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            if (QWidget* w = waitingWindow())
+                closeBoxOnly = (w->windowFlags() & Qt::CustomizeWindowHint) &&
+                               (w->windowFlags() & Qt::WindowCloseButtonHint) &&
+                               !(w->windowFlags() &
+                                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             if (cancel)
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* waiting = qobject_cast<QProgressDialog*>(w);
-                        waiting && waiting->isVisible()) {
-                        if (auto* button = waiting->findChild<QPushButton*>()) {
-                            button->click();
-                            cancelled = true;
-                        }
+                if (QWidget* waiting = waitingWindow())
+                    if (auto* button = waiting->findChild<QPushButton*>()) {
+                        button->click();
+                        cancelled = true;
                     }
             hold.release();
         });
@@ -121,6 +151,121 @@ private Q_SLOTS:
             QCOMPARE(members(), 400);
         }
         server.stop();
+    }
+
+    // The window waiting on the check is as large as what it holds: the bar and Cancel lie
+    // wholly inside it. Its frame cannot be resized, so its size is its own, fixed, and not
+    // whatever it had when its frame was made.
+    void theWaitingWindowHoldsItsBarAndCancel()
+    {
+        addStationAndMembers(400);
+        const QString backup = backupFile();
+        BackupDatabaseTo(backup);
+        m_fx->closeDb();
+        CloseSharedConnection();
+
+        ReadHold hold(2);
+        QRect window, bar, cancel;
+        QSize smallest, largest;
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            if (hold.waitHeld())
+                if (QWidget* waiting = waitingWindow()) {
+                    QCoreApplication::processEvents();
+                    window = waiting->rect();
+                    smallest = waiting->minimumSize();
+                    largest = waiting->maximumSize();
+                    if (auto* b = waiting->findChild<QProgressBar*>())
+                        bar = b->geometry();
+                    if (auto* c = waiting->findChild<QPushButton*>())
+                        cancel = c->geometry();
+                }
+            hold.release();
+        });
+        QVERIFY(RestoreDatabaseNow(backup));
+        hold.release();
+        const QString where = QStringLiteral("window %1x%2, bar %3,%4 %5x%6, Cancel %7,%8 %9x%10")
+                                  .arg(window.width())
+                                  .arg(window.height())
+                                  .arg(bar.x())
+                                  .arg(bar.y())
+                                  .arg(bar.width())
+                                  .arg(bar.height())
+                                  .arg(cancel.x())
+                                  .arg(cancel.y())
+                                  .arg(cancel.width())
+                                  .arg(cancel.height());
+        QVERIFY2(!bar.isEmpty() && !cancel.isEmpty(), qPrintable(where));
+        QCOMPARE(smallest, window.size());
+        QCOMPARE(largest, window.size());
+        QVERIFY2(window.contains(bar), qPrintable(where));
+        QVERIFY2(window.contains(cancel), qPrintable(where));
+        // Cancel whole: at least as wide as its text asks.
+        QVERIFY2(cancel.width() >= QPushButton(QStringLiteral("Cancel")).sizeHint().width(),
+                 qPrintable(where));
+    }
+
+    // A restore asked for while a backup is being made reads nothing and lets no station go:
+    // it is refused at once, and the backup finishes and is kept.
+    void aRestoreDuringABackupIsRefusedAtOnce()
+    {
+        const QString backup = backupBeforeALaterMember(400);
+        StationServer server;
+        TestStation station(QStringLiteral("127.0.0.2"));
+        QVERIFY(connectStation(server, station));
+
+        CopyHold copying; // the backup waits in the middle of its copy
+        ReadHold reads(0);
+        bool ended = false;
+        BackupOutcome outcome;
+        StartBackup(backup, false, [&](const BackupOutcome& o) {
+            outcome = o;
+            ended = true;
+        });
+        QVERIFY(copying.waitHeld());
+
+        QVERIFY(!RestoreDatabaseNow(backup));
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
+        QVERIFY2(m_prompter->lastText().contains(QStringLiteral("being made")),
+                 qPrintable(m_prompter->lastText()));
+        QCOMPARE(reads.reads(), 0);
+        QVERIFY(server.isListening());
+        QVERIFY(!station.waitForClose(300));
+        QCOMPARE(server.activeCount(), 1);
+        QVERIFY(station.ask(QStringLiteral("DATETIME?127.0.0.2?"))
+                    .startsWith(QStringLiteral("DATETIME?127.0.0.2?")));
+
+        copying.release();
+        QTRY_VERIFY(ended);
+        QVERIFY2(outcome.made && outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(membersOf(backup), 401);
+        QCOMPARE(members(), 401);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
+        server.stop();
+    }
+
+    // The restore reads the backup for its check once, on the check's thread: afterwards
+    // only its copy reads it again. Each page is read twice, the schema's few once more as
+    // the copy's connection opens.
+    void theBackupIsCheckedOnce()
+    {
+        const QString backup = backupBeforeALaterMember(1000);
+        m_fx->closeDb();
+        CloseSharedConnection();
+
+        ReadHold reads(0);
+        QVERIFY(RestoreDatabaseNow(backup));
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Result")});
+        QCOMPARE(members(), 1000);
+        const qint64 pageSize = Connection(backup, DatabaseKey(), Connection::Mode::Immutable)
+                                    .scalar(QStringLiteral("PRAGMA page_size"))
+                                    .toLongLong();
+        const qint64 pages = QFileInfo(backup).size() / pageSize;
+        QVERIFY2(
+            reads.pagesRead() >= pages - 1,
+            qPrintable(QStringLiteral("%1 of %2 pages read").arg(reads.pagesRead()).arg(pages)));
+        QVERIFY2(reads.reads() <= 2 * pages + pages / 4,
+                 qPrintable(QStringLiteral("%1 reads of %2 pages").arg(reads.reads()).arg(pages)));
     }
 };
 

@@ -1,24 +1,26 @@
 #include "app/ui/DatabaseRestore.h"
 
+#include "app/ui/RestoreCheckWindow.h"
+
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/RestoreCheck.h"
 #include "operators/CurrentOperator.h"
+#include "platform/EndSignals.h"
 #include "platform/HelpAgent.h"
 #include "platform/Progress.h"
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
 #include "windows/DatabaseWindows.h"
-#include "windows/FixedDialog.h"
 #include "windows/MainServices.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QThread>
 #include <memory>
+#include <optional>
 
 namespace {
 void reportError(const QString& text)
@@ -63,25 +65,18 @@ void keepOperatorSession()
 // The backup's checks (the engine's check of the whole file, the room on the disk) run on a
 // thread of their own while the stations are served; a window that waits on them keeps
 // other work away from the database and stops them with Cancel, or when the program ends.
-// False after a refusal, told here, or a stop.
-bool backupFitsTheRestore(const QString& backup)
+// The backup as checked, for the restore; nothing after a refusal, told here, or a stop.
+std::optional<CheckedBackup> backupFitsTheRestore(const QString& backup)
 {
     std::unique_ptr<RestoreCheck> check;
     try {
         check = std::make_unique<RestoreCheck>(backup);
     } catch (const DbError& e) {
         reportError(e.text());
-        return false;
+        return {};
     }
-    QProgressDialog waiting(QStringLiteral("Checking the backup ..."), QStringLiteral("Cancel"), 0,
-                            0);
-    waiting.setObjectName(QStringLiteral("RestoreCheck"));
-    SetFixedDialogFrame(&waiting);
-    waiting.setWindowTitle(QStringLiteral("Restore Database"));
+    RestoreCheckWindow waiting;
     waiting.setWindowModality(Qt::ApplicationModal);
-    waiting.setAutoReset(false);
-    waiting.setAutoClose(false);
-    waiting.setMinimumDuration(0);
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create([&check] { check->run(); }));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -89,7 +84,6 @@ bool backupFitsTheRestore(const QString& backup)
         check->stop();
         loop.quit();
     };
-    QObject::connect(&waiting, &QProgressDialog::canceled, &loop, stop);
     QObject::connect(&waiting, &QDialog::rejected, &loop, stop);
     worker->start();
     waiting.show();
@@ -101,20 +95,27 @@ bool backupFitsTheRestore(const QString& backup)
     worker->wait();
     waiting.hide();
     if (check->stopped())
-        return false;
+        return {};
     if (!check->error().isEmpty()) {
         reportError(check->error());
-        return false;
+        return {};
     }
-    return true;
+    return check->checked();
 }
 } // namespace
 
 bool RestoreDatabaseNow(const QString& backup)
 {
+    // A backup being made is left to finish (it replaces the very file a restore would
+    // read): nothing is read and no station let go.
+    if (BackupRunning()) {
+        reportError(kRestoreDuringBackup);
+        return false;
+    }
     // A backup that cannot take the database's place, or a disk without room for the
     // restore, stops everything before a question is asked or a station is let go.
-    if (!backupFitsTheRestore(backup))
+    const std::optional<CheckedBackup> checked = backupFitsTheRestore(backup);
+    if (!checked)
         return false;
     // Every question before anything stops: the stations are served until the restore
     // really runs.
@@ -148,18 +149,25 @@ bool RestoreDatabaseNow(const QString& backup)
     QString kept, unfinished;
     try {
         BusyCursor busy;
-        kept = RestoreDatabaseFrom(backup, &unfinished);
+        // Checked once, above; the program's end stops the copies at their next read or
+        // write, since this thread hears of it only afterwards.
+        kept = RestoreDatabaseFrom(*checked, &unfinished, [] { return EndSignals::received(); });
     } catch (const DbError& e) {
         // The database file is as it was: everything goes on with it.
         ReopenDatabaseHolders();
         resume();
-        reportError(e.text());
+        if (EndSignals::received())
+            qInfo("restore: %s", qPrintable(e.text()));
+        else
+            reportError(e.text());
         return false;
     }
     keepOperatorSession();
     ReopenDatabaseHolders();
     resume();
     if (!unfinished.isEmpty()) {
+        if (EndSignals::received())
+            return true; // in the log already; the next start finishes the work
         reportError(unfinished + (kept.isEmpty() ? QString()
                                                  : QStringLiteral(" The replaced database is "
                                                                   "kept as %1.")
