@@ -9,8 +9,41 @@
 #include "platform/Clock.h"
 #include "platform/HelpAgent.h"
 #include "platform/Progress.h"
+#include "platform/Registry.h"
 
 #include <optional>
+
+namespace {
+const QString kPendingLogout = QStringLiteral("PendingLogout");
+
+// Closes the session's row, by its identity, while it is still open; a row the operator log
+// window deleted meanwhile leaves nothing to close.
+const QString kCloseRow = QStringLiteral(
+    "UPDATE OpLog SET LogoutDate = ?, LogoutTime = ? WHERE rowid = ? AND OCode = ? AND "
+    "LoginDate = ? AND LoginTime = ? AND LogoutDate = 0 AND LogoutTime = 0");
+
+QVariantList closeRowParams(const OperatorSession& session, int day, int time)
+{
+    return {day, time, session.rowId, session.opCode, session.loginDate, session.loginTime};
+}
+
+// A logout the program's end could not write, kept for the next start: the database file,
+// then the values of kCloseRow.
+void makePendingLogout(Connection& db)
+{
+    const QStringList kept =
+        GetRegText(kRegDatabase, kPendingLogout, QString()).split(QLatin1Char('\n'));
+    if (kept.size() != 7)
+        return;
+    if (kept[0] == db.path()) {
+        QVariantList params;
+        for (int k = 1; k < 7; ++k)
+            params << kept[k].toLongLong();
+        db.execute(kCloseRow, params);
+    }
+    SetRegValue(kRegDatabase, kPendingLogout, QString(), REG_SZ);
+}
+} // namespace
 
 bool LogOperator(int mode)
 {
@@ -20,20 +53,15 @@ bool LogOperator(int mode)
     try {
         Connection& db = SharedConnection();
         if (mode == 0) {
+            makePendingLogout(db);
             db.execute(QStringLiteral("INSERT INTO OpLog (LoginDate, LoginTime, LogoutDate, "
                                       "LogoutTime, OCode) VALUES (?, ?, 0, 0, ?)"),
                        {today, time, CurrentOpCode});
             SetCurrentOperatorSession({today, time, CurrentOpCode, db.lastInsertRowId()});
         } else if (mode == 1) {
-            // The row this session opened, by its identity, while it is still open; a row the
-            // operator log window deleted meanwhile leaves nothing to close.
             const OperatorSession& session = CurrentOperatorSession();
             if (session.rowId > 0)
-                db.execute(QStringLiteral("UPDATE OpLog SET LogoutDate = ?, LogoutTime = ? "
-                                          "WHERE rowid = ? AND OCode = ? AND LoginDate = ? AND "
-                                          "LoginTime = ? AND LogoutDate = 0 AND LogoutTime = 0"),
-                           {today, time, session.rowId, session.opCode, session.loginDate,
-                            session.loginTime});
+                db.execute(kCloseRow, closeRowParams(session, today, time));
         } else if (mode == 2) {
             const qlonglong total =
                 db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toLongLong();
@@ -79,5 +107,37 @@ QString GetCurrentUserName()
         AgentSay(e.text(), QStringLiteral("Database Error"), QStringLiteral("Alert"), false, true,
                  false, true);
         return {};
+    }
+}
+
+bool CloseOperatorLogAtEnd()
+{
+    const OperatorSession& session = CurrentOperatorSession();
+    if (session.rowId <= 0)
+        return true;
+    const QDateTime now = Clock::instance().now();
+    const QVariantList params =
+        closeRowParams(session, ToDayNumber(now.date()), ToTimeOfDay(now.time()));
+    try {
+        Connection& db = SharedConnection();
+        try {
+            db.executeWithoutWaiting(kCloseRow, params);
+            return true;
+        } catch (const DbError& e) {
+            if (!e.lockHeldElsewhere())
+                throw;
+            QStringList kept{db.path()};
+            for (const QVariant& v : params)
+                kept << v.toString();
+            if (!SetRegValue(kRegDatabase, kPendingLogout, kept.join(QLatin1Char('\n')), REG_SZ))
+                throw;
+            qWarning("shut-down: another program holds the database's write lock; the "
+                     "operator's logout is written at the next login");
+            return true;
+        }
+    } catch (const DbError& e) {
+        AgentSay(e.text(), QStringLiteral("Log Result"), QStringLiteral("Alert"), false, true, true,
+                 true);
+        return false;
     }
 }

@@ -11,6 +11,9 @@
 //   mode 2: deletes every row but the current session's open row.
 // True when done; a failure is reported ("Log Result") and gives false.
 bool LogOperator(int mode);
+// Mode 1 at the program's end, which does not wait for another program's write lock: the
+// logout, with its moment, is then kept in the settings and written at the next login.
+bool CloseOperatorLogAtEnd();
 
 // The display name of CurrentOpCode: "Administrator", "Unregister User", the operator's
 // name, "Unknown User", or "" (no operators at all, or a database failure).

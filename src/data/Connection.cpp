@@ -148,6 +148,8 @@ Connection::HeldWritesRelease& heldWritesRelease()
 // Waits up to five seconds for another connection's lock, as a busy timeout would; but
 // first asks writes held open by this program to be committed, since their owner may run
 // only after this wait, on the same thread.
+static_assert(SQLITE_BUSY == 5 && SQLITE_LOCKED == 6, "DbError::lockHeldElsewhere");
+
 int waitForLock(void* db, int tries)
 {
     static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -425,15 +427,28 @@ void Connection::exec(const QString& sql)
     }
 }
 
+namespace {
+// While it stands, a lock another connection holds fails the connection's statements at once.
+struct NoWaiting
+{
+    explicit NoWaiting(sqlite3* db) : db(db) { sqlite3_busy_handler(db, nullptr, nullptr); }
+    ~NoWaiting() { sqlite3_busy_handler(db, waitForLock, db); }
+    NoWaiting(const NoWaiting&) = delete;
+    NoWaiting& operator=(const NoWaiting&) = delete;
+    sqlite3* db;
+};
+} // namespace
+
 void Connection::execWithoutWaiting(const QString& sql)
 {
-    sqlite3_busy_handler(m_db, nullptr, nullptr);
-    struct Restore
-    {
-        sqlite3* db;
-        ~Restore() { sqlite3_busy_handler(db, waitForLock, db); }
-    } restore{m_db};
+    const NoWaiting noWaiting(m_db);
     exec(sql);
+}
+
+int Connection::executeWithoutWaiting(const QString& sql, const QVariantList& params)
+{
+    const NoWaiting noWaiting(m_db);
+    return execute(sql, params);
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params)

@@ -61,6 +61,7 @@ public:
     // The same, but a lock another connection holds fails it at once instead of being
     // waited for.
     void execWithoutWaiting(const QString& sql);
+    int executeWithoutWaiting(const QString& sql, const QVariantList& params);
     // Runs one statement with bound parameters; the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.

@@ -245,7 +245,7 @@ struct CopyWork
 {
     QByteArray key;              // empty: the database key
     const char* layer = nullptr; // the engine's default
-    std::function<void(Connection& copy)> finishing;
+    std::function<void(Connection& copy)> finishing = {};
 };
 
 // A whole copy of the database behind `source` at `target`, written beside it first and

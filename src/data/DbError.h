@@ -14,6 +14,12 @@ public:
     QString text() const { return m_text; }
     // The engine's result code of the failure where it came from the engine, else 0.
     int code() const { return m_code; }
+    // Another connection held the lock the step needed (the engine's busy or locked).
+    bool lockHeldElsewhere() const
+    {
+        const int primary = m_code & 0xff;
+        return primary == 5 || primary == 6;
+    }
 
 private:
     QString m_text;

@@ -1,3 +1,4 @@
+#include "../server/OutsideWriteLock.h"
 #include "CopyHold.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -18,6 +19,7 @@
 #include "data/DatabaseMaintenance.h"
 #include "data/Options.h"
 #include "data/PasswordHash.h"
+#include "data/Statement.h"
 #include "inventory/ui/frmComputer.h"
 #include "inventory/ui/frmVendor.h"
 #include "operators/CurrentOperator.h"
@@ -647,6 +649,38 @@ private Q_SLOTS:
         m_prompter->answer(Prompter::No);
         QVERIFY(!again->close());
         QCOMPARE(m_prompter->lastText(), QStringLiteral("Quit the program now?"));
+    }
+
+    // A quit while another program holds the write lock does not wait for it: the operator's
+    // logout, with the quit's moment, is written at the next login.
+    void aQuitUnderAnotherProgramsLockKeepsTheLogout()
+    {
+        auto m = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
+        QCOMPARE(openLogRows(), 1);
+        m_fx->closeDb();
+        m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(17, 45)));
+        {
+            OutsideWriteLock lock(m_fx->file(), 4000);
+            QVERIFY(lock.held());
+            m_prompter->clear();
+            m_prompter->answer(Prompter::Yes);
+            QVERIFY(closeFromTheEventLoop(m.get()));
+            QCOMPARE(m_ended, 1);
+            QVERIFY2(!lock.goes(), "the quit waited for the other program's lock");
+        }
+        QCOMPARE(openLogRows(), 1);
+        QVERIFY(m_prompter->titles().filter(QStringLiteral("Log Result")).isEmpty());
+
+        m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+        auto next = loggedInMain(QStringLiteral("Admin"), kSupervisorPassword);
+        QCOMPARE(openLogRows(), 1); // the new session's
+        Statement st(m_fx->db(), QStringLiteral("SELECT LogoutDate, LogoutTime FROM OpLog "
+                                                "WHERE LogoutDate <> 0"));
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).toInt(), ToDayNumber(QDate(2026, 3, 10)));
+        QCOMPARE(st.value(1).toInt(), 17 * 3600 + 45 * 60);
+        QVERIFY(!st.step());
+        QVERIFY(GetRegText(kRegDatabase, QStringLiteral("PendingLogout"), QString()).isEmpty());
     }
 
     // The system's shut-down (a real signal to this process) ends the program as a confirmed

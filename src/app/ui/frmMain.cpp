@@ -1333,7 +1333,7 @@ void frmMain::shutDown()
         FormMoveTimer.stop();
         ProgressTimer.stop();
     });
-    step([] { LogOperator(1); });
+    step([] { CloseOperatorLogAtEnd(); });
     step([] {
         if (ServerForm)
             ServerForm->UnloadServer();
