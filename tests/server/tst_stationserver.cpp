@@ -394,6 +394,8 @@ void TestStationServer::reusedSlotStartsWithoutKey()
     a->ask("COMSTATE?127.0.0.2?Free"); // not "Occupied": the drop ends no session
     a->close();
     QTRY_COMPARE(m_server->activeCount(), 0);
+    // The slot is free once the end of the session it ran is made.
+    QTRY_COMPARE(m_server->heldWork(), 0);
     auto b = station(kB);
     QTRY_COMPARE(m_server->activeCount(), 1);
     QCOMPARE(m_server->remoteIP(1), kB);
