@@ -109,6 +109,7 @@ private slots:
 
     void endsOutliveTheirFault_data();
     void endsOutliveTheirFault();
+    void heldLogoutNotItsOwnEndsNothing();
     void unreadableFileMovedAside_data();
     void unreadableFileMovedAside();
 
@@ -330,6 +331,41 @@ void TestWaitingEnds::endsOutliveTheirFault()
     QCOMPARE(db().scalar(rows, {kCust}).toInt(), 2);
     QCOMPARE(booking("Pay", bookNo).toDouble(), 1.0);
     QVERIFY(!QFileInfo::exists(waiting));
+}
+
+void TestWaitingEnds::heldLogoutNotItsOwnEndsNothing()
+{
+    // A station's logout of another station's session, held for the lock and kept over a quit,
+    // is made at the next start as the station's: it ends nothing, as it would have with the
+    // file free.
+    const QString d = QString::number(D);
+    const QString kB = QStringLiteral("127.0.0.3");
+    const QString otherCust = QStringLiteral("770101-01-4321");
+    db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {kB});
+    db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                 "(2, ?, 'Disconnect', 1.5, 2)",
+                 {kB});
+    db().execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {otherCust, D});
+    startServer();
+    TestStation a(kA), b(kB);
+    QVERIFY(a.connectTo(m_port));
+    QVERIFY(b.connectTo(m_port));
+    QVERIFY(a.ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).startsWith("LOGIN"));
+    const int bookNo = b.ask("LOGIN?127.0.0.3?Cust%" + otherCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    m_clock.advanceSecs(40 * 60);
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    a.send(QStringLiteral("LOGOUT?127.0.0.2?%1%Cust%%2%%3").arg(bookNo).arg(otherCust, d));
+    QTRY_VERIFY(QFileInfo::exists(WaitingEndsFile()));
+    m_server->stop();
+    stopServer();
+    lock.release();
+    m_clock.advanceSecs(60 * 60);
+    startServer();
+    QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+    QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
+    QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
 }
 
 void TestWaitingEnds::unreadableFileMovedAside_data()
