@@ -90,6 +90,36 @@ void HeldWork::hold(Piece piece)
     m_pieces.append(std::move(piece));
 }
 
+void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
+{
+    const QList<Piece> held = take();
+    QList<Piece> later;
+    // What the kept pieces touch: work after them that touches any of it keeps its place
+    // behind them.
+    Touches waiting;
+    for (const Piece& piece : held) {
+        Touches touched = piece.changes;
+        touched.add(piece.reads);
+        if (!piece.ip.isEmpty())
+            touched.stations.insert(piece.ip);
+        if (touched.meets(waiting)) {
+            waiting.add(touched);
+            later.append(piece);
+            continue;
+        }
+        Ran ran = Ran::Done;
+        {
+            const ClockPin moment(piece.at);
+            ran = runPiece(piece);
+        }
+        if (ran == Ran::Waits)
+            later.append(piece);
+        if (ran != Ran::Done)
+            waiting.add(touched);
+    }
+    putBack(later);
+}
+
 QList<HeldWork::Piece> HeldWork::take()
 {
     QList<Piece> taken = std::exchange(m_pieces, {});

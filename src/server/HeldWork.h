@@ -77,6 +77,19 @@ public:
     // station's status written again makes a held status write of it needless when nothing of
     // the station came between.
     void hold(Piece piece);
+    // What became of a piece given to run.
+    enum class Ran
+    {
+        Done,
+        // Its connection waits for a supervisor check: it is kept, and so is what comes after
+        // it that touches what it touches.
+        Waits,
+        // It ran, and its connection waits for a supervisor check from now on.
+        DoneNowWaits
+    };
+    // Runs the held work in its order, each piece with the moment it came (the clock pinned
+    // to it). Pieces held while it runs come after those kept.
+    void run(const std::function<Ran(const Piece&)>& runPiece);
     // The pieces, in order, to be run; those put back come before what was held meanwhile.
     QList<Piece> take();
     void putBack(const QList<Piece>& pieces);

@@ -795,71 +795,55 @@ void StationServer::runHeld()
     // Each piece runs with the moment it arrived. A station whose supervisor check is still
     // out keeps the rest of its work for a later tick, after the check's answer, and so does
     // any work after it that touches what that work touches.
-    const QList<Piece> held = m_heldWork.take();
-    QList<Piece> later;
-    HeldWork::Touches waiting;
-    for (const Piece& work : held) {
-        HeldWork::Touches touched = work.changes;
-        touched.add(work.reads);
-        if (!work.ip.isEmpty())
-            touched.stations.insert(work.ip);
-        if (touched.meets(waiting)) {
-            waiting.add(touched);
-            later.append(work);
-            continue;
-        }
-        const ClockPin moment(work.at);
+    m_heldWork.run([this](const Piece& work) {
         if (work.leaving) {
             finishLeaving(work);
-            continue;
-        }
-        if (work.frame.isEmpty()) {
+        } else if (work.frame.isEmpty()) {
             m_batch.makeEnds(work.ends);
             m_batch.keptSettled(work.ends);
             if (work.work)
                 m_batch.run(work.work);
-            continue;
+        } else {
+            return runHeldFrame(work);
         }
-        const int i = work.index;
-        if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
-            (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i)) {
-            m_batch.keptSettled(work.kept);
-            continue;
-        }
-        if (m_connections[i].waiting) {
-            waiting.add(touched);
-            later.append(work);
-            continue;
-        }
-        --m_connections[i].held;
-        QString action, stationIP, msg;
-        ParseMessage(QString::fromLatin1(work.frame), action, stationIP, msg);
-        // Its answers take the place kept for them.
-        const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
-        handleFrame(i, action, msg);
-        m_batch.keptSettled(work.kept);
-        const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
-        QList<Outbound>& queue = m_connections[i].queue;
-        const auto place = std::find_if(queue.begin(), queue.end(), [&](const Outbound& out) {
-            return out.heldFrame == work.id;
-        });
-        const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
-        if (place != queue.end())
-            queue.removeAt(at);
-        for (qsizetype k = 0; k < answers.size(); ++k)
-            queue.insert(at + k, answers[k]);
-        // The answers of a connection that went go nowhere.
-        if (m_connections[i].gone)
-            queue.clear();
-        m_busy = false;
-        if (m_connections[i].waiting)
-            waiting.add(touched);
-    }
-    // Work held meanwhile (with no batch open) came after what waits on; what waits behind a
-    // supervisor check keeps on the disk the ends it makes or may make.
-    m_heldWork.putBack(later);
+        return HeldWork::Ran::Done;
+    });
+    // What waits behind a supervisor check keeps on the disk the ends it makes or may make.
     m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
     scheduleDrain();
+}
+
+HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
+{
+    const int i = work.index;
+    if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
+        (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i)) {
+        m_batch.keptSettled(work.kept);
+        return HeldWork::Ran::Done;
+    }
+    if (m_connections[i].waiting)
+        return HeldWork::Ran::Waits;
+    --m_connections[i].held;
+    QString action, stationIP, msg;
+    ParseMessage(QString::fromLatin1(work.frame), action, stationIP, msg);
+    // Its answers take the place kept for them.
+    const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
+    handleFrame(i, action, msg);
+    m_batch.keptSettled(work.kept);
+    const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
+    QList<Outbound>& queue = m_connections[i].queue;
+    const auto place = std::find_if(queue.begin(), queue.end(),
+                                    [&](const Outbound& out) { return out.heldFrame == work.id; });
+    const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
+    if (place != queue.end())
+        queue.removeAt(at);
+    for (qsizetype k = 0; k < answers.size(); ++k)
+        queue.insert(at + k, answers[k]);
+    // The answers of a connection that went go nowhere.
+    if (m_connections[i].gone)
+        queue.clear();
+    m_busy = false;
+    return m_connections[i].waiting ? HeldWork::Ran::DoneNowWaits : HeldWork::Ran::Done;
 }
 
 QString StationServer::presentStatus(const QString& ip) const

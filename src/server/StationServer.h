@@ -247,6 +247,8 @@ private:
     QList<SessionEndMade> joinWouldEnd(int index) const;
     // The tick's writing work, in one batch when the write lock is free at once.
     void runHeld();
+    // A held frame, run as its connection, its answers in the place kept for them.
+    HeldWork::Ran runHeldFrame(const Piece& work);
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.

@@ -37,6 +37,7 @@ private slots:
     void readsOfAnyStationWaitBehindWhatChanges_data();
     void readsOfAnyStationWaitBehindWhatChanges();
     void bytesBoundedPerStation();
+    void runInOrderEachAtItsMoment();
 
 private:
     FakeClock m_clock;
@@ -162,6 +163,61 @@ void TestHeldQueue::bytesBoundedPerStation()
     // The frames of a connection that went are let go, and their bytes with them.
     held.forget(1, 1);
     QVERIFY(held.fits(kA, large.size()));
+}
+
+void TestHeldQueue::runInOrderEachAtItsMoment()
+{
+    const auto runAll = [](HeldWork& held, const std::function<bool(const HeldWork::Piece&)>& waits,
+                           const std::function<void(const HeldWork::Piece&)>& also = {}) {
+        QStringList ran;
+        held.run([&](const HeldWork::Piece& piece) {
+            ran << QString::fromLatin1(piece.frame) + "@" +
+                       Clock::instance().now().toString("HH:mm");
+            if (also)
+                also(piece);
+            return waits(piece) ? HeldWork::Ran::Waits : HeldWork::Ran::Done;
+        });
+        return ran;
+    };
+    const auto framesOf = [](const HeldWork& held) {
+        QStringList frames;
+        for (const HeldWork::Piece& piece : held.pieces())
+            frames << QString::fromLatin1(piece.frame);
+        return frames;
+    };
+    // Station A's first frame waits for a supervisor check. Its logout after it, B's frame that
+    // reads the member that logout changes, and B's frame after that keep their places.
+    HeldWork held;
+    held.hold(frame(1, kA, "NAMEPASS"));
+    m_clock.advanceSecs(60);
+    HeldWork::Piece logout = frame(1, kA, "LOGOUT");
+    logout.changes.addKey("8%Mem%15%46023");
+    held.hold(logout);
+    HeldWork::Piece bonus = frame(2, kB, "GETBONUS");
+    bonus.reads.addUser("Mem", "15");
+    held.hold(bonus);
+    held.hold(frame(2, kB, "DATETIME"));
+    // A third station's frame touches nothing of it: it runs, at the moment it came.
+    m_clock.advanceSecs(60);
+    held.hold(frame(3, QStringLiteral("10.0.0.3"), "COMSTATE"));
+    m_clock.advanceSecs(60);
+    const auto checking = [](const HeldWork::Piece& piece) { return piece.index == 1; };
+    QCOMPARE(runAll(held, checking,
+                    [&](const HeldWork::Piece& piece) {
+                        // Work held meanwhile (at the moment being run) comes after what is
+                        // kept.
+                        if (piece.index == 3)
+                            held.hold(frame(4, kB, "USAGE"));
+                    }),
+             (QStringList{"NAMEPASS@12:00", "COMSTATE@12:02"}));
+    QCOMPARE(framesOf(held), (QStringList{"NAMEPASS", "LOGOUT", "GETBONUS", "DATETIME", "USAGE"}));
+
+    // Once the check is answered, everything runs in its order, each at its own moment.
+    m_clock.advanceSecs(600);
+    QCOMPARE(runAll(held, [](const HeldWork::Piece&) { return false; }),
+             (QStringList{"NAMEPASS@12:00", "LOGOUT@12:01", "GETBONUS@12:01", "DATETIME@12:01",
+                          "USAGE@12:02"}));
+    QVERIFY(held.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHeldQueue)
