@@ -722,13 +722,15 @@ struct FloodFigures
 
 // Each address sends a status change (which waits for the lock when another program holds it),
 // then frames of 32 KB up to what the server holds for an address and one past it; each frame
-// is read before the next is sent. Then the lock goes and the answers are let out.
+// is read before the next is sent, and with the file free answered, as a station waits for
+// its answer. Then the lock goes and the answers are let out.
 FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
 {
     FloodFigures figures;
     ProcessMemory::resetPeak();
     const qint64 before = ProcessMemory::resident();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    qint64 answered = 0;
     for (int n = 0; n < addresses; ++n) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->bind(QHostAddress(stationAddress(n)), 0);
@@ -736,7 +738,7 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
         if (!socket->waitForConnected(5000))
             continue;
         QObject::connect(socket.get(), &QTcpSocket::readyRead,
-                         [s = socket.get()] { s->readAll(); });
+                         [s = socket.get(), &answered] { answered += s->readAll().size(); });
         sockets.push_back(std::move(socket));
     }
     const auto waitFor = [](const std::function<bool()>& done) {
@@ -766,9 +768,13 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
         const QString ip = stationAddress(int(n));
         const auto send = [&](const QByteArray& frame) {
             const int seen = handled;
+            const qint64 heard = answered;
             s.write(frame);
             s.flush();
-            waitFor([&] { return handled > seen || s.state() != QAbstractSocket::ConnectedState; });
+            waitFor([&] {
+                return s.state() != QAbstractSocket::ConnectedState ||
+                       (handled > seen && (locked || answered > heard));
+            });
         };
         send(QStringLiteral("COMSTATE?%1?Busy%2").arg(ip).arg(locked ? 1 : 2).toLatin1());
         for (int k = 0; k < perAddress && s.state() == QAbstractSocket::ConnectedState; ++k)
@@ -1048,6 +1054,8 @@ int main(int argc, char** argv)
     }
     if (o.heldFlood > 0) {
         const int addresses = std::min(o.heldFlood, o.stations);
+        // A first flood with the file free, not counted, for what the process keeps anyway.
+        heldFlood(server, addresses, false);
         const FloodFigures free = heldFlood(server, addresses, false);
         const FloodFigures held = heldFlood(server, addresses, true);
         std::printf("held flood, %d addresses each sending %lld KB during another program's lock: "
