@@ -97,15 +97,23 @@ void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
     // What the kept pieces touch: work after them that touches any of it keeps its place
     // behind them.
     Touches waiting;
-    for (const Piece& piece : held) {
+    bool anyWaits = false;
+    const auto touchedBy = [](const Piece& piece) {
         Touches touched = piece.changes;
         touched.add(piece.reads);
         if (!piece.ip.isEmpty())
             touched.stations.insert(piece.ip);
-        if (touched.meets(waiting)) {
-            waiting.add(touched);
-            later.append(piece);
-            continue;
+        return touched;
+    };
+    for (const Piece& piece : held) {
+        // Nothing waits in the common case: no piece pays for the comparison then.
+        if (anyWaits) {
+            const Touches touched = touchedBy(piece);
+            if (touched.meets(waiting)) {
+                waiting.add(touched);
+                later.append(piece);
+                continue;
+            }
         }
         Ran ran = Ran::Done;
         {
@@ -114,8 +122,10 @@ void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
         }
         if (ran == Ran::Waits)
             later.append(piece);
-        if (ran != Ran::Done)
-            waiting.add(touched);
+        if (ran != Ran::Done) {
+            waiting.add(touchedBy(piece));
+            anyWaits = true;
+        }
     }
     putBack(later);
 }
