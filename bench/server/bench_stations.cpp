@@ -12,7 +12,7 @@
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
 //                  [--flood 0..N] [--threads 4] [--sync full|normal] [--outside-writer]
-//                  [--lock-held SECONDS]
+//                  [--lock-held SECONDS] [--held-flood ADDRESSES]
 //
 // --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
 // fast as the server answers, for the whole run. --sync normal: the database as it was before
@@ -22,7 +22,12 @@
 // and keeps it S seconds; every tenth frame of a logged-in station is then a status change,
 // which waits for the lock. Prints how long after the lock went each frame held by it was
 // answered (the answers are to leave within two ticks).
+// --held-flood N: after the run, N addresses each send what the server may hold for one
+// address (a status change, then frames of 32 KB up to the bound and one past it), once with
+// the file free and once during another program's lock: the server's peak memory over what it
+// had before, each time, and the connections let go for passing the bound.
 #include "BenchDatabase.h"
+#include "ProcessMemory.h"
 #include "SyncCounter.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
@@ -74,7 +79,8 @@ struct Options
     int flood = 0; // flooding addresses
     bool syncNormal = false;
     bool outsideWriter = false;
-    int lockHeld = 0; // seconds
+    int lockHeld = 0;  // seconds
+    int heldFlood = 0; // addresses
     // The station process.
     bool simulate = false;
     int port = 0;
@@ -108,6 +114,8 @@ Options parseArgs(const QStringList& args)
             o.threads = std::clamp(v.toInt(), 1, 16);
         else if (a == "--lock-held")
             o.lockHeld = std::clamp(v.toInt(), 0, 60);
+        else if (a == "--held-flood")
+            o.heldFlood = std::clamp(v.toInt(), 0, 4000);
         else if (a == "--flood")
             o.flood = std::clamp(v.toInt(), 0, 64);
         else if (a == "--sync")
@@ -704,6 +712,89 @@ void writeOutside(const QString& file, SteadyClock::time_point until, OutsideWri
     }
 }
 
+// What a held flood took: the peak resident memory over what was resident before, and the
+// connections let go for passing what an address may have held.
+struct FloodFigures
+{
+    double peakMb = 0;
+    int dropped = 0;
+};
+
+// Each address sends a status change (which waits for the lock when another program holds it),
+// then frames of 32 KB up to what the server holds for an address and one past it; each frame
+// is read before the next is sent, and with the file free answered, as a station waits for
+// its answer. Then the lock goes and the answers are let out.
+FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
+{
+    FloodFigures figures;
+    ProcessMemory::resetPeak();
+    const qint64 before = ProcessMemory::resident();
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    qint64 answered = 0;
+    for (int n = 0; n < addresses; ++n) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(stationAddress(n)), 0);
+        socket->connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+        if (!socket->waitForConnected(5000))
+            continue;
+        QObject::connect(socket.get(), &QTcpSocket::readyRead,
+                         [s = socket.get(), &answered] { answered += s->readAll().size(); });
+        sockets.push_back(std::move(socket));
+    }
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    waitFor([&] { return server.activeCount() >= int(sockets.size()); });
+    // Every answer to the joins is out before the flood.
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<Connection> outside;
+    if (locked) {
+        outside = std::make_unique<Connection>(SharedConnection().path(), DatabaseKey());
+        outside->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        outside->execute(QStringLiteral("UPDATE Computer SET Pay=1.5 WHERE ComNo=1"));
+    }
+    int handled = 0;
+    const auto counter =
+        QObject::connect(&server, &StationServer::frameHandled, [&](qint64) { ++handled; });
+    const qsizetype large = 32700;
+    const int perAddress = int(StationServer::kMaxHeldBytes / large) + 1;
+    for (size_t n = 0; n < sockets.size(); ++n) {
+        QTcpSocket& s = *sockets[n];
+        const QString ip = stationAddress(int(n));
+        const auto send = [&](const QByteArray& frame) {
+            const int seen = handled;
+            const qint64 heard = answered;
+            s.write(frame);
+            s.flush();
+            waitFor([&] {
+                return s.state() != QAbstractSocket::ConnectedState ||
+                       (handled > seen && (locked || answered > heard));
+            });
+        };
+        send(QStringLiteral("COMSTATE?%1?Busy%2").arg(ip).arg(locked ? 1 : 2).toLatin1());
+        for (int k = 0; k < perAddress && s.state() == QAbstractSocket::ConnectedState; ++k)
+            send(QStringLiteral("GETBONUS?%1?").arg(ip).toLatin1() + QByteArray(large, '1'));
+    }
+    QCoreApplication::processEvents();
+    figures.peakMb = ProcessMemory::megabytes(ProcessMemory::peak() - before);
+    QObject::disconnect(counter);
+    for (const auto& s : sockets)
+        if (s->state() != QAbstractSocket::ConnectedState)
+            ++figures.dropped;
+    if (outside)
+        outside->exec(QStringLiteral("COMMIT"));
+    waitFor([&] { return server.heldWork() == 0; });
+    for (const auto& s : sockets)
+        s->abort();
+    waitFor([&] { return server.activeCount() == 0 && server.heldWork() == 0; });
+    return figures;
+}
+
 // A commit of one changed row on the same file, as the server's own commits are made: what
 // one fsync costs on this disk now, and how many syncs a commit takes.
 void bareCommit(double& medianMs, double& p99Ms, double& syncsPerCommit)
@@ -960,6 +1051,18 @@ int main(int argc, char** argv)
                     "ms)\n",
                     (lockGoneMs - lockTakenMs) / 1000.0, afterMs.size(), percentile(afterMs, 0.5),
                     percentile(afterMs, 0.99), percentile(afterMs, 1.0));
+    }
+    if (o.heldFlood > 0) {
+        const int addresses = std::min(o.heldFlood, o.stations);
+        // A first flood with the file free, not counted, for what the process keeps anyway.
+        heldFlood(server, addresses, false);
+        const FloodFigures free = heldFlood(server, addresses, false);
+        const FloodFigures held = heldFlood(server, addresses, true);
+        std::printf("held flood, %d addresses each sending %lld KB during another program's lock: "
+                    "peak memory +%.0f MB, %d connections let go past the bound; the same with "
+                    "the file free: +%.0f MB, %d let go\n",
+                    addresses, StationServer::kMaxHeldBytes / 1024, held.peakMb, held.dropped,
+                    free.peakMb, free.dropped);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -60,12 +60,18 @@ bool writeAll(const QList<Entry>& all)
     if (!MakePrivateFolder(folder))
         return false;
     QJsonArray ends;
-    for (const Entry& e : all)
-        ends.append(QJsonObject{{QStringLiteral("database"), e.database},
-                                {QStringLiteral("salt"), e.salt},
-                                {QStringLiteral("ip"), e.end.ip},
-                                {QStringLiteral("key"), e.end.sessionKey},
-                                {QStringLiteral("at"), e.end.at.toString(Qt::ISODateWithMs)}});
+    for (const Entry& e : all) {
+        QJsonObject end{{QStringLiteral("database"), e.database},
+                        {QStringLiteral("salt"), e.salt},
+                        {QStringLiteral("ip"), e.end.ip},
+                        {QStringLiteral("key"), e.end.sessionKey},
+                        {QStringLiteral("at"), e.end.at.toString(Qt::ISODateWithMs)}};
+        if (e.end.byStation) {
+            end.insert(QStringLiteral("byStation"), true);
+            end.insert(QStringLiteral("ownBookNo"), e.end.ownBookNo);
+        }
+        ends.append(end);
+    }
     const QByteArray data =
         QJsonDocument(QJsonObject{{QStringLiteral("ends"), ends}}).toJson(QJsonDocument::Compact);
     const QString temp = path + QStringLiteral(".new");
@@ -138,6 +144,8 @@ bool readAll(QList<Entry>& all)
             e.end.sessionKey = o.value(QStringLiteral("key")).toString();
             e.end.at =
                 QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+            e.end.byStation = o.value(QStringLiteral("byStation")).toBool();
+            e.end.ownBookNo = o.value(QStringLiteral("ownBookNo")).toInt();
             if (!e.database.isEmpty() && !e.end.ip.isEmpty() && e.end.at.isValid())
                 all << e;
             else

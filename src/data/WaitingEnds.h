@@ -16,6 +16,9 @@ struct WaitingEnd
     QString ip;
     QString sessionKey;
     QDateTime at;
+    // The station's own logout: made with its rights (the booking its connection started).
+    bool byStation = false;
+    int ownBookNo = 0;
 
     bool operator==(const WaitingEnd&) const = default;
 };

@@ -211,6 +211,39 @@ bool FrameHandlers::frameWrites(int i, const QString& action, const QString& msg
            action == QLatin1String("SETPASS");
 }
 
+HeldWork::Touches FrameHandlers::reads(int i, const QString& action, const QString& msg)
+{
+    HeldWork::Touches touches;
+    touches.stations.insert(m_server.connection(i).remoteIP);
+    QString f1, f2, f3, f4;
+    SplitFields(msg, f1, f2, f3, f4);
+    if (action == QLatin1String("NAMEPASS") || action == QLatin1String("LOGIN")) {
+        touches.addUser(f1, f2);
+    } else if (action == QLatin1String("GETBONUS")) {
+        touches.addUser(QStringLiteral("Mem"), msg);
+    } else if (action == QLatin1String("GETPASS") || action == QLatin1String("SETPASS")) {
+        touches.addUser(QStringLiteral("Mem"), f1);
+    } else if (action == QLatin1String("USAGE") || action == QLatin1String("LOGOUT")) {
+        touches.addKey(msg);
+    }
+    return touches;
+}
+
+HeldWork::Touches FrameHandlers::changes(int i, const QString& action, const QString& msg)
+{
+    HeldWork::Touches touches;
+    if (action == QLatin1String("LOGIN")) {
+        touches = reads(i, action, msg);
+        for (const QString& key : m_server.runs(i))
+            touches.addKey(key);
+    } else if (action == QLatin1String("LOGOUT") || action == QLatin1String("SETPASS")) {
+        touches = reads(i, action, msg);
+    } else {
+        touches.stations.insert(m_server.connection(i).remoteIP);
+    }
+    return touches;
+}
+
 void FrameHandlers::endRunningSessions(int i, const QString& loginUser)
 {
     // A connection runs one session at a time: one it still runs (its user never logged out)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/HeldWork.h"
 #include "server/Sessions.h"
 #include "server/StationConnection.h"
 
@@ -46,6 +47,10 @@ public:
     void dispatch(int index, const QString& action, const QString& msg);
     // The frame's work writes into the file (as far as can be told before it runs).
     bool frameWrites(int index, const QString& action, const QString& msg);
+    // What the frame's work reads, and what it may change, besides its station: the members,
+    // customer cards and bookings it names (a login also the sessions its connection runs).
+    HeldWork::Touches reads(int index, const QString& action, const QString& msg);
+    HeldWork::Touches changes(int index, const QString& action, const QString& msg);
     // The answer a station gets when its frame's work failed and was undone; nothing for a
     // LOGOUT (as for a failed one) and for actions that are not answered.
     static std::optional<std::pair<QString, QString>> refusal(const QString& action);

@@ -207,5 +207,5 @@ SessionEndResult EndSession(const QString& ip, const QString& sessionKey, Logout
 
 SessionEndResult EndSessionAgain(const SessionEndMade& end)
 {
-    return endSession(end.ip, end.sessionKey, LogoutBy::Counter, 0, end.at);
+    return endSession(end.ip, end.sessionKey, end.by, end.ownBookNo, end.at);
 }

@@ -67,6 +67,10 @@ struct SessionEndMade
     QString ip;
     QString sessionKey;
     QDateTime at;
+    // A station's own logout is made with the station's rights: one it was not allowed to make
+    // ends nothing.
+    LogoutBy by = LogoutBy::Counter;
+    int ownBookNo = 0;
 
     bool operator==(const SessionEndMade&) const = default;
 };
@@ -85,8 +89,7 @@ enum class SessionEndResult
 // LogoutStation, telling a refusal of the database apart from nothing to end.
 SessionEndResult EndSession(const QString& ip, const QString& sessionKey, LogoutBy by,
                             int ownBookNo);
-// Makes an end again whose write was undone, with the time it had, as the counter would
-// (whichever station asks).
+// Makes an end again whose write was undone, with the time it had and the rights it had.
 SessionEndResult EndSessionAgain(const SessionEndMade& end);
 
 // USAGE: 1 with msg = the time left, -1 time used up or no running booking, 0 nothing of

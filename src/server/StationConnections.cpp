@@ -27,15 +27,16 @@ void StationConnections::reset()
 {
     m_slots.resize(1);
     m_perAddress.clear();
-    m_gone.clear();
     m_runs.clear();
 }
 
 int StationConnections::quietestOf(const QString& ip) const
 {
     int quietest = -1;
+    // A connection waiting for a held answer (its frames, a supervisor check) is not quiet.
     for (int k = 1; k < m_slots.size(); ++k)
-        if (isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip &&
+        if (isConnected(k) && !slotFree(k) && m_slots[k].remoteIP == ip && m_slots[k].held == 0 &&
+            !m_slots[k].waiting &&
             (quietest < 0 || m_slots[k].lastHeard < m_slots[quietest].lastHeard))
             quietest = k;
     return quietest;
@@ -147,7 +148,6 @@ void StationConnections::leave(int i)
     if (slot.gone || slot.remoteIP == kUnknown)
         return;
     countDown(m_perAddress, slot.remoteIP);
-    ++m_gone[slot.remoteIP];
     slot.gone = true;
     slot.unread = false;
 }
@@ -155,9 +155,7 @@ void StationConnections::leave(int i)
 void StationConnections::free(int i)
 {
     StationConnection& slot = m_slots[i];
-    if (slot.gone)
-        countDown(m_gone, slot.remoteIP);
-    else if (slot.remoteIP != kUnknown)
+    if (!slot.gone && slot.remoteIP != kUnknown)
         countDown(m_perAddress, slot.remoteIP);
     slot.gone = false;
     dropRuns(i);

@@ -32,7 +32,8 @@ public:
     int maxConnectionsPerAddress() const;
     int maxConnections() const;
     int countOf(const QString& ip) const { return m_perAddress.value(ip); }
-    // The connection of the address that has been quiet longest; -1 when it has none.
+    // The connection of the address that has been quiet longest, of those that wait for no
+    // held answer; -1 when it has none.
     int quietestOf(const QString& ip) const;
 
     // A slot for a new connection, afresh: no key, user or reply of the connection that had
@@ -47,8 +48,6 @@ public:
     // frames still to run: no longer counted among its address's connections, not taken by a
     // new one until free.
     void leave(int index);
-    // The slots of the address so kept.
-    int goneOf(const QString& ip) const { return m_gone.value(ip); }
 
     bool isConnected(int index) const;
     bool slotFree(int index) const;
@@ -91,7 +90,6 @@ private:
     bool m_tookNew = false;
     quint64 m_spokeCount = 0;
     QHash<QString, int> m_perAddress;
-    QHash<QString, int> m_gone;
     // Per address and booking number of a running session, the connection that runs it.
     QHash<QString, QHash<QString, Run>> m_runs;
     quint64 m_runOrder = 0;

@@ -73,8 +73,7 @@ bool StationServer::start(int port)
 {
     stop();
     // What the file did not take before is kept with the ends waiting to be made.
-    m_held.clear();
-    m_heldFor.clear();
+    m_heldWork = HeldWork();
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
@@ -299,9 +298,7 @@ void StationServer::onNewConnection()
             // Written with the tick's work, which never waits for another program's lock: a
             // refused station holds up no other. However often it comes back meanwhile, the
             // write of its status replaces the one before it.
-            hold({0, 0, ip, Clock::instance().now(), QString(), {}, [ip] {
-                      SetComStatus(ip, kStatusDisconnect);
-                  }});
+            hold({.ip = ip, .work = [ip] { SetComStatus(ip, kStatusDisconnect); }});
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
@@ -316,16 +313,21 @@ void StationServer::onNewConnection()
         ++m_activeCount;
         m_connections.admit(i);
         const quint64 serial = slot.serial;
-        hold({i, serial, ip, Clock::instance().now(), QString(), {}, [this, i, serial, ip] {
-                  if (i >= m_connections.size() || m_connections[i].serial != serial ||
-                      m_connections.slotFree(i))
-                      return;
-                  // A station whose session still runs (it restarted, or the counter did)
-                  // stays "Occupied", and this connection ends that session if it drops.
-                  const QString running = RunningSessionKey(ip);
-                  SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
-                  adoptRunningSession(i, running);
-              }});
+        hold({.index = i,
+              .serial = serial,
+              .ip = ip,
+              .work =
+                  [this, i, serial, ip] {
+                      if (i >= m_connections.size() || m_connections[i].serial != serial ||
+                          m_connections.slotFree(i))
+                          return;
+                      // A station whose session still runs (it restarted, or the counter did)
+                      // stays "Occupied", and this connection ends that session if it drops.
+                      const QString running = RunningSessionKey(ip);
+                      SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
+                      adoptRunningSession(i, running);
+                  },
+              .join = true});
         AddSessionLog(ip + QStringLiteral(" just joined in the server."));
         if (replaced >= 0) {
             AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [a new connection from that "
@@ -410,9 +412,9 @@ void StationServer::readFrom(int i)
     }
     m_connections[i].spoke = true;
     m_connections.spoke(i);
-    const QString frame = QString::fromLatin1(data);
-    AddSessionLog(m_connections[i].remoteIP + QStringLiteral("::") + MaskFrameForLog(frame, false));
-    HandleMessage(frame, i);
+    AddSessionLog(m_connections[i].remoteIP + QStringLiteral("::") +
+                  MaskFrameForLog(QString::fromLatin1(data), false));
+    HandleMessage(data, i);
     emit frameHandled(timer.nsecsElapsed());
 }
 
@@ -485,9 +487,7 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
     default:
         if (!m_connections.slotFree(i)) {
             const QString ip = m_connections[i].remoteIP;
-            hold({0, 0, ip, Clock::instance().now(), QString(), {}, [ip] {
-                      SetComStatus(ip, kStatusProblem);
-                  }});
+            hold({.ip = ip, .work = [ip] { SetComStatus(ip, kStatusProblem); }});
         }
         return;
     }
@@ -499,24 +499,25 @@ void StationServer::endConnection(int i, const QString& line)
         return;
     const TickBatch::OwnWork access(m_batch);
     const QString ip = m_connections[i].remoteIP;
-    // Frames it sent before it went still wait for the write lock: they run first, each at its
-    // own moment and as this connection (its answers go nowhere), then its end, at this
-    // moment, ends what it runs by then. The slot is kept for them meanwhile; an address
-    // keeps as many such slots as it may have connections.
-    if (m_connections[i].held > 0 && m_connections.goneOf(ip) < maxConnectionsPerAddress()) {
-        // What it runs now is kept on the disk while the lock is held, each end at this
-        // moment: a kill loses the frames, never answered, not the ends.
-        ++m_heldFor[ip];
-        m_held.append({i,
-                       m_connections[i].serial,
-                       ip,
-                       Clock::instance().now(),
-                       QString(),
-                       {},
-                       {},
-                       0,
-                       true,
-                       endsOf(i)});
+    // Work of it still waits (frames it sent, its join), or it runs a session: the slot is kept
+    // with what the connection was, and its end waits behind that work, in its place, then
+    // ends what the connection runs by then, at this moment. Its sessions stay its own until
+    // then: no other connection of the station takes them over meanwhile. What it runs or
+    // would run by then is kept on the disk while its end waits: a kill loses the frames,
+    // never answered, not the ends.
+    const QList<SessionEndMade> runs = endsOf(i);
+    const QList<SessionEndMade> joined = joinWouldEnd(i);
+    if (m_connections[i].held > 0 ||
+        (!m_batch.isOpen() && (!runs.isEmpty() || !joined.isEmpty()))) {
+        HeldWork::Touches changes;
+        for (const SessionEndMade& end : runs + joined)
+            changes.addKey(end.sessionKey);
+        m_heldWork.hold({.index = i,
+                         .serial = m_connections[i].serial,
+                         .ip = ip,
+                         .leaving = true,
+                         .kept = runs + joined,
+                         .changes = changes});
         AddSessionLog(line);
         m_connections.leave(i);
         m_connections[i].queue.clear();
@@ -532,8 +533,7 @@ void StationServer::endConnection(int i, const QString& line)
     const QList<SessionEndMade> ends = releaseRuns(i);
     if (!ends.isEmpty() || last) {
         // Another connection of the station may stay: it shows what still runs there.
-        hold({0, 0, ip, Clock::instance().now(), QString(), ends,
-              [this, ip] { SetComStatus(ip, presentStatus(ip)); }});
+        hold({.ip = ip, .ends = ends, .work = [this, ip] { SetComStatus(ip, presentStatus(ip)); }});
     }
     // Otherwise the station is still connected on another connection and this one ran no
     // session (a stray, or one the station left): it ends nothing and the status stays.
@@ -542,6 +542,21 @@ void StationServer::endConnection(int i, const QString& line)
     --m_activeCount;
     releaseSocket(i);
     emit connectionsChanged();
+}
+
+QList<SessionEndMade> StationServer::joinWouldEnd(int i) const
+{
+    // Its join, still held, takes the station's running session when no connection runs it
+    // and no other join or end held before comes first; with the file free, its end would
+    // then end that session.
+    const QString ip = m_connections[i].remoteIP;
+    const quint64 serial = m_connections[i].serial;
+    if (!m_heldWork.joinHeld(i, serial) || m_heldWork.joinHeldBefore(ip, i, serial))
+        return {};
+    const QString running = RunningSessionKey(ip);
+    if (running.isEmpty() || m_connections.isRun(ip, running) || m_heldWork.mayEnd(ip, running))
+        return {};
+    return {{ip, running, Clock::instance().now()}};
 }
 
 QList<SessionEndMade> StationServer::endsOf(int i) const
@@ -560,7 +575,7 @@ QList<SessionEndMade> StationServer::releaseRuns(int i)
     return ends;
 }
 
-void StationServer::finishLeaving(const HeldWork& work)
+void StationServer::finishLeaving(const Piece& work)
 {
     const int i = work.index;
     if (i < m_connections.size() && m_connections[i].serial == work.serial &&
@@ -665,40 +680,48 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
 
 void StationServer::HandleMessage(const QString& frame, int i)
 {
+    HandleMessage(frame.toLatin1(), i);
+}
+
+void StationServer::HandleMessage(const QByteArray& data, int i)
+{
     if (i < 1 || i >= m_connections.size())
         return;
     NonBlockingMessages guard;
     const TickBatch::OwnWork access(m_batch);
     QString action, stationIP, msg;
-    ParseMessage(frame, action, stationIP, msg);
+    ParseMessage(QString::fromLatin1(data), action, stationIP, msg);
     // A status the column refuses anyway changes nothing: it is answered at once, after
     // what the connection waits for (its answer follows their places in the queue).
     const bool refusedAnyway =
         action == QLatin1String("COMSTATE") && msg.size() > kMaxComStatusLength;
     if (!action.isEmpty() && !stationIP.isEmpty()) {
         // A frame whose work writes waits for the tick, and so does one behind work held
-        // for its station, to be answered in order; the others are answered at once.
+        // for its station or for what it reads, to be answered in order; the others are
+        // answered at once.
+        const QString ip = m_connections[i].remoteIP;
         if (!m_batch.isOpen() && !refusedAnyway &&
-            (mustFollow(i) || m_handlers.frameWrites(i, action, msg))) {
-            if (m_connections[i].held >= kMaxHeldFrames) {
-                // Reading on would make the frames run into each other.
-                AddInfoLog(QStringLiteral("Socket #%1 error on %2 [more than %3 frames waiting]")
+            (mustFollow(i, m_handlers.reads(i, action, msg)) ||
+             m_handlers.frameWrites(i, action, msg))) {
+            if (!m_heldWork.fits(ip, data.size())) {
+                // What the station has held is bounded in bytes, whatever its frames.
+                AddInfoLog(QStringLiteral("Socket #%1 error on %2 [more than %3 bytes waiting]")
                                .arg(i)
-                               .arg(m_connections[i].remoteIP)
-                               .arg(kMaxHeldFrames));
+                               .arg(ip)
+                               .arg(kMaxHeldBytes));
                 kick(i);
             } else {
                 ++m_connections[i].held;
                 const quint64 id = ++m_heldFrames;
                 m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
-                hold({i,
-                      m_connections[i].serial,
-                      m_connections[i].remoteIP,
-                      Clock::instance().now(),
-                      frame,
-                      {},
-                      {},
-                      id});
+                m_heldWork.hold({.index = i,
+                                 .serial = m_connections[i].serial,
+                                 .ip = ip,
+                                 .frame = data,
+                                 .id = id,
+                                 .kept = mayEnd(i, action, msg),
+                                 .changes = m_handlers.changes(i, action, msg),
+                                 .reads = m_handlers.reads(i, action, msg)});
             }
         } else {
             handleFrame(i, action, msg);
@@ -726,136 +749,120 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
     }
 }
 
-void StationServer::hold(HeldWork work)
+void StationServer::hold(Piece work)
 {
     if (m_batch.isOpen() && work.frame.isEmpty()) {
         m_batch.makeEnds(work.ends);
         m_batch.run(work.work);
         return;
     }
-    // A station's status written again makes the write before it needless when nothing of
-    // the station came between: a station joining and leaving in a loop during a long lock
-    // keeps one.
-    const auto statusOnly = [](const HeldWork& w) {
-        return w.index == 0 && w.frame.isEmpty() && w.ends.isEmpty();
-    };
-    if (!work.ip.isEmpty() && statusOnly(work) && m_heldFor.contains(work.ip)) {
-        for (qsizetype k = m_held.size() - 1; k >= 0; --k) {
-            if (m_held[k].ip != work.ip)
-                continue;
-            if (statusOnly(m_held[k])) {
-                m_held.removeAt(k);
-                --m_heldFor[work.ip];
-            }
-            break;
-        }
-    }
-    if (!work.ip.isEmpty())
-        ++m_heldFor[work.ip];
-    m_held.append(std::move(work));
+    m_heldWork.hold(std::move(work));
 }
 
 void StationServer::forgetHeld(int i)
 {
-    const quint64 serial = m_connections[i].serial;
-    if (m_held.removeIf([&](const HeldWork& w) { return w.index == i && w.serial == serial; }) > 0)
-        countHeld();
+    m_heldWork.forget(i, m_connections[i].serial);
     m_connections[i].held = 0;
 }
 
-void StationServer::countHeld()
-{
-    m_heldFor.clear();
-    for (const HeldWork& work : m_held)
-        if (!work.ip.isEmpty())
-            ++m_heldFor[work.ip];
-}
-
-bool StationServer::mustFollow(int i) const
+bool StationServer::mustFollow(int i, const HeldWork::Touches& reads) const
 {
     // Its own frames held, its supervisor check, any work held for its station on any of
-    // its connections, or a session end of the station still to be made.
+    // its connections, a session end of the station still to be made, or held work of any
+    // station that changes what the frame reads.
     const Slot& slot = m_connections[i];
-    return slot.held > 0 || slot.waiting || m_heldFor.value(slot.remoteIP) > 0 ||
-           m_batch.endWaiting(slot.remoteIP);
+    return slot.held > 0 || slot.waiting || m_heldWork.heldFor(slot.remoteIP) ||
+           m_batch.endWaiting(slot.remoteIP) || m_heldWork.changesAny(reads);
+}
+
+QList<SessionEndMade> StationServer::mayEnd(int i, const QString& action, const QString& msg) const
+{
+    const Slot& slot = m_connections[i];
+    const QDateTime now = Clock::instance().now();
+    if (action == QLatin1String("LOGOUT"))
+        return {{slot.remoteIP, msg, now, LogoutBy::Station, slot.ownBookNo}};
+    QList<SessionEndMade> ends;
+    if (action == QLatin1String("LOGIN")) {
+        // A connection runs one session at a time: a login of another user ends the one it
+        // runs.
+        QString f1, f2, f3, f4;
+        SplitFields(msg, f1, f2, f3, f4);
+        for (const QString& key : m_connections.runsOf(i))
+            if (key.section(QLatin1Char('%'), 1, 1) != f1 ||
+                key.section(QLatin1Char('%'), 2, 2) != f2)
+                ends.append({slot.remoteIP, key, now});
+    }
+    return ends;
 }
 
 void StationServer::runHeld()
 {
-    if (m_held.isEmpty())
+    if (m_heldWork.isEmpty())
         return;
     NonBlockingMessages guard;
     const TickBatch::OwnWork access(m_batch);
     m_batch.open();
     if (!m_batch.isOpen() && m_batch.fileLocked()) {
         // Another program holds the file: the work waits for a later tick, and the session
-        // ends among it are kept on the disk meanwhile, each with its own time. They are
-        // made in their place among the work, not before what came ahead of them.
-        for (const HeldWork& work : m_held) {
-            m_batch.keepOnDisk(work.ends);
-            m_batch.keepOnDisk(work.kept);
-        }
+        // ends it makes or may make are kept on the disk meanwhile, each with its own time, in
+        // one write. They are made in their place among the work, not before what came ahead
+        // of them.
+        m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
         return;
     }
     // Without a batch (the file refused it for another reason) each write commits on its own.
     // Each piece runs with the moment it arrived. A station whose supervisor check is still
-    // out keeps the rest of its work for a later tick, after the check's answer.
-    const QList<HeldWork> held = std::exchange(m_held, {});
-    QList<HeldWork> later;
-    QSet<QString> checking;
-    for (const HeldWork& work : held) {
-        if (!work.ip.isEmpty() && checking.contains(work.ip)) {
-            later.append(work);
-            continue;
-        }
-        const ClockPin moment(work.at);
+    // out keeps the rest of its work for a later tick, after the check's answer, and so does
+    // any work after it that touches what that work touches.
+    m_heldWork.run([this](const Piece& work) {
         if (work.leaving) {
             finishLeaving(work);
-            continue;
-        }
-        if (work.frame.isEmpty()) {
+        } else if (work.frame.isEmpty()) {
             m_batch.makeEnds(work.ends);
             m_batch.keptSettled(work.ends);
             if (work.work)
                 m_batch.run(work.work);
-            continue;
+        } else {
+            return runHeldFrame(work);
         }
-        const int i = work.index;
-        if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
-            (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i))
-            continue;
-        if (m_connections[i].waiting) {
-            checking.insert(work.ip);
-            later.append(work);
-            continue;
-        }
-        --m_connections[i].held;
-        QString action, stationIP, msg;
-        ParseMessage(work.frame, action, stationIP, msg);
-        // Its answers take the place kept for them.
-        const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
-        handleFrame(i, action, msg);
-        const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
-        QList<Outbound>& queue = m_connections[i].queue;
-        const auto place = std::find_if(queue.begin(), queue.end(), [&](const Outbound& out) {
-            return out.heldFrame == work.id;
-        });
-        const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
-        if (place != queue.end())
-            queue.removeAt(at);
-        for (qsizetype k = 0; k < answers.size(); ++k)
-            queue.insert(at + k, answers[k]);
-        // The answers of a connection that went go nowhere.
-        if (m_connections[i].gone)
-            queue.clear();
-        m_busy = false;
-        if (m_connections[i].waiting)
-            checking.insert(work.ip);
-    }
-    // Work held meanwhile (with no batch open) came after what waits on.
-    m_held = later + m_held;
-    countHeld();
+        return HeldWork::Ran::Done;
+    });
+    // What waits behind a supervisor check keeps on the disk the ends it makes or may make.
+    m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
     scheduleDrain();
+}
+
+HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
+{
+    const int i = work.index;
+    if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
+        (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i)) {
+        m_batch.keptSettled(work.kept);
+        return HeldWork::Ran::Done;
+    }
+    if (m_connections[i].waiting)
+        return HeldWork::Ran::Waits;
+    --m_connections[i].held;
+    QString action, stationIP, msg;
+    ParseMessage(QString::fromLatin1(work.frame), action, stationIP, msg);
+    // Its answers take the place kept for them.
+    const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
+    handleFrame(i, action, msg);
+    m_batch.keptSettled(work.kept);
+    const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
+    QList<Outbound>& queue = m_connections[i].queue;
+    const auto place = std::find_if(queue.begin(), queue.end(),
+                                    [&](const Outbound& out) { return out.heldFrame == work.id; });
+    const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
+    if (place != queue.end())
+        queue.removeAt(at);
+    for (qsizetype k = 0; k < answers.size(); ++k)
+        queue.insert(at + k, answers[k]);
+    // The answers of a connection that went go nowhere.
+    if (m_connections[i].gone)
+        queue.clear();
+    m_busy = false;
+    return m_connections[i].waiting ? HeldWork::Ran::DoneNowWaits : HeldWork::Ran::Done;
 }
 
 QString StationServer::presentStatus(const QString& ip) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/FrameHandlers.h"
+#include "server/HeldWork.h"
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
 #include "server/StationConnections.h"
@@ -25,7 +26,8 @@ class QTcpSocket;
 // each connection's queued frames, one frame per connection. Its parts: the table of
 // connections and their limits (StationConnections), the handlers of the frames
 // (FrameHandlers), the tick's transaction and the session ends made again (TickBatch), and
-// the supervisor's turns (SupervisorTurns). Everything runs on the thread that owns it,
+// the supervisor's turns (SupervisorTurns), and the work held for the tick (HeldWork).
+// Everything runs on the thread that owns it,
 // inside socket and timer events, and nothing in it waits for the user; only the
 // supervisor's slow password check runs on a worker thread, while that connection's later
 // frames wait for its answer.
@@ -39,8 +41,11 @@ class QTcpSocket;
 // holds the lock, the work waits for a later tick; the other stations' reads are answered
 // meanwhile. Work that waited runs with the moment it arrived, and a station's later frames,
 // on any of its connections, wait behind it and behind a session end of the station still to
-// be made: the lock changes when answers leave, never what they say or their order. Frames of
-// a connection that goes meanwhile still run, as that connection, before its end.
+// be made, as does a frame of any station that reads what held work changes: the lock changes
+// when answers leave, never what they say, who runs a session, or their order. Frames of a
+// connection that goes meanwhile still run, as that connection, before its end, and its
+// sessions stay its own until then. Every held piece that ends or may end a session is kept
+// on the disk while it waits, so that the counter's end loses none.
 class StationServer : public QObject, public FrameHandlers::Server
 {
     Q_OBJECT
@@ -79,6 +84,7 @@ public:
 
     // Handles one frame read from connection `index`.
     void HandleMessage(const QString& frame, int index);
+    void HandleMessage(const QByteArray& frame, int index);
     // Commits the frames handled so far, then sends every queued frame of a connected
     // station (the timer's work).
     void SendPending();
@@ -110,7 +116,7 @@ public:
     // frames whose work waits for the tick.
     int queuedFrames(int index) const;
     // Pieces of work (frames, joins, drops, status) waiting for the tick's write lock.
-    int heldWork() const { return int(m_held.size()); }
+    int heldWork() const { return m_heldWork.size(); }
 
     // The sender's period; tests and the benchmark keep the default.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
@@ -139,11 +145,12 @@ public:
     }
 
     // Answers and commands a connection's queue keeps (the places kept for held frames'
-    // answers are not counted: those are bounded by the held frames), and the frames a
-    // connection may have waiting for the write lock: a station sending more goes, as one
-    // sending an overlong frame does (the frames held before still run).
+    // answers are not counted: those are bounded by the held frames' bytes).
     static constexpr int kMaxQueuedFrames = 64;
-    static constexpr int kMaxHeldFrames = kMaxQueuedFrames;
+    // The bytes of frames a station's connections may have waiting for the write lock: the
+    // connection whose frame would pass it goes, as one sending an overlong frame does (the
+    // frames held before still run).
+    static constexpr qint64 kMaxHeldBytes = HeldWork::kMaxBytesPerStation;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
     // Far longer than a station's USAGE period (a second).
     static constexpr int kIdleLimitMs = 5 * 60 * 1000;
@@ -200,28 +207,7 @@ private:
         quint64 serial = 0;
         SessionState before;
     };
-    // Work waiting for the tick's write lock: a frame of a connection, or the database side
-    // of a join or a drop (the session ends it makes, each at its own time, then the rest).
-    // It runs with the moment it arrived, whenever the lock lets it run.
-    struct HeldWork
-    {
-        // The connection of a frame or a join; 0 for the rest.
-        int index = 0;
-        quint64 serial = 0;
-        // The station it is held for: its later frames wait behind it.
-        QString ip;
-        QDateTime at;
-        QString frame;
-        QList<SessionEndMade> ends;
-        std::function<void()> work;
-        // A frame's place in the send queue.
-        quint64 id = 0;
-        // The end of a connection that went while frames of it waited: it ends what the
-        // connection runs once they have run. `kept` are the ends of what it ran when it went,
-        // kept on the disk meanwhile.
-        bool leaving = false;
-        QList<SessionEndMade> kept = {};
-    };
+    using Piece = HeldWork::Piece;
 
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
@@ -251,14 +237,21 @@ private:
     void setSessionState(int index, const SessionState& state);
     void handleFrame(int index, const QString& action, const QString& msg);
     // Work that writes: in the open batch, else kept for the tick.
-    void hold(HeldWork work);
+    void hold(Piece work);
     // The held work of a connection that went: nothing of it can be answered any more.
     void forgetHeld(int index);
-    void countHeld();
-    // The connection's frame waits behind earlier work of its station.
-    bool mustFollow(int index) const;
+    // The connection's frame waits behind earlier work of its station, or behind held work
+    // of any station that changes what it reads.
+    bool mustFollow(int index, const HeldWork::Touches& reads) const;
+    // A held frame that ends or may end a session: those ends, at this moment.
+    QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg) const;
+    // The held join of a connection that goes would have taken the station's running
+    // session over: that session's end at this moment.
+    QList<SessionEndMade> joinWouldEnd(int index) const;
     // The tick's writing work, in one batch when the write lock is free at once.
     void runHeld();
+    // A held frame, run as its connection, its answers in the place kept for them.
+    HeldWork::Ran runHeldFrame(const Piece& work);
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.
@@ -282,7 +275,7 @@ private:
     QList<SessionEndMade> endsOf(int index) const;
     QList<SessionEndMade> releaseRuns(int index);
     // The held end of a connection that went, once its frames have run.
-    void finishLeaving(const HeldWork& work);
+    void finishLeaving(const Piece& work);
     // The server lets a station go (a frame too long, its address no longer allowed).
     void kick(int index);
     void releaseSocket(int index);
@@ -312,9 +305,7 @@ private:
     QList<BatchFrame> m_batchFrames;
     FrameHandlers m_handlers{*this};
     // The writing work since the last tick, in the order it came.
-    QList<HeldWork> m_held;
-    // How many pieces of m_held each station has.
-    QHash<QString, int> m_heldFor;
+    HeldWork m_heldWork;
     quint64 m_heldFrames = 0;
     QElapsedTimer m_monotonic;
     QTimer m_idleCheck;

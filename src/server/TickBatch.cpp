@@ -261,7 +261,7 @@ void TickBatch::keepWaiting()
         return;
     QList<WaitingEnd> ends;
     for (const SessionEndMade& end : m_waiting)
-        ends.append({end.ip, end.sessionKey, end.at});
+        ends.append({end.ip, end.sessionKey, end.at, end.by == LogoutBy::Station, end.ownBookNo});
     const bool kept = SaveWaitingEnds(m_endsDatabase, m_endsSalt, ends);
     sayFileNotices();
     if (!kept)
@@ -306,7 +306,9 @@ void TickBatch::loadWaiting()
                                    "replaced since were dropped")
                         .arg(dropped));
     for (const WaitingEnd& end : kept) {
-        const SessionEndMade made{end.ip, end.sessionKey, end.at};
+        const SessionEndMade made{end.ip, end.sessionKey, end.at,
+                                  end.byStation ? LogoutBy::Station : LogoutBy::Counter,
+                                  end.ownBookNo};
         if (!m_waiting.contains(made))
             m_waiting << made;
         if (!m_undoneEnds.contains(made))

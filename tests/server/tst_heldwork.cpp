@@ -25,6 +25,9 @@
 namespace {
 const int D = ToDayNumber(QDate(2026, 1, 1));
 const QString kIP = QStringLiteral("127.0.0.2");
+// Further stations of the café, by the last part of their address.
+const QStringList kStations{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
+                            QStringLiteral("127.0.0.4")};
 const QString kCust = QStringLiteral("880101-01-1234");
 // How long the other program keeps the lock, from the script's first step.
 constexpr int kLockMs = 1500;
@@ -45,12 +48,13 @@ struct Outcome
 struct Link
 {
     std::unique_ptr<TestStation> station;
+    QString address;
     QByteArray received;
     // The frames received so far; the counter sends no separator, so they are told apart by
     // where each one's action and address start.
     QStringList frames() const
     {
-        static const QRegularExpression start(QStringLiteral("[A-Z]+\\?127\\.0\\.0\\.2\\?"));
+        static const QRegularExpression start(QStringLiteral("[A-Z]+\\?127\\.0\\.0\\.\\d+\\?"));
         const QString text = QString::fromLatin1(received);
         QStringList out;
         qsizetype from = -1;
@@ -84,6 +88,7 @@ private slots:
 
     void sameOutcomeUnderLock_data();
     void sameOutcomeUnderLock();
+    void pollingDuringALockIsNotDropped();
     void joiningAndLeavingInALoopHoldsLittle();
     void workWaitsOutAnotherTransaction();
 
@@ -94,9 +99,10 @@ private:
     // comes after, on a fresh file and server.
     Outcome run(const QStringList& setup, const QStringList& script, const QStringList& after,
                 bool locked);
+    bool startServer();
     void step(const QString& what, bool locked);
-    void send(const QString& frame, bool locked);
-    void connectStation();
+    void send(Link& link, const QString& frame, bool locked);
+    void connectStation(const QString& address = kIP);
     // Until no answer has come for a while (every held answer has left).
     void settle();
     int answersSoFar() const;
@@ -154,11 +160,11 @@ void TestHeldWork::sameOutcomeUnderLock_data()
         << QStringList{"COMSTATE?{ip}?Busy", "NAMEPASS?{ip}?Admin%Admin%boss%{d}",
                        "LOGIN?{ip}?Admin%Admin%{d}", "wait 1"}
         << QStringList{} << QStringList{} << false;
-    // A station that sends more than the held limit is let go at the frame past it, as one
-    // that drops there; none of its frames is answered twice or merged with another.
+    // However many small frames a station sends during the lock, each is answered once, in
+    // order, none merged with another.
     QTest::newRow("70 frames") << QStringList{"connect"}
                                << repeated(70, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"})
-                               << QStringList{} << QStringList{"drop"} << false;
+                               << QStringList{} << QStringList{} << false;
     // Held frames keep their places in a full send queue; the command goes after them.
     QTest::newRow("64 frames, then a command of the counter")
         << QStringList{"connect"}
@@ -196,13 +202,13 @@ void TestHeldWork::sameOutcomeUnderLock_data()
         << QStringList{"wait 40", "LOGOUT?{ip}?{key}", "wait 1", "drop", "connect",
                        "wait 1",  "USAGE?{ip}?{key}"}
         << QStringList{} << QStringList{} << true;
-    // Let go at the frame past the held limit, the station had those frames run all the same,
-    // as with the file free, up to its end there.
-    QTest::newRow("login, then past the held limit")
-        << QStringList{"connect"}
-        << QStringList{"wait 5", login, "wait 3"} + repeated(69, {"COMSTATE?{ip}?Busy"}) << comeBack
-        << QStringList{"wait 5", login, "wait 3"} + repeated(63, {"COMSTATE?{ip}?Busy"}) +
-               QStringList{"drop"}
+    // Let go at the frame that would pass what a station may have held, the station had the
+    // frames before it run all the same, as with the file free, up to its end there.
+    const QString large = QStringLiteral("GETBONUS?{ip}?") + QString(32700, '1');
+    QTest::newRow("login, then past the held bytes")
+        << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3"} + repeated(9, {large})
+        << comeBack
+        << QStringList{"wait 5", login, "wait 3"} + repeated(8, {large}) + QStringList{"drop"}
         << true;
     // The server lets the station go: its session ends at that moment.
     QTest::newRow("a kick by an overlong frame")
@@ -220,6 +226,53 @@ void TestHeldWork::sameOutcomeUnderLock_data()
         << QStringList{"wait 10", "NAMEPASS?{ip}?Mem%16%other%{d}", "LOGIN?{ip}?Mem%16%{d}",
                        "wait 5"}
         << QStringList{"drop"} << QStringList{} << false;
+    // Another station reads the member and the customer whose sessions' ends are held: it
+    // waits for them and reads what they leave.
+    QTest::newRow("another station reads what held logouts change")
+        << QStringList{"connect",
+                       login,
+                       "@3 connect",
+                       "@3 NAMEPASS?{ip}?Mem%15%secret%{d}",
+                       "@3 LOGIN?{ip}?Mem%15%{d}",
+                       "@4 connect"}
+        << QStringList{"wait 5",
+                       "LOGOUT?{ip}?{key}",
+                       "@3 LOGOUT?{ip}?{mkey}",
+                       "@4 NAMEPASS?{ip}?Cust%" + kCust + "%%{d}",
+                       "@4 NAMEPASS?{ip}?Mem%15%secret%{d}",
+                       "@4 GETBONUS?{ip}?15",
+                       "wait 1"}
+        << QStringList{} << QStringList{} << false;
+    // A second connection of the station that comes, speaks and goes takes nothing over: the
+    // session ends when the connection that runs it goes.
+    QTest::newRow("a second connection comes and goes before the one running the session")
+        << QStringList{"connect", login}
+        << QStringList{"wait 5",  "connect", "COMSTATE?{ip}?Occupied", "wait 1", "drop",
+                       "wait 10", "drop 1"}
+        << QStringList{"connect", "USAGE?{ip}?{key}"} << QStringList{} << true;
+    // After the counter's restart the station's new connection takes its running session over,
+    // and its end ends it, whether it goes or is let go.
+    QTest::newRow("after a restart, a connection comes and goes silently")
+        << QStringList{"connect", login, "wait 1", "restart"}
+        << QStringList{"wait 5", "connect", "wait 5", "drop"}
+        << QStringList{"connect", "USAGE?{ip}?{key}"} << QStringList{} << true;
+    QTest::newRow("after a restart, a connection comes and is let go")
+        << QStringList{"connect", login, "wait 1", "restart"}
+        << QStringList{"wait 5", "connect", "wait 5",
+                       QStringLiteral("COMSTATE?{ip}?") + QString(40000, 'x'), "wait 1"}
+        << QStringList{"connect", "USAGE?{ip}?{key}"} << QStringList{} << true;
+    // However many of the station's connections went with frames held, the session's own
+    // connection's logout and drop are made.
+    QStringList nineGo{"wait 5"};
+    for (int k = 0; k < 9; ++k)
+        nineGo << "connect"
+               << "COMSTATE?{ip}?Busy"
+               << "wait 1"
+               << "drop";
+    QTest::newRow("nine connections go with frames held, then the logout and the drop")
+        << QStringList{"connect", login}
+        << nineGo + QStringList{"wait 1", "#1 LOGOUT?{ip}?{key}", "wait 1", "drop 1"}
+        << QStringList{"connect", "USAGE?{ip}?{key}"} << QStringList{} << true;
 }
 
 void TestHeldWork::sameOutcomeUnderLock()
@@ -239,6 +292,27 @@ void TestHeldWork::sameOutcomeUnderLock()
     QCOMPARE(underLock.bookings, free.bookings);
 }
 
+void TestHeldWork::pollingDuringALockIsNotDropped()
+{
+    // A station whose status waits for the lock asks for its time left every second: what it
+    // has held is small, however many frames.
+    QVERIFY(begin());
+    step("connect", false);
+    step(QStringLiteral("LOGIN?{ip}?Cust%") + kCust + QStringLiteral("%{d}"), false);
+    settle();
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    constexpr int kPolls = 220;
+    step("COMSTATE?{ip}?Busy", true);
+    for (int k = 0; k < kPolls; ++k)
+        step("USAGE?{ip}?{key}", true);
+    QVERIFY(!m_links.back().closed());
+    lock.release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_links.back().frames().size(), 2 + kPolls, 30000);
+    QVERIFY(!m_links.back().closed());
+    QCOMPARE(m_links.back().frames().filter("USAGE?").size(), kPolls);
+}
+
 void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
 {
     QVERIFY(begin());
@@ -254,7 +328,8 @@ void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
     QVERIFY2(m_server->heldWork() <= 2, qPrintable(QString::number(m_server->heldWork())));
     lock.release();
     QTRY_COMPARE(m_server->heldWork(), 0);
-    QTRY_COMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer").toString(), "Free");
+    QTRY_COMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=1").toString(),
+                 "Free");
 }
 
 void TestHeldWork::workWaitsOutAnotherTransaction()
@@ -271,7 +346,7 @@ void TestHeldWork::workWaitsOutAnotherTransaction()
     QCOMPARE(m_links.back().frames(), QStringList());
     SharedConnection().exec(QStringLiteral("ROLLBACK"));
     QTRY_COMPARE(m_links.back().frames(), QStringList{"DONE?127.0.0.2?0"});
-    QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer").toString(), "Busy");
+    QCOMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=1").toString(), "Busy");
 }
 
 bool TestHeldWork::begin()
@@ -282,10 +357,12 @@ bool TestHeldWork::begin()
     Clock::setInstance(&m_clock);
     ResetServerErrorReports();
     Connection& c = m_fx->db();
-    c.execute("INSERT INTO IP (IPAddr) VALUES (?)", {kIP});
-    c.execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
-              "(1, ?, 'Disconnect', 1.5, 2)",
-              {kIP});
+    for (int k = 0; k < kStations.size(); ++k) {
+        c.execute("INSERT INTO IP (IPAddr) VALUES (?)", {kStations[k]});
+        c.execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                  "(?, ?, 'Disconnect', 1.5, 2)",
+                  {k + 1, kStations[k]});
+    }
     c.execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate, BonusPoint) VALUES "
               "(15, 'secret', 10, 0, ?, 12), (16, 'other', 10, 0, ?, 5)",
               {D + 30, D + 30});
@@ -293,12 +370,17 @@ bool TestHeldWork::begin()
     c.execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     m_key = c.scalar("SELECT BookNo FROM Booking").toString() + "%Cust%" + kCust + "%" +
             QString::number(D);
+    m_handled = 0;
+    m_port = FreePort();
+    return startServer();
+}
+
+bool TestHeldWork::startServer()
+{
     m_server = std::make_unique<StationServer>();
     m_server->setSupervisorVerifier(
         [](const SupervisorLogin&, const QString& password) { return password == "boss"; });
-    m_handled = 0;
     connect(m_server.get(), &StationServer::frameHandled, this, [this] { ++m_handled; });
-    m_port = FreePort();
     if (!m_server->start(m_port))
         return false;
     m_server->setTickInterval(kTickMs);
@@ -355,36 +437,77 @@ Outcome TestHeldWork::run(const QStringList& setup, const QStringList& script,
 
 void TestHeldWork::step(const QString& what, bool locked)
 {
-    if (what == "connect") {
-        connectStation();
-    } else if (what.startsWith("drop")) {
-        const int before = m_server->activeCount();
-        Link& link = what == "drop" ? m_links.back() : m_links[what.mid(5).toInt() - 1];
-        link.station->close();
-        QTRY_VERIFY(m_server->activeCount() < before);
-        // The drop's work is done at the next tick, when the file is free.
+    // "@N " names the station at 127.0.0.N, "#K " the script's Kth connection.
+    QString address = kIP;
+    int linkNo = 0;
+    QString rest = what;
+    if (rest.startsWith('@') || rest.startsWith('#')) {
+        const int n = rest.section(' ', 0, 0).mid(1).toInt();
+        if (rest.startsWith('@'))
+            address = QStringLiteral("127.0.0.%1").arg(n);
+        else
+            linkNo = n;
+        rest = rest.section(' ', 1);
+    }
+    const auto newest = [&]() -> Link* {
+        if (linkNo > 0)
+            return &m_links[linkNo - 1];
+        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it)
+            if (it->address == address)
+                return &*it;
+        return nullptr;
+    };
+    // The work of a join or a drop is done at the next tick, when the file is free.
+    const auto twoTicks = [&] {
         int ticks = 0;
         const auto counter =
             connect(m_server.get(), &StationServer::ticked, this, [&] { ++ticks; });
         QTRY_VERIFY(ticks >= 2);
         disconnect(counter);
-    } else if (what == "disallow") {
+    };
+    if (rest == "connect") {
+        connectStation(address);
+        twoTicks();
+    } else if (rest.startsWith("drop")) {
+        const int before = m_server->activeCount();
+        Link* link = rest == "drop" ? newest() : &m_links[rest.mid(5).toInt() - 1];
+        QVERIFY(link);
+        link->station->close();
+        QTRY_VERIFY(m_server->activeCount() < before);
+        twoTicks();
+    } else if (rest == "restart") {
+        // The counter ends and starts again; the sessions run on in the file.
+        m_server.reset();
+        QVERIFY(startServer());
+    } else if (rest == "disallow") {
         m_fx->db().execute("DELETE FROM IP WHERE IPAddr=?", {kIP});
-    } else if (what.startsWith("counter ")) {
-        m_server->AskRemote(kIP, what.mid(8), QString());
-    } else if (what.startsWith("wait ")) {
-        m_clock.advanceSecs(what.mid(5).toInt() * 60);
+    } else if (rest.startsWith("counter ")) {
+        m_server->AskRemote(kIP, rest.mid(8), QString());
+    } else if (rest.startsWith("wait ")) {
+        m_clock.advanceSecs(rest.mid(5).toInt() * 60);
     } else {
-        QString frame = what;
-        frame.replace("{ip}", kIP).replace("{d}", QString::number(D)).replace("{key}", m_key);
-        send(frame, locked);
+        Link* link = newest();
+        QVERIFY(link);
+        QString frame = rest;
+        frame.replace("{ip}", link->address)
+            .replace("{d}", QString::number(D))
+            .replace("{key}", m_key);
+        if (frame.contains("{mkey}")) {
+            const QString bookNo =
+                m_fx->db()
+                    .scalar("SELECT BookNo FROM Booking WHERE MemNo=15 ORDER BY BookNo DESC")
+                    .toString();
+            frame.replace("{mkey}", bookNo + "%Mem%15%" + QString::number(D));
+        }
+        send(*link, frame, locked);
     }
 }
 
-void TestHeldWork::connectStation()
+void TestHeldWork::connectStation(const QString& address)
 {
     Link link;
-    link.station = std::make_unique<TestStation>(kIP);
+    link.station = std::make_unique<TestStation>(address);
+    link.address = address;
     const int before = m_server->activeCount();
     QVERIFY(link.station->connectTo(m_port));
     m_links.push_back(std::move(link));
@@ -394,9 +517,8 @@ void TestHeldWork::connectStation()
     QTRY_VERIFY(m_server->activeCount() > before);
 }
 
-void TestHeldWork::send(const QString& frame, bool locked)
+void TestHeldWork::send(Link& link, const QString& frame, bool locked)
 {
-    Link& link = m_links.back();
     if (link.closed())
         return;
     const int handled = m_handled;

@@ -68,6 +68,7 @@ private slots:
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
     void connectionLimits();
+    void connectionWaitingForHeldWorkNotQuiet();
     void quietConnectionsLetGo();
     void supervisorChecksBoundedForAllAddresses();
     void acceptsAgainAfterOpenFilesRanOut();
@@ -399,6 +400,8 @@ void TestStationServer::reusedSlotStartsWithoutKey()
     a->ask("COMSTATE?127.0.0.2?Free"); // not "Occupied": the drop ends no session
     a->close();
     QTRY_COMPARE(m_server->activeCount(), 0);
+    // The slot is free once the end of the session it ran is made.
+    QTRY_COMPARE(m_server->heldWork(), 0);
     auto b = station(kB);
     QTRY_COMPARE(m_server->activeCount(), 1);
     QCOMPARE(m_server->remoteIP(1), kB);
@@ -731,6 +734,29 @@ void TestStationServer::connectionLimits()
     QVERIFY(
         m_server->infoLog().startsWith("Connection from 127.0.0.3 refused [3 connections in all]"));
     QCOMPARE(m_server->activeCount(), 3);
+}
+
+void TestStationServer::connectionWaitingForHeldWorkNotQuiet()
+{
+    // A connection whose login waits for another program's lock is not the quiet one a new
+    // connection of its address takes the place of: it keeps its connection and its answer.
+    m_server->setConnectionLimits(2, 0);
+    auto a = station(kA);
+    QTRY_COMPARE(m_server->activeCount(), 1);
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    a->send("LOGIN?127.0.0.2?Cust%" + kCust + "%" + QString::number(D));
+    QTRY_VERIFY(m_server->sessionLog().contains("::LOGIN?127.0.0.2?"));
+    std::vector<std::unique_ptr<TestStation>> others;
+    for (int k = 0; k < 4; ++k) {
+        others.push_back(station(kA));
+        others.back()->send("COMSTATE?127.0.0.2?Busy");
+        QTest::qWait(50);
+    }
+    QCOMPARE(a->socket().state(), QAbstractSocket::ConnectedState);
+    lock.release();
+    QCOMPARE(a->next().section('?', 0, 0), "LOGIN");
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE BStart<>0").toInt(), 1);
 }
 
 void TestStationServer::quietConnectionsLetGo()

@@ -11,6 +11,7 @@
 #include "data/Database.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/PasswordHash.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -26,6 +27,7 @@
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
@@ -71,6 +73,12 @@ int runCounter(int argc, char** argv)
     FakeClock clock(kNoon);
     Clock::setInstance(&clock);
     StationServer server;
+    // The supervisor's check is still out when the test ends the program.
+    if (qEnvironmentVariableIsSet("KOV_TEST_CHECK_HANGS"))
+        server.setSupervisorVerifier([](const SupervisorLogin&, const QString&) {
+            QThread::sleep(600);
+            return false;
+        });
     if (!server.start(QString::fromLocal8Bit(argv[3]).toInt()))
         return 1;
     QFile in, out;
@@ -101,6 +109,7 @@ private slots:
 
     void endsOutliveTheirFault_data();
     void endsOutliveTheirFault();
+    void heldLogoutNotItsOwnEndsNothing();
     void unreadableFileMovedAside_data();
     void unreadableFileMovedAside();
 
@@ -170,6 +179,16 @@ void TestWaitingEnds::endsOutliveTheirFault_data()
                                                                           << "nothing";
     QTest::newRow("an outside write lock, a frame held, then a kill") << "lock, a frame held"
                                                                       << "kill";
+    // A station's logout held for the lock is kept as its drop would be: the next start makes
+    // it at its own moment, as the station's (a wrong key ends nothing).
+    QTest::newRow("an outside write lock, a logout held, then a quit") << "lock, a logout held"
+                                                                       << "quit";
+    QTest::newRow("an outside write lock, a logout held, then a kill") << "lock, a logout held"
+                                                                       << "kill";
+    // The drop waits behind the supervisor's check of another connection of its station, with
+    // the file free; a kill before the check's answer does not lose it.
+    QTest::newRow("a drop behind a supervisor check, then a kill") << "supervisor check"
+                                                                   << "kill";
     QTest::newRow("a failed commit, then a quit") << "commit"
                                                   << "quit";
     QTest::newRow("a failed commit, then a backup is restored") << "commit"
@@ -183,9 +202,13 @@ void TestWaitingEnds::endsOutliveTheirFault()
     const QString d = QString::number(D);
     const QString backup = m_fx->folder() + QStringLiteral("Older.mdb");
     QProcess counter;
+    if (fault == "supervisor check")
+        db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
     if (then == "kill") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KOV_TEST_KEY", QString::fromUtf8(DatabaseKey()));
+        if (fault == "supervisor check")
+            env.insert("KOV_TEST_CHECK_HANGS", "1");
         counter.setProcessEnvironment(env);
         counter.start(QCoreApplication::applicationFilePath(),
                       {"--counter", m_fx->folder(), QString::number(m_port)});
@@ -212,16 +235,28 @@ void TestWaitingEnds::endsOutliveTheirFault()
         m_clock.advanceSecs(40 * 60);
     }
     std::unique_ptr<OutsideWriteLock> lock;
+    TestStation checking(kA);
     if (fault.startsWith("lock")) {
         lock = std::make_unique<OutsideWriteLock>(m_fx->file());
         QVERIFY(lock->held());
+    } else if (fault == "supervisor check") {
+        // Another connection of the station: the supervisor's password is being checked, and
+        // the login after it waits for the answer.
+        QVERIFY(checking.connectTo(m_port));
+        checking.send("NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
+        QTest::qWait(200);
+        checking.send("LOGIN?127.0.0.2?Admin%Admin%" + d);
+        QTest::qWait(200);
     } else {
         refuse = true;
     }
     // Read before the close, which follows it on the connection.
     if (fault == "lock, a frame held")
         a.send("COMSTATE?127.0.0.2?Busy");
-    a.close();
+    if (fault == "lock, a logout held")
+        a.send(QStringLiteral("LOGOUT?127.0.0.2?%1%Cust%%2%%3").arg(bookNo).arg(kCust, d));
+    else
+        a.close();
     if (fault == "lock, a frame held" && m_server)
         QTRY_VERIFY(m_server->sessionLog().contains("::COMSTATE?127.0.0.2?Busy"));
     // The end is kept on the disk as soon as it is undone, for the owner only.
@@ -296,6 +331,41 @@ void TestWaitingEnds::endsOutliveTheirFault()
     QCOMPARE(db().scalar(rows, {kCust}).toInt(), 2);
     QCOMPARE(booking("Pay", bookNo).toDouble(), 1.0);
     QVERIFY(!QFileInfo::exists(waiting));
+}
+
+void TestWaitingEnds::heldLogoutNotItsOwnEndsNothing()
+{
+    // A station's logout of another station's session, held for the lock and kept over a quit,
+    // is made at the next start as the station's: it ends nothing, as it would have with the
+    // file free.
+    const QString d = QString::number(D);
+    const QString kB = QStringLiteral("127.0.0.3");
+    const QString otherCust = QStringLiteral("770101-01-4321");
+    db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {kB});
+    db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                 "(2, ?, 'Disconnect', 1.5, 2)",
+                 {kB});
+    db().execute("INSERT INTO Booking (CustIC, BDate, BDur) VALUES (?, ?, 60)", {otherCust, D});
+    startServer();
+    TestStation a(kA), b(kB);
+    QVERIFY(a.connectTo(m_port));
+    QVERIFY(b.connectTo(m_port));
+    QVERIFY(a.ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).startsWith("LOGIN"));
+    const int bookNo = b.ask("LOGIN?127.0.0.3?Cust%" + otherCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    m_clock.advanceSecs(40 * 60);
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    a.send(QStringLiteral("LOGOUT?127.0.0.2?%1%Cust%%2%%3").arg(bookNo).arg(otherCust, d));
+    QTRY_VERIFY(QFileInfo::exists(WaitingEndsFile()));
+    m_server->stop();
+    stopServer();
+    lock.release();
+    m_clock.advanceSecs(60 * 60);
+    startServer();
+    QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+    QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
+    QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
 }
 
 void TestWaitingEnds::unreadableFileMovedAside_data()

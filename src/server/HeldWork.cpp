@@ -1,0 +1,234 @@
+#include "server/HeldWork.h"
+
+#include "platform/Clock.h"
+#include "server/StationFrame.h"
+
+#include <algorithm>
+
+namespace {
+template <typename K> void countIn(QHash<K, int>& counts, const K& key, int by)
+{
+    auto it = counts.find(key);
+    if (it == counts.end())
+        it = counts.insert(key, 0);
+    if ((*it += by) <= 0)
+        counts.erase(it);
+}
+
+template <typename K> void countIn(QHash<K, int>& counts, const QSet<K>& keys, int by)
+{
+    for (const K& key : keys)
+        countIn(counts, key, by);
+}
+
+template <typename K> bool anyIn(const QHash<K, int>& counts, const QSet<K>& keys)
+{
+    return std::any_of(keys.cbegin(), keys.cend(),
+                       [&](const K& key) { return counts.value(key) > 0; });
+}
+
+// The booking number a session key starts with.
+QString bookingOf(const QString& sessionKey)
+{
+    return sessionKey.section(QLatin1Char('%'), 0, 0).trimmed();
+}
+} // namespace
+
+void HeldWork::Touches::addUser(const QString& userType, const QString& userID)
+{
+    if (userType == QLatin1String("Mem")) {
+        if (const auto memNo = ParseWholeNumber(userID))
+            members.insert(*memNo);
+    } else if (userType == QLatin1String("Cust") && !userID.isEmpty()) {
+        cards.insert(userID);
+    }
+}
+
+void HeldWork::Touches::addKey(const QString& sessionKey)
+{
+    QString bookNo, userType, userID, day;
+    SplitFields(sessionKey, bookNo, userType, userID, day);
+    if (const auto number = ParseWholeNumber(bookNo))
+        bookings.insert(*number);
+    addUser(userType, userID);
+}
+
+void HeldWork::Touches::add(const Touches& other)
+{
+    stations.unite(other.stations);
+    members.unite(other.members);
+    cards.unite(other.cards);
+    bookings.unite(other.bookings);
+}
+
+bool HeldWork::Touches::meets(const Touches& other) const
+{
+    return stations.intersects(other.stations) || members.intersects(other.members) ||
+           cards.intersects(other.cards) || bookings.intersects(other.bookings);
+}
+
+void HeldWork::hold(Piece piece)
+{
+    if (!piece.at.isValid())
+        piece.at = Clock::instance().now();
+    // A station joining and leaving in a loop during a long lock keeps one status write.
+    const auto statusOnly = [](const Piece& p) {
+        return p.index == 0 && p.frame.isEmpty() && p.ends.isEmpty() && !p.leaving;
+    };
+    if (!piece.ip.isEmpty() && statusOnly(piece) && heldFor(piece.ip)) {
+        for (qsizetype k = m_pieces.size() - 1; k >= 0; --k) {
+            if (m_pieces[k].ip != piece.ip)
+                continue;
+            if (statusOnly(m_pieces[k])) {
+                count(m_pieces[k], -1);
+                m_pieces.removeAt(k);
+            }
+            break;
+        }
+    }
+    count(piece, 1);
+    m_pieces.append(std::move(piece));
+}
+
+void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
+{
+    const QList<Piece> held = take();
+    QList<Piece> later;
+    // What the kept pieces touch: work after them that touches any of it keeps its place
+    // behind them.
+    Touches waiting;
+    bool anyWaits = false;
+    const auto touchedBy = [](const Piece& piece) {
+        Touches touched = piece.changes;
+        touched.add(piece.reads);
+        if (!piece.ip.isEmpty())
+            touched.stations.insert(piece.ip);
+        return touched;
+    };
+    for (const Piece& piece : held) {
+        // Nothing waits in the common case: no piece pays for the comparison then.
+        if (anyWaits) {
+            const Touches touched = touchedBy(piece);
+            if (touched.meets(waiting)) {
+                waiting.add(touched);
+                later.append(piece);
+                continue;
+            }
+        }
+        Ran ran = Ran::Done;
+        {
+            const ClockPin moment(piece.at);
+            ran = runPiece(piece);
+        }
+        if (ran == Ran::Waits)
+            later.append(piece);
+        if (ran != Ran::Done) {
+            waiting.add(touchedBy(piece));
+            anyWaits = true;
+        }
+    }
+    putBack(later);
+}
+
+QList<HeldWork::Piece> HeldWork::take()
+{
+    QList<Piece> taken = std::exchange(m_pieces, {});
+    recount();
+    return taken;
+}
+
+void HeldWork::putBack(const QList<Piece>& pieces)
+{
+    if (pieces.isEmpty())
+        return;
+    m_pieces = pieces + m_pieces;
+    recount();
+}
+
+void HeldWork::forget(int index, quint64 serial)
+{
+    m_pieces.removeIf([&](const Piece& p) {
+        if (p.index != index || p.serial != serial)
+            return false;
+        count(p, -1);
+        return true;
+    });
+}
+
+bool HeldWork::changesAny(const Touches& reads) const
+{
+    return anyIn(m_stations, reads.stations) || anyIn(m_members, reads.members) ||
+           anyIn(m_cards, reads.cards) || anyIn(m_bookings, reads.bookings);
+}
+
+bool HeldWork::joinHeld(int index, quint64 serial) const
+{
+    return std::any_of(m_pieces.cbegin(), m_pieces.cend(), [&](const Piece& p) {
+        return p.join && p.index == index && p.serial == serial;
+    });
+}
+
+bool HeldWork::joinHeldBefore(const QString& ip, int index, quint64 serial) const
+{
+    for (const Piece& p : m_pieces) {
+        if (!p.join || p.ip != ip)
+            continue;
+        if (p.index == index && p.serial == serial)
+            return false;
+        return true;
+    }
+    return false;
+}
+
+bool HeldWork::mayEnd(const QString& ip, const QString& sessionKey) const
+{
+    const QString bookNo = bookingOf(sessionKey);
+    const auto names = [&](const QList<SessionEndMade>& ends) {
+        return std::any_of(ends.cbegin(), ends.cend(), [&](const SessionEndMade& end) {
+            return end.ip == ip && bookingOf(end.sessionKey) == bookNo;
+        });
+    };
+    return std::any_of(m_pieces.cbegin(), m_pieces.cend(),
+                       [&](const Piece& p) { return names(p.ends) || names(p.kept); });
+}
+
+QList<SessionEndMade> HeldWork::takeEndsToKeep()
+{
+    QList<SessionEndMade> ends;
+    for (Piece& p : m_pieces) {
+        if (p.endsKept || (p.ends.isEmpty() && p.kept.isEmpty()))
+            continue;
+        p.endsKept = true;
+        ends << p.ends << p.kept;
+    }
+    return ends;
+}
+
+void HeldWork::count(const Piece& piece, int by)
+{
+    if (piece.ip.isEmpty())
+        return;
+    countIn(m_perStation, piece.ip, by);
+    auto bytes = m_bytes.find(piece.ip);
+    if (bytes == m_bytes.end())
+        bytes = m_bytes.insert(piece.ip, 0);
+    if ((*bytes += by * piece.frame.size()) <= 0)
+        m_bytes.erase(bytes);
+    countIn(m_stations, piece.ip, by);
+    countIn(m_stations, piece.changes.stations, by);
+    countIn(m_members, piece.changes.members, by);
+    countIn(m_cards, piece.changes.cards, by);
+    countIn(m_bookings, piece.changes.bookings, by);
+}
+
+void HeldWork::recount()
+{
+    m_perStation.clear();
+    m_bytes.clear();
+    m_stations.clear();
+    m_members.clear();
+    m_cards.clear();
+    m_bookings.clear();
+    for (const Piece& piece : m_pieces)
+        count(piece, 1);
+}

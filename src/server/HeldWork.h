@@ -1,0 +1,131 @@
+#pragma once
+
+#include "server/Sessions.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+// The station server's work waiting for the tick's write lock or a supervisor check: frames,
+// joins, drops and status writes, in the order they came, each with the moment it came. It
+// knows what each piece changes (stations, members, customer cards, bookings), so that a
+// later frame of any station that reads any of these waits behind it; what each piece ends
+// or may end, to be kept on the disk while it waits; and the bytes of the frames each
+// station has held, which are bounded.
+class HeldWork
+{
+public:
+    // What a piece of work changes, or what a frame reads.
+    struct Touches
+    {
+        QSet<QString> stations;
+        QSet<int> members;
+        QSet<QString> cards;
+        QSet<int> bookings;
+
+        // The member or the customer card a frame's user fields name ("Mem", "Cust").
+        void addUser(const QString& userType, const QString& userID);
+        // The booking a session key names, and its member or customer card.
+        void addKey(const QString& sessionKey);
+        void add(const Touches& other);
+        bool meets(const Touches& other) const;
+    };
+
+    struct Piece
+    {
+        // The connection of a frame, a join or a leaving; 0 for the rest.
+        int index = 0;
+        quint64 serial = 0;
+        // The station it is held for: its later frames wait behind it.
+        QString ip = {};
+        QDateTime at = {};
+        // A frame, as the bytes that came.
+        QByteArray frame = {};
+        // Session ends it makes, each at its own time, before its work.
+        QList<SessionEndMade> ends = {};
+        std::function<void()> work = {};
+        // A frame's place in the send queue.
+        quint64 id = 0;
+        // The end of a connection that went while work of it waited: it ends what the
+        // connection runs once that work has run.
+        bool leaving = false;
+        // A connection's join: it may take the station's running session over.
+        bool join = false;
+        // The ends it may make (a logout, a login ending the connection's other session, a
+        // connection's end), kept on the disk while it waits.
+        QList<SessionEndMade> kept = {};
+        // What it changes and (a frame) what it reads, besides its station.
+        Touches changes = {};
+        Touches reads = {};
+        // Its ends were handed out to be kept on the disk.
+        bool endsKept = false;
+    };
+
+    // At most this many bytes of frames are held for one station address, over all its
+    // connections.
+    static constexpr qint64 kMaxBytesPerStation = 256 * 1024;
+
+    bool isEmpty() const { return m_pieces.isEmpty(); }
+    int size() const { return int(m_pieces.size()); }
+    const QList<Piece>& pieces() const { return m_pieces; }
+
+    // Holds the piece behind the others, with the moment of the clock when it has none. A
+    // station's status written again makes a held status write of it needless when nothing of
+    // the station came between.
+    void hold(Piece piece);
+    // What became of a piece given to run.
+    enum class Ran
+    {
+        Done,
+        // Its connection waits for a supervisor check: it is kept, and so is what comes after
+        // it that touches what it touches.
+        Waits,
+        // It ran, and its connection waits for a supervisor check from now on.
+        DoneNowWaits
+    };
+    // Runs the held work in its order, each piece with the moment it came (the clock pinned
+    // to it). Pieces held while it runs come after those kept.
+    void run(const std::function<Ran(const Piece&)>& runPiece);
+    // The pieces, in order, to be run; those put back come before what was held meanwhile.
+    QList<Piece> take();
+    void putBack(const QList<Piece>& pieces);
+    // The work of a connection that went, which nothing can answer any more.
+    void forget(int index, quint64 serial);
+
+    // Work is held for the station.
+    bool heldFor(const QString& ip) const { return m_perStation.value(ip) > 0; }
+    // Held work changes something of what is read.
+    bool changesAny(const Touches& reads) const;
+    // The connection's join is held.
+    bool joinHeld(int index, quint64 serial) const;
+    // Another connection's join of the station is held before the connection's own.
+    bool joinHeldBefore(const QString& ip, int index, quint64 serial) const;
+    // A held piece may end the session.
+    bool mayEnd(const QString& ip, const QString& sessionKey) const;
+    // The frame's bytes fit beside what the station has held.
+    bool fits(const QString& ip, qint64 bytes) const
+    {
+        return m_bytes.value(ip) + bytes <= kMaxBytesPerStation;
+    }
+    qint64 bytesFor(const QString& ip) const { return m_bytes.value(ip); }
+    // The ends the held work makes or may make, in its order, that were not yet handed out
+    // to be kept on the disk: those of the pieces held since the last call.
+    QList<SessionEndMade> takeEndsToKeep();
+
+private:
+    void recount();
+    // Adds the piece to the counts, or (by -1) takes it out.
+    void count(const Piece& piece, int by);
+
+    QList<Piece> m_pieces;
+    QHash<QString, int> m_perStation;
+    QHash<QString, qint64> m_bytes;
+    QHash<QString, int> m_stations;
+    QHash<int, int> m_members;
+    QHash<QString, int> m_cards;
+    QHash<int, int> m_bookings;
+};

@@ -1,0 +1,224 @@
+// The station server's held work on its own, without sockets, on a fake clock: each piece keeps
+// the moment it came, a frame of any station that reads what held work changes is told to wait,
+// and what a station may have held is counted in bytes over all its connections.
+#include "platform/Clock.h"
+#include "server/HeldWork.h"
+
+#include <QTest>
+
+namespace {
+const QString kA = QStringLiteral("10.0.0.1");
+const QString kB = QStringLiteral("10.0.0.2");
+const QDateTime kNoon(QDate(2026, 1, 1), QTime(12, 0));
+
+HeldWork::Piece frame(int index, const QString& ip, const QByteArray& bytes)
+{
+    HeldWork::Piece piece;
+    piece.index = index;
+    piece.serial = quint64(index);
+    piece.ip = ip;
+    piece.frame = bytes;
+    return piece;
+}
+} // namespace
+
+class TestHeldQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_clock.set(kNoon);
+        Clock::setInstance(&m_clock);
+    }
+    void cleanup() { Clock::setInstance(nullptr); }
+
+    void endsKeptInOrderWithTheirMoments();
+    void readsOfAnyStationWaitBehindWhatChanges_data();
+    void readsOfAnyStationWaitBehindWhatChanges();
+    void bytesBoundedPerStation();
+    void runInOrderEachAtItsMoment();
+
+private:
+    FakeClock m_clock;
+};
+
+void TestHeldQueue::endsKeptInOrderWithTheirMoments()
+{
+    HeldWork held;
+    HeldWork::Piece logout = frame(1, kA, "LOGOUT?10.0.0.1?7%Cust%880101%46023");
+    logout.kept = {{kA, "7%Cust%880101%46023", m_clock.now(), LogoutBy::Station, 7}};
+    held.hold(logout);
+    m_clock.advanceSecs(90);
+    // A status write in between ends nothing; a drop held later keeps its own moment.
+    HeldWork::Piece status;
+    status.ip = kB;
+    held.hold(status);
+    HeldWork::Piece drop;
+    drop.index = 2;
+    drop.ip = kA;
+    drop.leaving = true;
+    drop.kept = {{kA, "8%Mem%15%46023", m_clock.now()}};
+    held.hold(drop);
+    QCOMPARE(held.pieces().at(1).at, kNoon.addSecs(90));
+
+    const QList<SessionEndMade> ends = held.takeEndsToKeep();
+    QCOMPARE(ends.size(), 2);
+    QCOMPARE(ends[0].at, kNoon);
+    QCOMPARE(ends[0].by, LogoutBy::Station);
+    QCOMPARE(ends[0].ownBookNo, 7);
+    QCOMPARE(ends[1].at, kNoon.addSecs(90));
+    QVERIFY(held.mayEnd(kA, "8%Mem%15%46023"));
+    QVERIFY(!held.mayEnd(kB, "8%Mem%15%46023"));
+    // Each is handed out once, however many ticks it waits; a piece held later has its own.
+    QVERIFY(held.takeEndsToKeep().isEmpty());
+    m_clock.advanceSecs(30);
+    HeldWork::Piece later = drop;
+    later.index = 3;
+    later.kept = {{kA, "9%Mem%16%46023", m_clock.now()}};
+    held.hold(later);
+    QCOMPARE(held.takeEndsToKeep(), later.kept);
+
+    // Pieces put back after a run come before what was held meanwhile, their ends still kept.
+    const QList<HeldWork::Piece> taken = held.take();
+    held.hold(frame(4, kB, "COMSTATE?10.0.0.2?Busy"));
+    held.putBack(taken.mid(2));
+    QCOMPARE(held.pieces().first().index, 2);
+    QCOMPARE(held.pieces().last().index, 4);
+    QVERIFY(held.takeEndsToKeep().isEmpty());
+    QVERIFY(held.mayEnd(kA, "9%Mem%16%46023"));
+}
+
+void TestHeldQueue::readsOfAnyStationWaitBehindWhatChanges_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("readType");
+    QTest::addColumn<QString>("readID");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("the customer's card") << "7%Cust%880101%46023"
+                                         << "Cust"
+                                         << "880101" << true;
+    QTest::newRow("another card") << "7%Cust%880101%46023"
+                                  << "Cust"
+                                  << "990101" << false;
+    QTest::newRow("the member") << "8%Mem%15%46023"
+                                << "Mem"
+                                << "15" << true;
+    QTest::newRow("another member") << "8%Mem%15%46023"
+                                    << "Mem"
+                                    << "16" << false;
+    QTest::newRow("a member number not read as a card") << "8%Mem%15%46023"
+                                                        << "Cust"
+                                                        << "15" << false;
+}
+
+void TestHeldQueue::readsOfAnyStationWaitBehindWhatChanges()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, readType);
+    QFETCH(QString, readID);
+    QFETCH(bool, waits);
+    HeldWork held;
+    HeldWork::Piece logout = frame(1, kA, "LOGOUT");
+    logout.changes.addKey(key);
+    held.hold(logout);
+
+    // Another station's read of the same member or card.
+    HeldWork::Touches reads;
+    reads.stations.insert(kB);
+    reads.addUser(readType, readID);
+    QCOMPARE(held.changesAny(reads), waits);
+    // Its station is changed by what it holds, whatever is read there.
+    HeldWork::Touches there;
+    there.stations.insert(kA);
+    QVERIFY(held.changesAny(there));
+    // The booking the key names.
+    HeldWork::Touches booking;
+    booking.addKey(key);
+    QVERIFY(held.changesAny(booking));
+    // Once the work has run, nothing waits.
+    held.take();
+    QVERIFY(!held.changesAny(reads));
+    QVERIFY(!held.changesAny(booking));
+}
+
+void TestHeldQueue::bytesBoundedPerStation()
+{
+    HeldWork held;
+    const QByteArray large(32000, 'x');
+    // Several connections of one address share one bound.
+    int pieces = 0;
+    while (held.fits(kA, large.size())) {
+        held.hold(frame(1 + pieces % 3, kA, large));
+        ++pieces;
+    }
+    QCOMPARE(pieces, int(HeldWork::kMaxBytesPerStation / large.size()));
+    QVERIFY(held.bytesFor(kA) <= HeldWork::kMaxBytesPerStation);
+    // Small frames fit far beyond any count of frames, and other stations are not touched.
+    QVERIFY(held.fits(kA, HeldWork::kMaxBytesPerStation - held.bytesFor(kA)));
+    QVERIFY(held.fits(kB, HeldWork::kMaxBytesPerStation));
+    for (int k = 0; k < 1000; ++k)
+        held.hold(frame(9, kB, "USAGE?10.0.0.2?7%Cust%880101%46023"));
+    QVERIFY(held.fits(kB, large.size()));
+    // The frames of a connection that went are let go, and their bytes with them.
+    held.forget(1, 1);
+    QVERIFY(held.fits(kA, large.size()));
+}
+
+void TestHeldQueue::runInOrderEachAtItsMoment()
+{
+    const auto runAll = [](HeldWork& held, const std::function<bool(const HeldWork::Piece&)>& waits,
+                           const std::function<void(const HeldWork::Piece&)>& also = {}) {
+        QStringList ran;
+        held.run([&](const HeldWork::Piece& piece) {
+            ran << QString::fromLatin1(piece.frame) + "@" +
+                       Clock::instance().now().toString("HH:mm");
+            if (also)
+                also(piece);
+            return waits(piece) ? HeldWork::Ran::Waits : HeldWork::Ran::Done;
+        });
+        return ran;
+    };
+    const auto framesOf = [](const HeldWork& held) {
+        QStringList frames;
+        for (const HeldWork::Piece& piece : held.pieces())
+            frames << QString::fromLatin1(piece.frame);
+        return frames;
+    };
+    // Station A's first frame waits for a supervisor check. Its logout after it, B's frame that
+    // reads the member that logout changes, and B's frame after that keep their places.
+    HeldWork held;
+    held.hold(frame(1, kA, "NAMEPASS"));
+    m_clock.advanceSecs(60);
+    HeldWork::Piece logout = frame(1, kA, "LOGOUT");
+    logout.changes.addKey("8%Mem%15%46023");
+    held.hold(logout);
+    HeldWork::Piece bonus = frame(2, kB, "GETBONUS");
+    bonus.reads.addUser("Mem", "15");
+    held.hold(bonus);
+    held.hold(frame(2, kB, "DATETIME"));
+    // A third station's frame touches nothing of it: it runs, at the moment it came.
+    m_clock.advanceSecs(60);
+    held.hold(frame(3, QStringLiteral("10.0.0.3"), "COMSTATE"));
+    m_clock.advanceSecs(60);
+    const auto checking = [](const HeldWork::Piece& piece) { return piece.index == 1; };
+    QCOMPARE(runAll(held, checking,
+                    [&](const HeldWork::Piece& piece) {
+                        // Work held meanwhile (at the moment being run) comes after what is
+                        // kept.
+                        if (piece.index == 3)
+                            held.hold(frame(4, kB, "USAGE"));
+                    }),
+             (QStringList{"NAMEPASS@12:00", "COMSTATE@12:02"}));
+    QCOMPARE(framesOf(held), (QStringList{"NAMEPASS", "LOGOUT", "GETBONUS", "DATETIME", "USAGE"}));
+
+    // Once the check is answered, everything runs in its order, each at its own moment.
+    m_clock.advanceSecs(600);
+    QCOMPARE(runAll(held, [](const HeldWork::Piece&) { return false; }),
+             (QStringList{"NAMEPASS@12:00", "LOGOUT@12:01", "GETBONUS@12:01", "DATETIME@12:01",
+                          "USAGE@12:02"}));
+    QVERIFY(held.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestHeldQueue)
+#include "tst_heldqueue.moc"
