@@ -86,13 +86,11 @@ bool StationServer::start(int port)
     const TickBatch::OwnWork access(m_batch);
     m_batch.open();
     // Nobody is connected yet, whatever the rows said when the program last ran.
-    hold({0, 0, QString(), Clock::instance().now(), QString(), {}, [] {
-              SetAllComStatus(kStatusDisconnect);
-          }});
+    hold({.at = Clock::instance().now(), .work = [] { SetAllComStatus(kStatusDisconnect); }});
     // Sessions keep their start day in the file. A file of an older program that did not get
     // the column at start-up (a backup restored since) gets it before any station logs in;
     // a file that has it is only looked at.
-    hold({0, 0, QString(), Clock::instance().now(), QString(), {}, [this] {
+    hold({.at = Clock::instance().now(), .work = [this] {
               try {
                   AddSessionStartDay(SharedConnection());
               } catch (const DbError& e) {
