@@ -699,8 +699,7 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
         // answered at once.
         const QString ip = m_connections[i].remoteIP;
         if (!m_batch.isOpen() && !refusedAnyway &&
-            (mustFollow(i, m_handlers.reads(i, action, msg)) ||
-             m_handlers.frameWrites(i, action, msg))) {
+            (mustFollow(i, action, msg) || m_handlers.frameWrites(i, action, msg))) {
             if (!m_heldWork.fits(ip, data.size())) {
                 // What the station has held is bounded in bytes, whatever its frames.
                 AddInfoLog(QStringLiteral("Socket #%1 error on %2 [more than %3 bytes waiting]")
@@ -763,14 +762,16 @@ void StationServer::forgetHeld(int i)
     m_connections[i].held = 0;
 }
 
-bool StationServer::mustFollow(int i, const HeldWork::Touches& reads) const
+bool StationServer::mustFollow(int i, const QString& action, const QString& msg)
 {
     // Its own frames held, its supervisor check, any work held for its station on any of
     // its connections, a session end of the station still to be made, or held work of any
-    // station that changes what the frame reads.
+    // station that changes what the frame reads (worked out only while work is held: a frame
+    // with nothing held pays nothing for it).
     const Slot& slot = m_connections[i];
     return slot.held > 0 || slot.waiting || m_heldWork.heldFor(slot.remoteIP) ||
-           m_batch.endWaiting(slot.remoteIP) || m_heldWork.changesAny(reads);
+           m_batch.endWaiting(slot.remoteIP) ||
+           (!m_heldWork.isEmpty() && m_heldWork.changesAny(m_handlers.reads(i, action, msg)));
 }
 
 QList<SessionEndMade> StationServer::mayEnd(int i, const QString& action, const QString& msg) const

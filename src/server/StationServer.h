@@ -242,7 +242,7 @@ private:
     void forgetHeld(int index);
     // The connection's frame waits behind earlier work of its station, or behind held work
     // of any station that changes what it reads.
-    bool mustFollow(int index, const HeldWork::Touches& reads) const;
+    bool mustFollow(int index, const QString& action, const QString& msg);
     // A held frame that ends or may end a session: those ends, at this moment.
     QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg) const;
     // The held join of a connection that goes would have taken the station's running
