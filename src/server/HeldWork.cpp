@@ -6,6 +6,11 @@
 #include <algorithm>
 
 namespace {
+bool hasUnkeptEnds(const HeldWork::Piece& piece)
+{
+    return !piece.endsKept && (!piece.ends.isEmpty() || !piece.kept.isEmpty());
+}
+
 template <typename K> void countIn(QHash<K, int>& counts, const K& key, int by)
 {
     auto it = counts.find(key);
@@ -195,10 +200,13 @@ bool HeldWork::mayEnd(const QString& ip, const QString& sessionKey) const
 QList<SessionEndMade> HeldWork::takeEndsToKeep()
 {
     QList<SessionEndMade> ends;
+    if (m_unkeptEnds == 0)
+        return ends;
     for (Piece& p : m_pieces) {
-        if (p.endsKept || (p.ends.isEmpty() && p.kept.isEmpty()))
+        if (!hasUnkeptEnds(p))
             continue;
         p.endsKept = true;
+        --m_unkeptEnds;
         ends << p.ends << p.kept;
     }
     return ends;
@@ -206,6 +214,8 @@ QList<SessionEndMade> HeldWork::takeEndsToKeep()
 
 void HeldWork::count(const Piece& piece, int by)
 {
+    if (hasUnkeptEnds(piece))
+        m_unkeptEnds += by;
     if (piece.ip.isEmpty())
         return;
     countIn(m_perStation, piece.ip, by);
@@ -229,6 +239,7 @@ void HeldWork::recount()
     m_members.clear();
     m_cards.clear();
     m_bookings.clear();
+    m_unkeptEnds = 0;
     for (const Piece& piece : m_pieces)
         count(piece, 1);
 }

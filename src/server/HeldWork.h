@@ -128,4 +128,6 @@ private:
     QHash<int, int> m_members;
     QHash<QString, int> m_cards;
     QHash<int, int> m_bookings;
+    // Pieces whose ends were not yet handed out to be kept: a tick with none looks at nothing.
+    int m_unkeptEnds = 0;
 };
