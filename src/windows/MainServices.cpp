@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 MainWindowParts g_parts;
 QPointer<QWidget> g_findPane;
@@ -36,6 +38,22 @@ void RegisterMainWindow(const MainWindowParts& parts)
 const MainWindowParts& MainWindow()
 {
     return g_parts;
+}
+
+QRect FrameOnScreen(const QWidget* window, const QRect& client)
+{
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return client;
+    const QRect frame = window->frameGeometry();
+    const QRect now = window->geometry();
+    const QMargins edges(now.left() - frame.left(), now.top() - frame.top(),
+                         frame.right() - now.right(), frame.bottom() - now.bottom());
+    const QRect room = screen->availableGeometry().marginsRemoved(edges);
+    QRect out(client.topLeft(), client.size().boundedTo(room.size()));
+    out.moveLeft(std::clamp(out.left(), room.left(), room.right() + 1 - out.width()));
+    out.moveTop(std::clamp(out.top(), room.top(), room.bottom() + 1 - out.height()));
+    return out;
 }
 
 namespace {
@@ -93,21 +111,12 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
         return viewport;
     // The bars stay as long as the windows that call for them still stick out; growing only
     // ever takes bars away.
-    QRect frame = top->geometry();
-    frame.setWidth(frame.width() + std::max(0, moreW));
-    frame.setHeight(frame.height() + std::max(0, moreH));
-    if (QScreen* screen = top->screen()) {
-        const QRect avail = screen->availableGeometry();
-        frame.setWidth(std::min(frame.width(), avail.width()));
-        frame.setHeight(std::min(frame.height(), avail.height()));
-        frame.moveLeft(
-            std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())));
-        frame.moveTop(
-            std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
-    }
+    const QRect now = top->geometry();
+    const QRect client = FrameOnScreen(
+        top, QRect(now.topLeft(), now.size() + QSize(std::max(0, moreW), std::max(0, moreH))));
     // The area grows by what the main window grew; its layout follows only later.
-    const QSize after = viewportFor(mdi, sub, room + (frame.size() - top->geometry().size()));
-    top->setGeometry(frame);
+    const QSize after = viewportFor(mdi, sub, room + (client.size() - now.size()));
+    top->setGeometry(client);
     sub->move(0, 0);
     sub->resize(full.boundedTo(after));
     return after;
