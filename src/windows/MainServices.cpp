@@ -61,8 +61,9 @@ namespace {
 // comes to the front beside the others: the scroll bars it then shows for windows that stick
 // out are taken off, as the area decides them. A maximised window takes the viewport's size,
 // or its own least size where that is larger; the area counts no other window while the one
-// in front is maximised.
-QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
+// in front is maximised. `also`: where the new window itself stands, when it sticks out.
+QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room,
+                  const QRect& also = {})
 {
     if (sub->isMaximized())
         return room;
@@ -73,6 +74,7 @@ QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
         others |= w->isMaximized() ? QRect(QPoint(0, 0), room.expandedTo(w->minimumSizeHint()))
                                    : w->geometry();
     }
+    others |= also;
     if (others.isNull())
         return room;
     auto outside = [&others](const QSize& size, Qt::Orientation o) {
@@ -94,7 +96,8 @@ QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
 
 // The main window grows, within the screen, so that a new child of that full size fits whole
 // beside the area's scroll bars; a window still larger than the area opens at its top-left
-// corner. The area's viewport after.
+// corner, made smaller down to its least size: one that cannot be made as small as the area
+// sticks out, whole, and the area scrolls it. The area's viewport after.
 QSize growToFit(QMdiSubWindow* sub, const QSize& full)
 {
     QWidget* top = g_parts.window;
@@ -115,10 +118,14 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
     const QRect client = FrameOnScreen(
         top, QRect(now.topLeft(), now.size() + QSize(std::max(0, moreW), std::max(0, moreH))));
     // The area grows by what the main window grew; its layout follows only later.
-    const QSize after = viewportFor(mdi, sub, room + (client.size() - now.size()));
+    const QSize grown = room + (client.size() - now.size());
+    QSize after = viewportFor(mdi, sub, grown);
+    const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    if (least.width() > after.width() || least.height() > after.height())
+        after = viewportFor(mdi, sub, grown, QRect(QPoint(0, 0), least));
     top->setGeometry(client);
     sub->move(0, 0);
-    sub->resize(full.boundedTo(after));
+    sub->resize(full.boundedTo(after).expandedTo(least));
     return after;
 }
 

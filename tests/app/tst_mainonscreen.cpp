@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,6 +127,42 @@ private Q_SLOTS:
             QCOMPARE(frame.width(), room().width());
         if (child.height() >= room().height())
             QCOMPARE(frame.height(), room().height());
+    }
+
+    // A window that cannot be made as small as the room the screen leaves opens whole, at its
+    // least size, and the area scrolls it: nothing of it is cut off at its frame's edge.
+    void aWindowTallerThanTheRoomIsScrolledNotCut()
+    {
+        MainWindowParts parts;
+        parts.window = m_main.get();
+        parts.mdiArea = m_main->mdiArea();
+        RegisterMainWindow(parts);
+        m_main->setGeometry(90, 40, 1100, 700);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        settle();
+
+        auto* child = new SizeableWindow(QSize(600, 900));
+        child->setMinimumSize(500, 850);
+        ShowChildWindow(child);
+        settle();
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        QVERIFY(sub);
+        QVERIFY2(room().contains(m_main->frameGeometry()),
+                 qPrintable(frameIn(m_main.get(), room())));
+        QVERIFY2(sub->rect().contains(child->geometry()),
+                 qPrintable(QStringLiteral("window %1 in its frame %2")
+                                .arg(rectText(child->geometry()), rectText(sub->rect()))));
+        // Its bottom edge comes into sight with the area's scroll bar.
+        QWidget* viewport = m_main->mdiArea()->viewport();
+        QScrollBar* bar = m_main->mdiArea()->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        bar->setValue(bar->maximum());
+        settle();
+        const QRect shown(sub->mapTo(viewport, QPoint(0, 0)), sub->size());
+        QVERIFY2(viewport->rect().contains(shown.bottomLeft()) &&
+                     viewport->rect().contains(shown.bottomRight()),
+                 qPrintable(rectText(shown) + QStringLiteral(" in ") + rectText(viewport->rect())));
     }
 
     // The placement kept from the last run comes up whole on this screen, also when it was
