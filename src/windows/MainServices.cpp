@@ -115,8 +115,22 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
     // The bars stay as long as the windows that call for them still stick out; growing only
     // ever takes bars away.
     const QRect now = top->geometry();
-    const QRect client = FrameOnScreen(
+    QRect client = FrameOnScreen(
         top, QRect(now.topLeft(), now.size() + QSize(std::max(0, moreW), std::max(0, moreH))));
+    // The station list floating against the right edge stays on the screen beside it: the
+    // window moves left for it, and grows less, but never becomes narrower than it was.
+    const QRect beside = g_parts.besideRight ? g_parts.besideRight() : QRect();
+    if (!beside.isEmpty() && top->screen()) {
+        const QRect avail = top->screen()->availableGeometry();
+        const int leftEdge = now.left() - top->frameGeometry().left();
+        const int rightEdge = top->frameGeometry().right() - now.right();
+        int over = client.right() + rightEdge + beside.width() - avail.right();
+        const int shift = std::clamp(over, 0, client.left() - leftEdge - avail.left());
+        client.translate(-shift, 0);
+        over -= shift;
+        if (over > 0)
+            client.setWidth(std::max(now.width(), client.width() - over));
+    }
     // The area grows by what the main window grew; its layout follows only later.
     const QSize grown = room + (client.size() - now.size());
     QSize after = viewportFor(mdi, sub, grown);

@@ -23,6 +23,9 @@ struct MainWindowParts
     QWidget* topPane = nullptr;  // Picture5: the credit top-up strip
     QWidget* leftPane = nullptr; // Picture4: the search pane
     QStatusBar* statusBar = nullptr;
+    // The window floating against the main window's right edge now (the station list), its
+    // frame; empty when none is.
+    std::function<QRect()> besideRight;
 };
 void RegisterMainWindow(const MainWindowParts& parts);
 const MainWindowParts& MainWindow();

@@ -129,6 +129,49 @@ private Q_SLOTS:
             QCOMPARE(frame.height(), room().height());
     }
 
+    // The station list floating against the main window's right edge stays on the screen
+    // beside it when the main window grows; the main window is never made narrower for it.
+    void growingLeavesRoomForTheStationList_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("child");
+        QTest::addColumn<int>("width"); // the main window's client width after
+        QTest::newRow("a tall window") << QRect(175, 40, 1100, 600) << QSize(600, 900) << 1100;
+        QTest::newRow("a wide window")
+            << QRect(90, 40, 1000, 600) << QSize(1400, 300) << kScreen.width() - 4 - 140;
+        QTest::newRow("a wide window, the main window wider than the room left")
+            << QRect(20, 40, 1200, 600) << QSize(1400, 300) << 1200;
+    }
+    void growingLeavesRoomForTheStationList()
+    {
+        QFETCH(QRect, main);
+        QFETCH(QSize, child);
+        QFETCH(int, width);
+        QWidget list(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        MainWindowParts parts;
+        parts.window = m_main.get();
+        parts.mdiArea = m_main->mdiArea();
+        parts.besideRight = [&list] { return list.frameGeometry(); };
+        RegisterMainWindow(parts);
+        m_main->setGeometry(main);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        settle();
+        list.setGeometry(m_main->frameGeometry().right() + 1, m_main->frameGeometry().top(), 140,
+                         m_main->frameGeometry().height());
+        list.show();
+        settle();
+
+        ShowChildWindow(new SizeableWindow(child));
+        settle();
+        const QRect frame = m_main->frameGeometry();
+        QVERIFY2(room().contains(frame), qPrintable(frameIn(m_main.get(), room())));
+        QCOMPARE(m_main->width(), width);
+        if (width + 4 + 140 <= room().width())
+            QVERIFY2(frame.right() + 140 <= room().right(),
+                     qPrintable(frameIn(m_main.get(), room())));
+    }
+
     // A window that cannot be made as small as the room the screen leaves opens whole, at its
     // least size, and the area scrolls it: nothing of it is cut off at its frame's edge.
     void aWindowTallerThanTheRoomIsScrolledNotCut()

@@ -654,6 +654,11 @@ void frmMain::Load()
         parts.topPane = m_pictures[5];
         parts.leftPane = m_pictures[4];
         parts.statusBar = m_status;
+        parts.besideRight = [this] {
+            return m_comList && m_comList->isVisible() && m_comList->isWindow()
+                       ? m_comList->frameGeometry()
+                       : QRect();
+        };
         RegisterMainWindow(parts);
         SetProgressHandler(
             [this](const QString& caption, int percent) { showProgress(caption, percent); });
