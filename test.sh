@@ -1,7 +1,29 @@
 #!/usr/bin/env bash
 # Sets up and runs the whole test suite headless.
+#   ./test.sh              the whole suite, built in build/
+#   ./test.sh --sanitize   the station server's tests only, built with the address and
+#                          undefined-behaviour sanitizers in build-asan/; any report fails
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
+
+if [ "${1:-}" = "--sanitize" ]; then
+    if [ ! -f build-asan/build.ninja ]; then
+        launcher=()
+        command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+        cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
+            -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+    fi
+    # Only the programs of the server's tests and what they link.
+    cmake --build build-asan -j "$(nproc)" --target tests/server/all
+    # A report ends the test program with a failure; leaks are looked for at its end.
+    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    cd build-asan/tests/server
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+    exit
+fi
+
 ./setup.sh
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 MainWindowParts g_parts;
 QPointer<QWidget> g_findPane;
@@ -38,13 +40,30 @@ const MainWindowParts& MainWindow()
     return g_parts;
 }
 
+QRect FrameOnScreen(const QWidget* window, const QRect& client)
+{
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return client;
+    const QRect frame = window->frameGeometry();
+    const QRect now = window->geometry();
+    const QMargins edges(now.left() - frame.left(), now.top() - frame.top(),
+                         frame.right() - now.right(), frame.bottom() - now.bottom());
+    const QRect room = screen->availableGeometry().marginsRemoved(edges);
+    QRect out(client.topLeft(), client.size().boundedTo(room.size()));
+    out.moveLeft(std::clamp(out.left(), room.left(), room.right() + 1 - out.width()));
+    out.moveTop(std::clamp(out.top(), room.top(), room.bottom() + 1 - out.height()));
+    return out;
+}
+
 namespace {
 // The viewport the area leaves at this size (its room without scroll bars) once a new window
 // comes to the front beside the others: the scroll bars it then shows for windows that stick
 // out are taken off, as the area decides them. A maximised window takes the viewport's size,
 // or its own least size where that is larger; the area counts no other window while the one
-// in front is maximised.
-QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
+// in front is maximised. `also`: where the new window itself stands, when it sticks out.
+QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room,
+                  const QRect& also = {})
 {
     if (sub->isMaximized())
         return room;
@@ -55,6 +74,7 @@ QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
         others |= w->isMaximized() ? QRect(QPoint(0, 0), room.expandedTo(w->minimumSizeHint()))
                                    : w->geometry();
     }
+    others |= also;
     if (others.isNull())
         return room;
     auto outside = [&others](const QSize& size, Qt::Orientation o) {
@@ -76,7 +96,8 @@ QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room)
 
 // The main window grows, within the screen, so that a new child of that full size fits whole
 // beside the area's scroll bars; a window still larger than the area opens at its top-left
-// corner. The area's viewport after.
+// corner, made smaller down to its least size: one that cannot be made as small as the area
+// sticks out, whole, and the area scrolls it. The area's viewport after.
 QSize growToFit(QMdiSubWindow* sub, const QSize& full)
 {
     QWidget* top = g_parts.window;
@@ -93,23 +114,32 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
         return viewport;
     // The bars stay as long as the windows that call for them still stick out; growing only
     // ever takes bars away.
-    QRect frame = top->geometry();
-    frame.setWidth(frame.width() + std::max(0, moreW));
-    frame.setHeight(frame.height() + std::max(0, moreH));
-    if (QScreen* screen = top->screen()) {
-        const QRect avail = screen->availableGeometry();
-        frame.setWidth(std::min(frame.width(), avail.width()));
-        frame.setHeight(std::min(frame.height(), avail.height()));
-        frame.moveLeft(
-            std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())));
-        frame.moveTop(
-            std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
+    const QRect now = top->geometry();
+    QRect client = FrameOnScreen(
+        top, QRect(now.topLeft(), now.size() + QSize(std::max(0, moreW), std::max(0, moreH))));
+    // The station list floating against the right edge stays on the screen beside it: the
+    // window moves left for it, and grows less, but never becomes narrower than it was.
+    const QRect beside = g_parts.besideRight ? g_parts.besideRight() : QRect();
+    if (!beside.isEmpty() && top->screen()) {
+        const QRect avail = top->screen()->availableGeometry();
+        const int leftEdge = now.left() - top->frameGeometry().left();
+        const int rightEdge = top->frameGeometry().right() - now.right();
+        int over = client.right() + rightEdge + beside.width() - avail.right();
+        const int shift = std::clamp(over, 0, client.left() - leftEdge - avail.left());
+        client.translate(-shift, 0);
+        over -= shift;
+        if (over > 0)
+            client.setWidth(std::max(now.width(), client.width() - over));
     }
     // The area grows by what the main window grew; its layout follows only later.
-    const QSize after = viewportFor(mdi, sub, room + (frame.size() - top->geometry().size()));
-    top->setGeometry(frame);
+    const QSize grown = room + (client.size() - now.size());
+    QSize after = viewportFor(mdi, sub, grown);
+    const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    if (least.width() > after.width() || least.height() > after.height())
+        after = viewportFor(mdi, sub, grown, QRect(QPoint(0, 0), least));
+    top->setGeometry(client);
     sub->move(0, 0);
-    sub->resize(full.boundedTo(after));
+    sub->resize(full.boundedTo(after).expandedTo(least));
     return after;
 }
 

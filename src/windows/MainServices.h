@@ -3,6 +3,7 @@
 #include "platform/Progress.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -22,9 +23,18 @@ struct MainWindowParts
     QWidget* topPane = nullptr;  // Picture5: the credit top-up strip
     QWidget* leftPane = nullptr; // Picture4: the search pane
     QStatusBar* statusBar = nullptr;
+    // The window floating against the main window's right edge now (the station list), its
+    // frame; empty when none is.
+    std::function<QRect()> besideRight;
 };
 void RegisterMainWindow(const MainWindowParts& parts);
 const MainWindowParts& MainWindow();
+
+// Where a top-level window's client area may stand, wanted at `client`, so that its whole
+// frame, title bar included, is inside its screen's available geometry: moved in, and made
+// smaller only where the frame is larger than the room. The frame is the one the desktop
+// draws now (none before the window is first shown).
+QRect FrameOnScreen(const QWidget* window, const QRect& client);
 
 // Shows a table, preview, report or chart window as a child of the main window (a
 // floating top-level window when there is none, as in tests). One shown already comes to

@@ -75,6 +75,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -653,6 +654,11 @@ void frmMain::Load()
         parts.topPane = m_pictures[5];
         parts.leftPane = m_pictures[4];
         parts.statusBar = m_status;
+        parts.besideRight = [this] {
+            return m_comList && m_comList->isVisible() && m_comList->isWindow()
+                       ? m_comList->frameGeometry()
+                       : QRect();
+        };
         RegisterMainWindow(parts);
         SetProgressHandler(
             [this](const QString& caption, int percent) { showProgress(caption, percent); });
@@ -708,8 +714,33 @@ void frmMain::restorePlacement()
     const int top = GetRegNumber(kRegScreen, QStringLiteral("Top1"), 1000);
     const int width = GetRegNumber(kRegScreen, QStringLiteral("Width1"), 6500);
     const int height = GetRegNumber(kRegScreen, QStringLiteral("Height1"), 6500);
-    move(toPixels(left), toPixels(top));
-    resize(std::max(toPixels(width), minimumWidth()), std::max(toPixels(height), minimumHeight()));
+    const QSize size(std::max(toPixels(width), minimumWidth()),
+                     std::max(toPixels(height), minimumHeight()));
+    // Kept on a larger screen, or written by hand: the window comes up whole on this one. The
+    // frame the desktop draws is known once the window is first on the screen, and is looked
+    // at again then.
+    const QPoint frameToClient = geometry().topLeft() - frameGeometry().topLeft();
+    const QRect client =
+        FrameOnScreen(this, QRect(QPoint(toPixels(left), toPixels(top)) + frameToClient, size));
+    move(client.topLeft() - frameToClient);
+    resize(client.size());
+    m_placing = true;
+}
+
+void frmMain::keepFrameOnScreen()
+{
+    if (isMinimized() || isMaximized() || isFullScreen())
+        return;
+    const QRect client = FrameOnScreen(this, geometry());
+    if (client != geometry())
+        setGeometry(client);
+}
+
+bool frmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return QMainWindow::event(event);
 }
 
 void frmMain::savePlacement()
@@ -887,6 +918,13 @@ void frmMain::setRunBatchFactory(std::function<QWidget*()> factory)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // The first time the window is on the screen its frame is known: the placement kept from
+    // the last run is checked against it.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && m_placing &&
+        windowHandle()->isExposed()) {
+        m_placing = false;
+        keepFrameOnScreen();
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == m_pictures[4] && m_pictures[4]->isVisible()) {
             if (QWidget* find = FindPaneWidget())

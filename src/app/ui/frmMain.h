@@ -87,6 +87,7 @@ public:
     bool isQuitting() const { return m_quitting; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -135,6 +136,9 @@ private:
     bool closeChildWindows();
     void savePlacement();
     void restorePlacement();
+    // The frame, title bar included, moved inside the screen's room (made smaller only where
+    // it is larger than that); a maximised or minimised window is the desktop's to place.
+    void keepFrameOnScreen();
     void dispatchRecord(const QString& key);
     // Commands without their window stay disabled: menus whose items are all disabled,
     // the Convertor button with its menu item, and the Print button and entries that have
@@ -163,4 +167,5 @@ private:
     bool m_syncingPrint = false;
     bool m_quitting = false;
     bool m_loaded = false;
+    bool m_placing = false; // placed from the kept values, not yet on the screen
 };
