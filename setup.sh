@@ -3,6 +3,7 @@
 # they are missing, then configures and builds into build/. Quick when nothing changed.
 #   ./setup.sh              builds everything (the program, its tools, tests and benchmarks)
 #   ./setup.sh TARGET...    builds only the targets named
+#   ./setup.sh --packages   only installs what is missing
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -19,6 +20,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+[ "${1:-}" != "--packages" ] || exit 0
 
 if [ ! -f build/build.ninja ]; then
     # A compiler cache, where the machine has one, makes a build of an unchanged tree quick.
