@@ -929,9 +929,12 @@ private Q_SLOTS:
     {
         const QString backup = makeLiveAndLargerBackup();
         const CheckedBackup checked = CheckBackupFile(backup);
-        QVERIFY(QFile::rename(backup, backup + QStringLiteral(".old")));
-        BackupDatabaseTo(backup); // a whole backup, but not the one checked
+        // A whole backup, but not the one checked, moved in as another program would.
+        const QString another = other() + QStringLiteral("Another.mdb");
+        BackupDatabaseTo(another);
         CloseSharedConnection();
+        QVERIFY(QFile::rename(backup, backup + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(another, backup));
         const QByteArray before = fileHash(m_fx->file());
         try {
             RestoreDatabaseFrom(checked);
