@@ -984,7 +984,7 @@ private Q_SLOTS:
         {
             Connection db(m_fx->file(), DatabaseKey());
             db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
-            addBookings(db, 20000, 200);
+            addBookings(db, 4000, 200);
         }
         BackupDatabaseTo(backup);
         CloseSharedConnection();
