@@ -1043,8 +1043,7 @@ private Q_SLOTS:
             QCOMPARE(contentOf(backup), checkedContent);
         } else {
             QVERIFY2(!restored, qPrintable(tag));
-            QVERIFY2(why.contains(QStringLiteral("changed since it was checked")),
-                     qPrintable(tag));
+            QVERIFY2(why.contains(QStringLiteral("changed since it was checked")), qPrintable(tag));
             QCOMPARE(fileHash(m_fx->file()), before);
             QVERIFY(QDir(m_fx->folder())
                         .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
