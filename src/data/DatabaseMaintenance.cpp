@@ -1310,9 +1310,10 @@ QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
                       .arg(withoutFullStop(upToDate));
     QString text;
     if (stopped && !done.moved)
-        text = QStringLiteral("The database has been restored from the backup; the program ended "
-                              "before the restored data was moved from the database's log into "
-                              "the file itself. The next start finishes this work.");
+        text = QStringLiteral("The database has been restored from the backup; the program's "
+                              "end came before the restored data was moved from the database's "
+                              "log into the file itself: its end moves it there (after a kill, "
+                              "the next start does).");
     else if (stopped && olderBackup)
         text = QStringLiteral("The database has been restored from the backup; the program ended "
                               "before the backup, made by an older version, was brought up to "

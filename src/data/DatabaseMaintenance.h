@@ -235,8 +235,9 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr
 // their next read or write once `stopWhen` says so (asked from the engine's file calls, on
 // this thread): before the restored data is in the database's log, the database stays as
 // it was and DbError is thrown; after, the database is the restored one and what is left
-// (moving it into the file, bringing it up to date) waits for the next start, as
-// `unfinished` says.
+// waits, as `unfinished` says: moving it from the log into the file, for the close of the
+// database's last connection (the program's end; after a kill, the next start); bringing an
+// older backup up to date, for the next start.
 QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished = nullptr,
                             const std::function<bool()>& stopWhen = {});
 

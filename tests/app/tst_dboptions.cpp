@@ -937,7 +937,11 @@ private Q_SLOTS:
         QVERIFY(asked > 0);
         QCOMPARE(refused.isEmpty(), restored);
         if (restored) {
-            QVERIFY2(unfinished.contains(QStringLiteral("The next start finishes this work")),
+            // The program's end (here, the last connection's close) moves the data into the
+            // file: the next start has nothing to finish.
+            QVERIFY2(unfinished.contains(QStringLiteral("its end moves it there")),
+                     qPrintable(unfinished));
+            QVERIFY2(!unfinished.contains(QStringLiteral("The next start finishes")),
                      qPrintable(unfinished));
             QCOMPARE(QDir(m_fx->folder())
                          .entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files)
@@ -949,6 +953,8 @@ private Q_SLOTS:
         }
         CloseSharedConnection();
         checkWholeOrRestored(restored, before, QString::fromLatin1(at), true);
+        // The next connection's close left nothing in a log for the next start.
+        QVERIFY(!QFileInfo::exists(m_fx->file() + QStringLiteral("-wal")));
     }
 
     // Another program writes into the backup while the restore copies the database as it is,

@@ -176,7 +176,7 @@ bool RestoreDatabaseNow(const QString& backup)
     resume();
     if (!unfinished.isEmpty()) {
         if (EndSignals::received())
-            return true; // in the log already; the next start finishes the work
+            return true; // in the log already
         reportError(unfinished + (kept.isEmpty() ? QString()
                                                  : QStringLiteral(" The replaced database is "
                                                                   "kept as %1.")
