@@ -4,6 +4,7 @@
 #include "data/FileLayer.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <functional>
 
 // Under every connection opened while it lives: holds the backup's copy at the n-th write of
@@ -21,9 +22,17 @@ public:
     // Called on the backup's thread when the hold is reached.
     std::function<void()> atHold;
 
+    // Counts only the writes after the first to a file whose name ends so.
+    void armAfter(const QByteArray& nameEnd) { m_armedBy = nameEnd; }
+
     int writing(const Access& access) override
     {
-        if (!access.name || !QByteArray(access.name).endsWith(m_nameEnd))
+        if (!access.name)
+            return 0;
+        const QByteArray name(access.name);
+        if (!m_armedBy.isEmpty() && name.endsWith(m_armedBy))
+            m_armed = true;
+        if (!name.endsWith(m_nameEnd) || (!m_armedBy.isEmpty() && !m_armed))
             return 0;
         std::unique_lock lock(m_mutex);
         ++m_writes;
@@ -55,6 +64,8 @@ public:
 private:
     int m_holdAt;
     QByteArray m_nameEnd;
+    QByteArray m_armedBy;
+    std::atomic<bool> m_armed{false};
     int m_writes = 0;
     int m_pageWrites = 0;
     int m_writesAtHold = 0;
