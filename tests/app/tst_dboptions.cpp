@@ -657,14 +657,22 @@ private Q_SLOTS:
     }
 
     // A backup is only read: its bytes, its folder and the files beside it stay as they
-    // were, and the engine opens nothing but the backup itself there, read-only. The backup
-    // here was written by another tool, with a rollback journal.
+    // were, and the engine opens nothing but the backup itself there, read-only (its reader
+    // takes the engine's locks, and needs no log beside it). The backup made by this program,
+    // or written by another tool, with a rollback journal.
+    void theBackupIsOnlyRead_data()
+    {
+        QTest::addColumn<bool>("anotherTool");
+        QTest::newRow("made by this program") << false;
+        QTest::newRow("written by another tool") << true;
+    }
     void theBackupIsOnlyRead()
     {
+        QFETCH(bool, anotherTool);
         addMember(QStringLiteral("Aminah"));
         const QString backup = other() + kBackupFileName;
         BackupDatabaseTo(backup);
-        {
+        if (anotherTool) {
             Connection c(backup, DatabaseKey());
             c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
