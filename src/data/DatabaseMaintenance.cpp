@@ -1032,14 +1032,18 @@ bool moveWithCompanions(const QString& from, const QString& to)
 // Refuses a backup that is no longer the one checked: replaced since, or written by a
 // program that does not take the engine's locks (the engine's writers wait for its check's
 // read transaction to end).
-void requireAsChecked(const CheckedBackup& source)
+void requireAsChecked(const CheckedBackup& source, bool inSentence = false)
 {
-    if (!source.held || !source.held->db || !source.held->db->inTransaction() ||
-        identityOf(source.file) != source.identity)
-        throw DbError(QStringLiteral("The database was not restored: the backup file %1 has "
-                                     "changed since it was checked. Restore it again to have it "
-                                     "checked anew.")
-                          .arg(source.file));
+    if (source.held && source.held->db && source.held->db->inTransaction() &&
+        identityOf(source.file) == source.identity)
+        return;
+    const QString why =
+        QStringLiteral("the backup file %1 has changed since it was checked").arg(source.file);
+    if (inSentence) // inside another failure's sentence
+        throw DbError(why);
+    throw DbError(QStringLiteral("The database was not restored: %1. Restore it again to have it "
+                                 "checked anew.")
+                      .arg(why));
 }
 
 // Puts a copy of `backup` in place of a database file that cannot be read: that file is
@@ -1056,7 +1060,7 @@ QString replaceUnreadable(const CheckedBackup& source, const QString& database, 
         copyDatabase(*source.held->db, database,
                      QStringLiteral("The backup could not be copied in place of the database "
                                     "file: %1"),
-                     {{}, layer, [&source](Connection&) { requireAsChecked(source); }});
+                     {{}, layer, [&source](Connection&) { requireAsChecked(source, true); }});
     } catch (const DbError& e) {
         if (!QFileInfo::exists(database) && moveWithCompanions(kept, database))
             throw DbError(QStringLiteral("The database was not restored: %1. The database "
@@ -1094,10 +1098,11 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
     RestorePlan plan(source.figures);
     if (!QFileInfo::exists(database)) {
         requireRoom(folder, plan);
-        copyDatabase(backup, database,
-                     QStringLiteral("The database was not restored: the backup could not be "
-                                    "copied in place: %1"),
-                     {{}, stop.layer(), [&source](Connection&) { requireAsChecked(source); }});
+        copyDatabase(
+            backup, database,
+            QStringLiteral("The database was not restored: the backup could not be "
+                           "copied in place: %1"),
+            {{}, stop.layer(), [&source](Connection&) { requireAsChecked(source, true); }});
         done.moved = true;
         return done;
     }
