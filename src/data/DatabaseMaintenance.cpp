@@ -220,13 +220,34 @@ QString withoutFullStop(QString text)
 // source's read snapshot is held for the whole copy, so writes meanwhile land either
 // wholly before or wholly after it. The destination is written through the engine too,
 // under its own locks.
+//
+// With `beforeCommit`, every page but the last is copied first, under the destination's
+// write lock; then `beforeCommit` runs, and what it throws rolls the copy back whole (the
+// destination as it was); else the last page is copied and the copy committed.
 void copyPages(Connection& from, Connection& to,
-               const QString& failure = QStringLiteral("The copy could not be written: %1"))
+               const QString& failure = QStringLiteral("The copy could not be written: %1"),
+               const std::function<void()>& beforeCommit = {})
 {
     sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
         throw DbError(to.lastErrorText(), sqlite3_extended_errcode(to.handle()));
-    const int rc = sqlite3_backup_step(backup, -1);
+    int rc = SQLITE_OK;
+    if (beforeCommit) {
+        // No page yet: the destination's lock, and the source's page count.
+        rc = sqlite3_backup_step(backup, 0);
+        if (rc == SQLITE_OK && sqlite3_backup_remaining(backup) > 1)
+            rc = sqlite3_backup_step(backup, sqlite3_backup_remaining(backup) - 1);
+        if (rc == SQLITE_OK) {
+            try {
+                beforeCommit();
+            } catch (...) {
+                sqlite3_backup_finish(backup);
+                throw;
+            }
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         // The failing side's own words: the file written ("database or disk is full") or
@@ -246,6 +267,8 @@ struct CopyWork
     QByteArray key;              // empty: the database key
     const char* layer = nullptr; // the engine's default
     std::function<void(Connection& copy)> finishing = {};
+    // The whole copy stays at the target's name with ".part" added: the caller moves it.
+    bool leaveAsPart = false;
 };
 
 // A whole copy of the database behind `source` at `target`, written beside it first and
@@ -264,12 +287,19 @@ void copyDatabase(Connection& source, const QString& target,
             // twice on the disk. A copy left half-written is thrown away anyway.
             copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             copyPages(source, copy, QStringLiteral("%1"));
+            // The copied first page says the file keeps a log, as the database does: the
+            // copy says otherwise, so that a reader of it (a restore from a backup) needs no
+            // log or shared index of it, and makes none beside it.
+            // (Read first: the engine takes the file's own word for its mode only then.)
+            copy.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             if (work.finishing)
                 work.finishing(copy);
         }
         QFile::remove(part + QStringLiteral("-wal"));
         QFile::remove(part + QStringLiteral("-shm"));
-        replaceFile(part, target);
+        if (!work.leaveAsPart)
+            replaceFile(part, target);
     } catch (const DbError& e) {
         // A copy that did not finish is not kept.
         removeWithCompanions(part);
@@ -531,6 +561,9 @@ void StartupMaintenance::run(const std::function<void(Stage)>& stageChanged)
         setStage(Stage::Finished, 0);
         return;
     }
+    // What a restore ended by a kill left beside the database goes before anything opens it.
+    for (const QString& name : RemoveUnfinishedRestoreFiles(m_file))
+        qWarning("start-up: removed %s, left by a restore that never finished", qPrintable(name));
     try {
         if (!QFileInfo::exists(m_file))
             throw DbError(QStringLiteral("The file %1 was not found.").arg(m_file));
@@ -718,14 +751,36 @@ void requireWholeFile(const QString& file, const QString& database)
 }
 } // namespace
 
+struct HeldBackup
+{
+    std::shared_ptr<StopSwitch> stop; // its file layer outlives the connection
+    std::unique_ptr<Connection> db;
+    ~HeldBackup() { db.reset(); }
+};
+
 CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
-                              const char* layer)
+                              std::shared_ptr<StopSwitch> stop)
 {
     requireWholeFile(file, database);
     CheckedBackup checked;
     checked.file = file;
+    const FileIdentity opened = identityOf(file);
+    auto held = std::make_shared<HeldBackup>();
+    held->stop = stop;
+    // A reader of the engine's, which takes the engine's locks as any other program's
+    // connection does; the file is opened only for reading.
+    held->db = std::make_unique<Connection>(file, key, Connection::Mode::ReadOnly,
+                                            stop ? stop->layer() : nullptr);
+    Connection& db = *held->db;
+    // The read transaction, held until the restore has committed what it read: no writer of
+    // the engine changes the file meanwhile.
+    db.exec(QStringLiteral("BEGIN"));
+    db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // The file the connection reads is the one the path named when it was opened.
     checked.identity = identityOf(file);
-    Connection db(file, key, Connection::Mode::Immutable, layer);
+    if (checked.identity != opened)
+        throw DbError(
+            QStringLiteral("The backup file %1 changed while it was being checked.").arg(file));
     if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
         throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
     QStringList missing;
@@ -740,10 +795,11 @@ CheckedBackup CheckBackupFile(const QString& file, const QString& database, cons
                                      "it lacks the table(s) %2.")
                           .arg(file, missing.join(QStringLiteral(", "))));
     checked.figures = planFor(db);
-    // What was read is what the identity names only when nothing wrote the file meanwhile.
+    // A program that writes the file without the engine's locks changes its times.
     if (identityOf(file) != checked.identity)
         throw DbError(
             QStringLiteral("The backup file %1 changed while it was being checked.").arg(file));
+    checked.held = std::move(held);
     return checked;
 }
 
@@ -973,10 +1029,27 @@ bool moveWithCompanions(const QString& from, const QString& to)
     return true;
 }
 
+// Refuses a backup that is no longer the one checked: replaced since, or written by a
+// program that does not take the engine's locks (the engine's writers wait for its check's
+// read transaction to end).
+void requireAsChecked(const CheckedBackup& source, bool inSentence = false)
+{
+    if (source.held && source.held->db && source.held->db->inTransaction() &&
+        identityOf(source.file) == source.identity)
+        return;
+    const QString why =
+        QStringLiteral("the backup file %1 has changed since it was checked").arg(source.file);
+    if (inSentence) // inside another failure's sentence
+        throw DbError(why);
+    throw DbError(QStringLiteral("The database was not restored: %1. Restore it again to have it "
+                                 "checked anew.")
+                      .arg(why));
+}
+
 // Puts a copy of `backup` in place of a database file that cannot be read: that file is
 // moved aside whole, the copy written beside and moved in; whatever fails, the moved file
 // goes back, so the database file is afterwards the backup's copy or the file as it was.
-QString replaceUnreadable(Connection& backup, const QString& database, const char* layer)
+QString replaceUnreadable(const CheckedBackup& source, const QString& database, const char* layer)
 {
     const QString kept = keptFileName(database);
     if (!moveWithCompanions(database, kept))
@@ -984,10 +1057,10 @@ QString replaceUnreadable(Connection& backup, const QString& database, const cha
                                      "cannot be read and could not be moved aside (%2).")
                           .arg(database, QString::fromLocal8Bit(std::strerror(errno))));
     try {
-        copyDatabase(backup, database,
+        copyDatabase(*source.held->db, database,
                      QStringLiteral("The backup could not be copied in place of the database "
                                     "file: %1"),
-                     {{}, layer});
+                     {{}, layer, [&source](Connection&) { requireAsChecked(source, true); }});
     } catch (const DbError& e) {
         if (!QFileInfo::exists(database) && moveWithCompanions(kept, database))
             throw DbError(QStringLiteral("The database was not restored: %1. The database "
@@ -1003,31 +1076,35 @@ QString replaceUnreadable(Connection& backup, const QString& database, const cha
     return kept;
 }
 
+// What replaceDatabase did.
+struct Replaced
+{
+    QString kept;              // the replaced file's copy (empty: there was no database file)
+    bool moved = false;        // the restored data is in the file itself, not only in its log
+    QString checkpointFailure; // why it is not, when that failed
+};
+
 // Puts the checked copy `source` in place of the database file, keeping the replaced file.
 // No connection of ours has the database file open. Every file of the work is reached
 // through `stop`'s layer. Whatever fails, the database file is afterwards either the
-// backup's copy or exactly as it was. The kept file's path.
-QString replaceDatabase(const CheckedBackup& source, QString& checkpointFailure,
-                        const StopSwitch& stop)
+// backup's copy or exactly as it was; the restored copy is what the backup's check read.
+Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
 {
     const QString database = DatabaseFile();
     const QString folder = ExtractFolder(database);
-    Connection backup(source.file, DatabaseKey(), Connection::Mode::Immutable, stop.layer());
-    // Opened now, the connection reads the file the path names now: the one checked, unless
-    // it was replaced or written since.
-    if (identityOf(source.file) != source.identity)
-        throw DbError(QStringLiteral("The database was not restored: the backup file %1 has "
-                                     "changed since it was checked. Restore it again to have it "
-                                     "checked anew.")
-                          .arg(source.file));
+    requireAsChecked(source);
+    Connection& backup = *source.held->db;
+    Replaced done;
     RestorePlan plan(source.figures);
     if (!QFileInfo::exists(database)) {
         requireRoom(folder, plan);
-        copyDatabase(backup, database,
-                     QStringLiteral("The database was not restored: the backup could not be "
-                                    "copied in place: %1"),
-                     {{}, stop.layer()});
-        return {};
+        copyDatabase(
+            backup, database,
+            QStringLiteral("The database was not restored: the backup could not be "
+                           "copied in place: %1"),
+            {{}, stop.layer(), [&source](Connection&) { requireAsChecked(source, true); }});
+        done.moved = true;
+        return done;
     }
     std::unique_ptr<Connection> live;
     try {
@@ -1043,47 +1120,75 @@ QString replaceDatabase(const CheckedBackup& source, QString& checkpointFailure,
         plan.livePages = 0;
     }
     requireRoom(folder, plan);
-    if (!live)
-        return replaceUnreadable(backup, database, stop.layer());
+    if (!live) {
+        done.kept = replaceUnreadable(source, database, stop.layer());
+        done.moved = true;
+        return done;
+    }
 
     // A consistent copy of what is replaced, then the backup's pages written into the file
     // through the engine, in one transaction: the file stays the engine's throughout, a
     // program outside that has it open sees the old database or the restored one, and a
-    // write that fails (a full disk) leaves the old one.
+    // write that fails (a full disk) leaves the old one. The copy kept is named as such only
+    // once the restore is about to commit: a kill before leaves only a ".part" file, which
+    // the next start removes.
     const QString kept = keptFileName(database);
+    const QString keptPart = kept + QStringLiteral(".part");
     try {
+        CopyWork work{{}, stop.layer()};
+        work.leaveAsPart = true;
         copyDatabase(*live, kept,
                      QStringLiteral("The database was not restored: the copy of the database "
                                     "as it is now (to be kept as %1) could not be written: %2. "
                                     "The database is as it was.")
                          .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")),
-                     {{}, stop.layer()});
+                     work);
     } catch (const DbError& e) {
         if (!unreadable(e))
             throw;
         // Pages that cannot be read: the file is moved aside whole instead.
         live.reset();
-        return replaceUnreadable(backup, database, stop.layer());
+        done.kept = replaceUnreadable(source, database, stop.layer());
+        done.moved = true;
+        return done;
     }
+    bool named = false;
     try {
         copyPages(backup, *live,
                   QStringLiteral("The database was not restored: the backup could not be "
                                  "written into the database file: %1. The database is as it "
-                                 "was."));
+                                 "was."),
+                  [&] {
+                      requireAsChecked(source);
+                      if (std::rename(QFile::encodeName(keptPart).constData(),
+                                      QFile::encodeName(kept).constData()) != 0)
+                          throw DbError(QStringLiteral("The database was not restored: the copy "
+                                                       "of the database as it is now could not "
+                                                       "be named %1 (%2). The database is as it "
+                                                       "was.")
+                                            .arg(QFileInfo(kept).fileName(),
+                                                 QString::fromLocal8Bit(std::strerror(errno))));
+                      named = true;
+                  });
     } catch (const DbError&) {
-        removeWithCompanions(kept); // nothing was replaced
+        // Nothing was replaced.
+        removeWithCompanions(named ? kept : keptPart);
         throw;
     }
+    done.kept = kept;
     // The restored pages are in the file's log already; moving them into the file itself
     // can wait for a later checkpoint when it fails now, or when the work is to stop.
     try {
-        if (!stop.stopped())
-            live->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!stop.stopped()) {
+            // Its first column: whether a reader kept part of the log from being moved.
+            done.moved =
+                live->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).toInt() == 0;
+        }
     } catch (const DbError& e) {
         if (!stop.stopped())
-            checkpointFailure = e.text();
+            done.checkpointFailure = e.text();
     }
-    return kept;
+    return done;
 }
 
 // What the start-up does once for a file made before whole cents and the search's indexes:
@@ -1136,12 +1241,52 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
     return RestoreDatabaseFrom(CheckBackupFile(backup), unfinished);
 }
 
+namespace {
+// Whether another program holds the database's write lock: it is taken as the restore will
+// take it (the writes this program holds open are committed first, and a writer of another
+// program is waited for a while) and given back at once.
+void requireWriteLock(const QString& database)
+{
+    if (!QFileInfo::exists(database))
+        return;
+    std::unique_ptr<Connection> live;
+    try {
+        live = std::make_unique<Connection>(database, DatabaseKey());
+    } catch (const DbError& e) {
+        // A file that cannot be read is moved aside whole: no lock of it is needed.
+        if (unreadable(e))
+            return;
+        throw DbError(QStringLiteral("The database was not restored: %1").arg(e.text()), e.code());
+    }
+    try {
+        Transaction writing(*live);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("The database was not restored: its write lock could not "
+                                     "be had (%1); another program may be writing into it. The "
+                                     "database is as it was.")
+                          .arg(withoutFullStop(e.text())),
+                      e.code());
+    }
+}
+} // namespace
+
+void SettleRestore(const CheckedBackup& backup)
+{
+    const QString database = DatabaseFile();
+    refuseRestoreAtOnce(backup.file, database);
+    // What its check read, it still reads: what another program added since in a log beside
+    // it is not in the reader's view, nor copied.
+    requireAsChecked(backup);
+    CheckRestoreRoom(backup, database, CurrentDatabaseSize());
+    requireWriteLock(database);
+}
+
 QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
                             const std::function<bool()>& stopWhen)
 {
     const QString database = DatabaseFile();
-    refuseRestoreAtOnce(backup.file, database);
-    requireWholeFile(backup.file, database);
+    // Everything that can refuse, before the shared connection is let go.
+    SettleRestore(backup);
     CloseSharedConnection();
     if (const int open = OpenConnectionCount(database); open > 0)
         throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "
@@ -1150,39 +1295,72 @@ QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
     StopSwitch stop;
     if (stopWhen)
         stop.stopWhen(stopWhen);
-    QString checkpoint;
-    const QString kept = replaceDatabase(backup, checkpoint, stop);
+    const Replaced done = replaceDatabase(backup, stop);
     // The ends waiting for the replaced file are not the restored file's.
     if (!ForgetWaitingEnds(database))
         qWarning("restore: the session ends waiting for the replaced file could not be dropped");
+    const RestorePlan plan(backup.figures);
+    const bool olderBackup = plan.moneyPages > 0 || plan.columnPages > 0 || plan.indexFrames > 0;
     // Stopped, the start-up brings the file up to date as it does any older file.
-    const QString upToDate = stop.stopped() ? QString() : bringRestoredFileUpToDate(database);
+    const bool stopped = stop.stopped();
+    const QString upToDate = stopped ? QString() : bringRestoredFileUpToDate(database);
     QStringList failed;
-    if (!checkpoint.isEmpty())
+    if (!done.checkpointFailure.isEmpty())
         failed << QStringLiteral("the restored data could not be moved from the database's log "
                                  "into the file itself (%1)")
-                      .arg(withoutFullStop(checkpoint));
+                      .arg(withoutFullStop(done.checkpointFailure));
     if (!upToDate.isEmpty())
         failed << QStringLiteral("the backup, made by an older version, could not be brought up "
                                  "to date (%1)")
                       .arg(withoutFullStop(upToDate));
-    const QString text =
-        stop.stopped()
-            ? QStringLiteral("The database has been restored from the backup; the program ended "
-                             "before the restored data was moved from the database's log into "
-                             "the file itself. The next start finishes this work.")
-        : failed.isEmpty()
-            ? QString()
-            : QStringLiteral("The database has been restored from the backup, but %1. Make room "
-                             "on the disk of %2 (or end what holds the database), then end the "
-                             "program and start it again: the start-up finishes this work.")
-                  .arg(failed.join(QStringLiteral(", and ")),
-                       QDir::toNativeSeparators(QDir::cleanPath(ExtractFolder(database))));
+    QString text;
+    if (stopped && !done.moved)
+        text = QStringLiteral("The database has been restored from the backup; the program's "
+                              "end came before the restored data was moved from the database's "
+                              "log into the file itself: its end moves it there (after a kill, "
+                              "the next start does).");
+    else if (stopped && olderBackup)
+        text = QStringLiteral("The database has been restored from the backup; the program ended "
+                              "before the backup, made by an older version, was brought up to "
+                              "date. The next start finishes this work.");
+    else if (!failed.isEmpty())
+        text = QStringLiteral("The database has been restored from the backup, but %1. Make room "
+                              "on the disk of %2 (or end what holds the database), then end the "
+                              "program and start it again: the start-up finishes this work.")
+                   .arg(failed.join(QStringLiteral(", and ")),
+                        QDir::toNativeSeparators(QDir::cleanPath(ExtractFolder(database))));
     if (!text.isEmpty())
         qWarning("restore: %s", qPrintable(text));
+    else if (stopped)
+        qInfo("restore: the database has been restored from the backup.");
     if (unfinished)
         *unfinished = text;
-    return kept;
+    return done.kept;
+}
+
+QStringList RemoveUnfinishedRestoreFiles(const QString& database)
+{
+    const QFileInfo live(database);
+    const QDir folder = live.absoluteDir();
+    // The restore's copies: of the database as it was, named for keeping once the restore
+    // commits; of the backup in place of a database that could not be read.
+    const QStringList parts{QStringLiteral("KOV-replaced-*.mdb.part"),
+                            live.fileName() + QStringLiteral(".part")};
+    QStringList patterns;
+    for (const QString& part : parts)
+        for (const char* companion : {"", "-journal", "-wal", "-shm"})
+            patterns << part + QLatin1String(companion);
+    const QStringList own{live.fileName(), live.fileName() + QStringLiteral("-wal"),
+                          live.fileName() + QStringLiteral("-shm"),
+                          live.fileName() + QStringLiteral("-journal")};
+    QStringList removed;
+    for (const QString& name : folder.entryList(patterns, QDir::Files | QDir::Hidden)) {
+        if (own.contains(name))
+            continue; // never the database's own files, whatever the patterns match
+        if (QFile::remove(folder.filePath(name)))
+            removed << name;
+    }
+    return removed;
 }
 
 namespace {
@@ -1190,7 +1368,7 @@ namespace {
 RestorePlan planOver(const QString& backup, const QByteArray& key, const DatabaseSize& live,
                      const char* layer = nullptr)
 {
-    Connection source(backup, key, Connection::Mode::Immutable, layer);
+    Connection source(backup, key, Connection::Mode::ReadOnly, layer);
     RestorePlan plan(planFor(source));
     plan.livePages = live.pages;
     plan.pageSize = live.pageSize;

@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // Keeps the database file small and safe: the compaction at start-up and the scheduled
 // backup.
 
 class Connection;
+class StopSwitch;
 
 // Rounds the money an older file holds as the rate arithmetic left it (0.125, 1.0999999) to
 // whole cents, once per file and in one transaction, so that what is stored is what every
@@ -32,7 +35,8 @@ bool CompactionWorthIt(qint64 pages, qint64 freePages);
 bool CompactDatabaseFile(int which, int index);
 
 // The start-up's care of the database file, away from the window's thread so that the
-// splash keeps drawing and says how far it is: the compaction of the database file when it
+// splash keeps drawing and says how far it is: what an unfinished restore left beside the
+// file goes (RemoveUnfinishedRestoreFiles), then the compaction of the database file when it
 // is worth it (a file the engine finds damaged on the way is left as it was and refused),
 // then what a file made by an older program lacks: whole cents, the column that keeps a
 // running session's start day, and the search indexes. Its own connection does the work
@@ -177,22 +181,36 @@ struct FileIdentity
     bool operator==(const FileIdentity&) const = default;
 };
 
-// A backup file that passed its check, as the check found it.
+// The engine's connection that checked a backup, in the read transaction its check began:
+// while it lives the engine's read lock keeps any writer of the engine (ours or another
+// program's) from changing the file, and what it reads is what was checked.
+struct HeldBackup;
+
+// A backup file that passed its check, as the check found it, held so until the last copy
+// of it goes.
 struct CheckedBackup
 {
     QString file;
     FileIdentity identity;
     BackupFigures figures;
+    std::shared_ptr<HeldBackup> held;
 };
 
 // Checks that a file can take the database's place: it opens with the database key and
 // holds every table of the database. The backup as checked; throws DbError with the reason.
 CheckedBackup CheckBackupFile(const QString& file);
 // The same for the database file `database` and its key, reading the backup through the
-// engine's file layer `layer` (null: its default). Reads neither the settings nor the shared
-// connection, so that it may run on a thread of its own.
+// file layer of `stop` (null: the engine's default), which lives as long as the backup is
+// held. Reads neither the settings nor the shared connection, so that it may run on a thread
+// of its own.
 CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
-                              const char* layer = nullptr);
+                              std::shared_ptr<StopSwitch> stop = {});
+
+// Everything that can refuse a restore from `backup`, settled while nothing is let go yet
+// (the stations are served, the windows open): the backup is still the one checked, the
+// disk of the database has room for the restore, and the database's write lock can be had
+// (no other program holds it). Throws DbError with the reason; nothing is changed.
+void SettleRestore(const CheckedBackup& backup);
 
 // Refused while a backup of the database is being made: the restore would read the older
 // backup the running one is to replace.
@@ -211,14 +229,24 @@ extern const QString kRestoreDuringBackup;
 // was.
 QString RestoreDatabaseFrom(const QString& backup, QString* unfinished = nullptr);
 // The same from a backup checked already (off the window's thread): it is not read again
-// for a check; a file no longer the one checked is refused. The restore's copies stop at
+// for a check, and what is copied is what was checked (its read transaction is held to the
+// restore's commit); a file written or replaced since its check is refused, before the
+// restored data is committed. SettleRestore refuses first. The restore's copies stop at
 // their next read or write once `stopWhen` says so (asked from the engine's file calls, on
 // this thread): before the restored data is in the database's log, the database stays as
 // it was and DbError is thrown; after, the database is the restored one and what is left
-// (moving it into the file, bringing it up to date) waits for the next start, as
-// `unfinished` says.
+// waits, as `unfinished` says: moving it from the log into the file, for the close of the
+// database's last connection (the program's end; after a kill, the next start); bringing an
+// older backup up to date, for the next start.
 QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished = nullptr,
                             const std::function<bool()>& stopWhen = {});
+
+// Start-up, before anything opens the database: what a restore ended by a kill left beside
+// the database file is removed (its copies not yet whole or never put to use, all named
+// "*.part" with their journals); the database file, its journal files and the copies kept of
+// restores that happened stay. The names removed, for the log. Reads the folder: off the
+// window's thread.
+QStringList RemoveUnfinishedRestoreFiles(const QString& database);
 
 // Whether the disk of the database has room for a restore from `backup`; throws DbError
 // saying how much is missing. Asked before anything of the restore begins.

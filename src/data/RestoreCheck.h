@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // The checks of a backup before a restore from it is asked about (CheckBackupFile, then
 // CheckRestoreRoom from what it found), for a thread of their own: the engine's check reads
@@ -24,11 +25,12 @@ public:
     // The checks, on a thread of their own; never throws: a refusal waits in error().
     void run();
     // From any thread: the checks under way end at their next read, as stopped.
-    void stop() { m_switch.stop(); }
-    bool stopped() const { return m_switch.stopped(); }
+    void stop() { m_switch->stop(); }
+    bool stopped() const { return m_switch->stopped(); }
     // After run(): why the backup cannot be restored (empty: it can, unless stopped).
     const QString& error() const { return m_error; }
-    // After run() without an error: the backup as checked, for the restore from it.
+    // After run() without an error: the backup as checked, for the restore from it, held by
+    // the engine's read lock until its last copy goes.
     const CheckedBackup& checked() const { return m_checked; }
 
 private:
@@ -38,5 +40,6 @@ private:
     DatabaseSize m_live;
     QString m_error;
     CheckedBackup m_checked;
-    StopSwitch m_switch;
+    // Shared with the backup held after its check, whose reads go through its layer.
+    std::shared_ptr<StopSwitch> m_switch = std::make_shared<StopSwitch>();
 };

@@ -1,3 +1,4 @@
+#include "CopyHold.h"
 #include "DiskPeak.h"
 #include "FullDiskVfs.h"
 #include "ScriptedPrompter.h"
@@ -20,8 +21,11 @@
 #include <QFile>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Under every connection opened while it lives: notes the first write to a file whose name
@@ -93,6 +97,30 @@ class TestDatabaseOptions : public QObject
                                   "+ i % 900, i % 9973) || substr(hex(zeroblob(?)), 1, ?), "
                                   "46000 + i / 50, 60, 1.5, 1 FROM k"),
                    {n - 1, textBytes, textBytes});
+    }
+    // What a restore puts in, in short: the members' names, the bookings and their money.
+    static QString contentOf(const QString& file)
+    {
+        Connection c(file, DatabaseKey(), Connection::Mode::ReadOnly);
+        return c
+            .scalar(QStringLiteral("SELECT (SELECT group_concat(MName, ',') FROM Member) || '|' "
+                                   "|| (SELECT count(*) || ':' || total(Pay) FROM Booking)"))
+            .toString();
+    }
+    // Another program's write into `file` through the engine, as its shell makes it: a handle
+    // of its own that takes the engine's locks and does not wait for one. The engine's result.
+    static int outsideWrite(const QString& file, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        const QByteArray key = DatabaseKey();
+        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_key(db, key.constData(), int(key.size()));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
     }
     // The names and sizes of the files of a folder, hidden ones too.
     static QStringList listing(const QString& folder)
@@ -629,14 +657,22 @@ private Q_SLOTS:
     }
 
     // A backup is only read: its bytes, its folder and the files beside it stay as they
-    // were, and the engine opens nothing but the backup itself there, read-only. The backup
-    // here was written by another tool, with a rollback journal.
+    // were, and the engine opens nothing but the backup itself there, read-only (its reader
+    // takes the engine's locks, and needs no log beside it). The backup made by this program,
+    // or written by another tool, with a rollback journal.
+    void theBackupIsOnlyRead_data()
+    {
+        QTest::addColumn<bool>("anotherTool");
+        QTest::newRow("made by this program") << false;
+        QTest::newRow("written by another tool") << true;
+    }
     void theBackupIsOnlyRead()
     {
+        QFETCH(bool, anotherTool);
         addMember(QStringLiteral("Aminah"));
         const QString backup = other() + kBackupFileName;
         BackupDatabaseTo(backup);
-        {
+        if (anotherTool) {
             Connection c(backup, DatabaseKey());
             c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
@@ -909,7 +945,11 @@ private Q_SLOTS:
         QVERIFY(asked > 0);
         QCOMPARE(refused.isEmpty(), restored);
         if (restored) {
-            QVERIFY2(unfinished.contains(QStringLiteral("The next start finishes this work")),
+            // The program's end (here, the last connection's close) moves the data into the
+            // file: the next start has nothing to finish.
+            QVERIFY2(unfinished.contains(QStringLiteral("its end moves it there")),
+                     qPrintable(unfinished));
+            QVERIFY2(!unfinished.contains(QStringLiteral("The next start finishes")),
                      qPrintable(unfinished));
             QCOMPARE(QDir(m_fx->folder())
                          .entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files)
@@ -921,6 +961,112 @@ private Q_SLOTS:
         }
         CloseSharedConnection();
         checkWholeOrRestored(restored, before, QString::fromLatin1(at), true);
+        // The next connection's close left nothing in a log for the next start.
+        QVERIFY(!QFileInfo::exists(m_fx->file() + QStringLiteral("-wal")));
+    }
+
+    // Another program writes into the backup while the restore copies the database as it is,
+    // or while it writes the backup's pages into the database: through the engine, the write
+    // waits for the restore (it is refused at once here) and what is restored is what was
+    // checked; without the engine's locks (bytes of a changed copy written over it), the
+    // restore is refused before it commits, and the database is as it was. Either way the
+    // database is whole.
+    void aBackupWrittenDuringTheRestoreIsNotTaken_data()
+    {
+        QTest::addColumn<QByteArray>("at"); // the file whose writes mark the phase
+        QTest::addColumn<int>("write");     // which of them
+        QTest::addColumn<bool>("locks");    // the writer takes the engine's locks
+        QTest::newRow("copying the database as it is, through the engine")
+            << QByteArray(".mdb.part") << 3 << true;
+        QTest::newRow("copying the database as it is, without the engine's locks")
+            << QByteArray(".mdb.part") << 3 << false;
+        QTest::newRow("writing the backup's pages, through the engine")
+            << QByteArray("KOV.mdb-wal") << 20 << true;
+        QTest::newRow("writing the backup's pages, without the engine's locks")
+            << QByteArray("KOV.mdb-wal") << 20 << false;
+    }
+    void aBackupWrittenDuringTheRestoreIsNotTaken()
+    {
+        QFETCH(QByteArray, at);
+        QFETCH(int, write);
+        QFETCH(bool, locks);
+        const char* const change = "UPDATE Member SET MName = 'CHANGED-AFTER-CHECK'; UPDATE "
+                                   "Booking SET Pay = Pay + 1 WHERE BookNo % 50 = 0";
+        // A backup larger than the engine's cache, so that its pages reach the database's log
+        // while it is still being read; a smaller database.
+        const QString backup = other() + kBackupFileName;
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
+            addBookings(db, 4000, 200);
+        }
+        BackupDatabaseTo(backup);
+        CloseSharedConnection();
+        {
+            Connection db(m_fx->file(), DatabaseKey());
+            db.exec(QStringLiteral("DELETE FROM Booking"));
+            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Badrul')"));
+            db.exec(QStringLiteral("VACUUM"));
+        }
+        const QString checkedContent = contentOf(backup);
+        // The backup's bytes as another program changes them.
+        const QString changedFile = other() + QStringLiteral("Changed.mdb");
+        QVERIFY(QFile::copy(backup, changedFile));
+        QCOMPARE(outsideWrite(changedFile, change), SQLITE_OK);
+        QVERIFY(contentOf(changedFile) != checkedContent);
+        QFile changedBytes(changedFile);
+        QVERIFY(changedBytes.open(QIODevice::ReadOnly));
+        const QByteArray changed = changedBytes.readAll();
+        const QByteArray before = fileHash(m_fx->file());
+
+        const CheckedBackup checked = CheckBackupFile(backup);
+        // Opened before and closed after the restore: closing a handle drops the locks the
+        // process holds on the file.
+        const int raw = ::open(QFile::encodeName(backup).constData(), O_WRONLY);
+        QVERIFY(raw >= 0);
+        int written = -1;
+        CopyHold phase(write, true, at);
+        phase.atHold = [&] {
+            if (locks) {
+                written = outsideWrite(backup, change);
+            } else {
+                written = ::pwrite(raw, changed.constData(), size_t(changed.size()), 0) ==
+                                      changed.size() &&
+                                  ::ftruncate(raw, changed.size()) == 0
+                              ? SQLITE_OK
+                              : SQLITE_IOERR;
+            }
+        };
+        bool restored = true;
+        QString why, unfinished;
+        try {
+            RestoreDatabaseFrom(checked, &unfinished);
+        } catch (const DbError& e) {
+            restored = false;
+            why = e.text();
+        }
+        CloseSharedConnection();
+        ::close(raw);
+        const QString tag = QStringLiteral("%1: %2").arg(QString::fromLatin1(at), why);
+        QVERIFY2(written != -1, qPrintable(tag)); // the phase was reached
+        if (locks) {
+            // The write waited for the restore's read lock on the backup.
+            QCOMPARE(written & 0xFF, SQLITE_BUSY);
+            QVERIFY2(restored, qPrintable(tag));
+            QCOMPARE(contentOf(m_fx->file()), checkedContent);
+            QCOMPARE(contentOf(backup), checkedContent);
+        } else {
+            QVERIFY2(!restored, qPrintable(tag));
+            QVERIFY2(why.contains(QStringLiteral("changed since it was checked")), qPrintable(tag));
+            QCOMPARE(fileHash(m_fx->file()), before);
+            QVERIFY(QDir(m_fx->folder())
+                        .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
+                        .isEmpty());
+        }
+        QVERIFY(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty());
+        Connection c(m_fx->file(), DatabaseKey());
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
     }
 
     // A backup replaced after its check is not restored: the restore reads what was checked
@@ -929,9 +1075,12 @@ private Q_SLOTS:
     {
         const QString backup = makeLiveAndLargerBackup();
         const CheckedBackup checked = CheckBackupFile(backup);
-        QVERIFY(QFile::rename(backup, backup + QStringLiteral(".old")));
-        BackupDatabaseTo(backup); // a whole backup, but not the one checked
+        // A whole backup, but not the one checked, moved in as another program would.
+        const QString another = other() + QStringLiteral("Another.mdb");
+        BackupDatabaseTo(another);
         CloseSharedConnection();
+        QVERIFY(QFile::rename(backup, backup + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(another, backup));
         const QByteArray before = fileHash(m_fx->file());
         try {
             RestoreDatabaseFrom(checked);

@@ -45,14 +45,19 @@ class ProgramScript : public QObject
 public:
     ProgramScript(const QString& commands, const QString& window)
         : m_commands(commands.split(QLatin1Char('+'), Qt::SkipEmptyParts)), m_window(window),
-          m_backupRead(restoring() ? 0 : 2), m_restoreCopy(1, !restoring())
+          m_backupRead(restoring() ? 0 : 2),
+          m_restoreCopy(writingPages() ? 20 : 1, !restoring(),
+                        writingPages() ? QByteArray("KOV.mdb-wal") : QByteArray(".part"))
     {
         connect(&m_timer, &QTimer::timeout, this, &ProgramScript::tick);
         m_timer.start(20);
         if (!restoring())
             return;
-        // The restore's own work waits at its copy of the database until the signal comes,
-        // holding the window's thread as the work does.
+        // The backup's pages reach the database's log once the copy of the database is made.
+        if (writingPages())
+            m_restoreCopy.armAfter(".mdb.part");
+        // The restore's own work waits at its copy of the database (or at its writing of the
+        // backup's pages) until the signal comes, holding the window's thread as the work does.
         m_restoreCopy.atHold = [] {
             std::fputs("ready\n", stdout);
             std::fflush(stdout);
@@ -71,7 +76,8 @@ public:
     }
 
 private:
-    bool restoring() const { return m_window == QLatin1String("restoring"); }
+    bool restoring() const { return m_window.startsWith(QLatin1String("restoring")); }
+    bool writingPages() const { return m_window == QLatin1String("restoring:pages"); }
     QWidget* shown(const char* className) const
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -176,6 +182,131 @@ class TestEndSignal : public QObject
             .toString();
     }
 
+    // The program's own settings, in a home of its own, for the fixture's database.
+    struct ProgramHome
+    {
+        QTemporaryDir home;
+        QString config = home.path() + QStringLiteral("/config");
+        QString ini = config + QStringLiteral("/KOV/KOV.ini");
+
+        ProgramHome(TestDatabase& fx, bool tipOfDay)
+        {
+            QDir().mkpath(config + QStringLiteral("/KOV"));
+            QDir().mkpath(home.path() + QStringLiteral("/run"));
+            QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+            IniSettingsStore settings(ini);
+            using T = SettingsStore::Type;
+            for (const char* name : {"DBPath1", "BackupPath1", "DBPassword"})
+                settings.write(QStringLiteral("Database"), QLatin1String(name),
+                               fx.settings().read(QStringLiteral("Database"), QLatin1String(name)),
+                               T::Text);
+            settings.write(QStringLiteral("Option"), QStringLiteral("TipOfDay"), tipOfDay ? 1 : 0,
+                           T::Number);
+            settings.write(QStringLiteral("Option"), QStringLiteral("AgentFlag"), 0, T::Number);
+        }
+        QProcessEnvironment environment() const
+        {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home.path());
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+            return env;
+        }
+    };
+
+    // A session running on a station and one over today, and the backup beside the
+    // database; the sessions as they are, with the test's connection let go.
+    static QString prepare(TestDatabase& fx)
+    {
+        const int today = ToDayNumber(QDate::currentDate());
+        fx.db().execute(QStringLiteral("UPDATE Options SET ListenPort = ?, IdlePeriod = 1"),
+                        {FreePort()});
+        fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
+                                       "BDone, BStartDay) VALUES (3, '800101-14-0001', ?, 0, "
+                                       "36000, 0, ?)"),
+                        {today, today});
+        fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
+                                       "BEnd, Pay, BDone) VALUES (4, '800101-14-0002', ?, 60, "
+                                       "36000, 39600, 2.5, 1)"),
+                        {today});
+        const QString before = sessions(fx.db());
+        fx.settings().write(QStringLiteral("Database"), QStringLiteral("BackupPath1"), fx.folder(),
+                            SettingsStore::Type::Text);
+        BackupDatabaseTo(GetBackupFolder(1) + kBackupFileName);
+        fx.closeDb();
+        CloseSharedConnection();
+        return before;
+    }
+
+    // The program started in its home, once it says it is ready.
+    static bool startReady(QProcess& program, const ProgramHome& home, const QString& commands,
+                           const QString& window)
+    {
+        program.setProcessEnvironment(home.environment());
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("program"), commands, window});
+        if (!program.waitForStarted())
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!program.canReadLine() && program.state() == QProcess::Running &&
+               waited.elapsed() < 60000)
+            program.waitForReadyRead(1000);
+        if (program.readLine().trimmed() == "ready")
+            return true;
+        qWarning("%s", program.readAllStandardError().right(3000).constData());
+        return false;
+    }
+
+    // A real SIGTERM: the program ends by itself, with exit code 0.
+    static bool endsCleanly(QProcess& program)
+    {
+        if (::kill(pid_t(program.processId()), SIGTERM) != 0)
+            return false;
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            qWarning("still running 30 s after SIGTERM");
+            return false;
+        }
+        const QByteArray said = program.readAllStandardError().right(3000);
+        if (program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0)
+            return true;
+        qWarning("ended by signal or code %d: %s", program.exitCode(), said.constData());
+        return false;
+    }
+
+    // The end was clean: the journal moved into the file, nothing of a restore left, the
+    // clean end recorded, the operator's log row closed (a run killed before leaves its own
+    // open) and the sessions as they were.
+    static void checkEndedCleanly(TestDatabase& fx, const ProgramHome& home,
+                                  const QString& sessionsBefore, int killedRuns = 0)
+    {
+        const QString file = fx.file();
+        for (const char* journal : {"-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
+        // A restore under way stopped with the database as it was: nothing replaced or kept,
+        // no copy left half-written.
+        QCOMPARE(QDir(fx.folder())
+                     .entryList({QStringLiteral("KOV-replaced-*"), QStringLiteral("*.part*")},
+                                QDir::Files),
+                 QStringList());
+        // The next start need not read the file again.
+        QVERIFY(!IniSettingsStore(home.ini)
+                     .read(QStringLiteral("Database"), QStringLiteral("CleanEnd"))
+                     .toString()
+                     .isEmpty());
+        Connection db(file, DatabaseKey(), Connection::Mode::ReadOnly);
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toInt() >= 1);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM OpLog WHERE LogoutDate = 0")).toInt(),
+            killedRuns);
+        QCOMPARE(sessions(db), sessionsBefore);
+    }
+
 private Q_SLOTS:
     void aSignalEndsTheProgramFromAnyWindow_data()
     {
@@ -220,96 +351,55 @@ private Q_SLOTS:
         QFETCH(QString, commands);
         QFETCH(QString, window);
         TestDatabase fx;
-        const QString file = fx.file();
-        // A session running on a station and one over today.
-        const int today = ToDayNumber(QDate::currentDate());
-        fx.db().execute(QStringLiteral("UPDATE Options SET ListenPort = ?, IdlePeriod = 1"),
-                        {FreePort()});
-        fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
-                                       "BDone, BStartDay) VALUES (3, '800101-14-0001', ?, 0, "
-                                       "36000, 0, ?)"),
-                        {today, today});
-        fx.db().execute(QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
-                                       "BEnd, Pay, BDone) VALUES (4, '800101-14-0002', ?, 60, "
-                                       "36000, 39600, 2.5, 1)"),
-                        {today});
-        const QString sessionsBefore = sessions(fx.db());
-        fx.settings().write(QStringLiteral("Database"), QStringLiteral("BackupPath1"), fx.folder(),
-                            SettingsStore::Type::Text);
-        BackupDatabaseTo(GetBackupFolder(1) + kBackupFileName);
-        fx.closeDb();
-        CloseSharedConnection();
-
-        // The program's own settings, in a home of its own.
-        QTemporaryDir home;
-        const QString config = home.path() + QStringLiteral("/config");
-        const QString ini = config + QStringLiteral("/KOV/KOV.ini");
-        QVERIFY(QDir().mkpath(config + QStringLiteral("/KOV")));
-        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/run")));
-        QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner |
-                                                                        QFileDevice::WriteOwner |
-                                                                        QFileDevice::ExeOwner);
-        {
-            IniSettingsStore settings(ini);
-            using T = SettingsStore::Type;
-            for (const char* name : {"DBPath1", "BackupPath1", "DBPassword"})
-                settings.write(QStringLiteral("Database"), QLatin1String(name),
-                               fx.settings().read(QStringLiteral("Database"), QLatin1String(name)),
-                               T::Text);
-            settings.write(QStringLiteral("Option"), QStringLiteral("TipOfDay"),
-                           window == QLatin1String("frmTip") ? 1 : 0, T::Number);
-            settings.write(QStringLiteral("Option"), QStringLiteral("AgentFlag"), 0, T::Number);
-        }
+        const QString sessionsBefore = prepare(fx);
+        ProgramHome home(fx, window == QLatin1String("frmTip"));
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
-        program.setProcessEnvironment(env);
-        program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("program"), commands, window});
-        QVERIFY(program.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!program.canReadLine() && program.state() == QProcess::Running &&
-               waited.elapsed() < 60000)
-            program.waitForReadyRead(1000);
-        QVERIFY2(program.readLine().trimmed() == "ready",
-                 program.readAllStandardError().right(3000).constData());
+        QVERIFY(startReady(program, home, commands, window));
+        QVERIFY(endsCleanly(program));
+        checkEndedCleanly(fx, home, sessionsBefore);
+    }
 
-        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
-        if (!program.waitForFinished(30000)) {
-            program.kill();
-            program.waitForFinished();
-            QFAIL("still running 30 s after SIGTERM");
-        }
-        const QByteArray said = program.readAllStandardError().right(3000);
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QStringLiteral("ended by signal %1: %2")
-                                .arg(program.exitCode())
-                                .arg(QString::fromLocal8Bit(said))));
-        QVERIFY2(program.exitCode() == 0, said.constData());
-        for (const char* journal : {"-wal", "-shm"})
-            QVERIFY(!QFileInfo::exists(file + QLatin1String(journal)));
-        // A restore under way stopped with the database as it was: nothing replaced or kept,
-        // no copy left half-written.
-        QCOMPARE(QDir(fx.folder())
-                     .entryList({QStringLiteral("KOV-replaced-*"), QStringLiteral("*.part*")},
-                                QDir::Files),
-                 QStringList());
-        // The next start need not read the file again.
-        QVERIFY(!IniSettingsStore(ini)
-                     .read(QStringLiteral("Database"), QStringLiteral("CleanEnd"))
-                     .toString()
+    // A kill (no end of the program's own) while the restore copies the database as it is, or
+    // writes the backup's pages into the database: the next start removes what the restore
+    // left, and the database is whole and as it was.
+    void aKillDuringARestoreLeavesNothingAfterTheNextStart_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("killed while the database is copied as it is") << "restoring";
+        QTest::newRow("killed while the backup's pages are written") << "restoring:pages";
+    }
+    void aKillDuringARestoreLeavesNothingAfterTheNextStart()
+    {
+        QFETCH(QString, window);
+        TestDatabase fx;
+        // Larger than the engine's cache, so that the backup's pages reach the database's log
+        // while they are copied.
+        fx.db().execute(QStringLiteral(
+            "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 3999) "
+            "INSERT INTO Booking (ComNo, CustIC, BDate, BDur, Pay, BDone) SELECT i % 40 + 1, "
+            "printf('%06d-14-%04d', 800101 + i % 900, i % 9973) || substr(hex(zeroblob(200)), "
+            "1, 200), 46000 + i / 50, 60, 1.5, 1 FROM k"));
+        const QString sessionsBefore = prepare(fx);
+        ProgramHome home(fx, false);
+
+        QProcess program;
+        QVERIFY(startReady(program, home, QStringLiteral("mnuOpDB+click:Command1_3+click:Yes"),
+                           window));
+        program.kill();
+        QVERIFY(program.waitForFinished(30000));
+        // Something was left for the next start to deal with.
+        QVERIFY(!QDir(fx.folder())
+                     .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
                      .isEmpty());
-        Connection db(file, DatabaseKey(), Connection::Mode::Immutable);
-        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM OpLog")).toInt() >= 1);
-        QCOMPARE(
-            db.scalar(QStringLiteral("SELECT count(*) FROM OpLog WHERE LogoutDate = 0")).toInt(),
-            0);
-        QCOMPARE(sessions(db), sessionsBefore);
+
+        QProcess next;
+        QVERIFY(startReady(next, home, QString(), QStringLiteral("frmMain")));
+        QVERIFY(endsCleanly(next));
+        checkEndedCleanly(fx, home, sessionsBefore, 1);
+        Connection db(fx.file(), DatabaseKey(), Connection::Mode::ReadOnly);
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "../server/OutsideWriteLock.h"
 #include "../server/TestStation.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
+#include <optional>
 
 namespace {
 // A table window over the members, as an open window holds the database.
@@ -241,16 +243,24 @@ private Q_SLOTS:
     // Restore with a table window in the middle of an edit and a station connected: every
     // question is asked while the station is served; only a restore that runs lets it go,
     // and the restored database serves it again. No to the window's question leaves the
-    // station connected and served throughout.
+    // station connected and served throughout; so does a restore refused after it, for a
+    // backup replaced since its check or a write lock another program holds.
     void restoreWhileAWindowAndAStationHoldTheDatabase_data()
     {
         QTest::addColumn<int>("dropEdit");
-        QTest::newRow("the edit dropped: restored") << int(Prompter::Yes);
-        QTest::newRow("the edit kept: nothing changes") << int(Prompter::No);
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("the edit dropped: restored") << int(Prompter::Yes) << QString();
+        QTest::newRow("the edit kept: nothing changes") << int(Prompter::No) << QString();
+        QTest::newRow("the backup replaced after its check: refused, nothing let go")
+            << int(Prompter::Yes) << QStringLiteral("backup");
+        QTest::newRow("another program holds the write lock: refused, nothing let go")
+            << int(Prompter::Yes) << QStringLiteral("lock");
     }
     void restoreWhileAWindowAndAStationHoldTheDatabase()
     {
         QFETCH(int, dropEdit);
+        QFETCH(QString, obstacle);
+        const bool refused = dropEdit != Prompter::Yes || !obstacle.isEmpty();
         const QString backup = GetBackupFolder(1) + QStringLiteral("Backup.mdb");
         {
             Connection c(m_fx->file(), DatabaseKey());
@@ -295,12 +305,30 @@ private Q_SLOTS:
         window->name->setText(QStringLiteral("Changed"));
         QCOMPARE(window->state(), RecordForm::State::Editing);
 
+        // Another whole backup, moved in while the window's question is on the screen.
+        const QString another = other() + QStringLiteral("Another.mdb");
+        if (obstacle == QLatin1String("backup"))
+            BackupDatabaseTo(another);
+        std::optional<OutsideWriteLock> lock;
+        if (obstacle == QLatin1String("lock")) {
+            QTRY_COMPARE(SharedConnection()
+                             .scalar(QStringLiteral("SELECT ComStatus FROM Computer"))
+                             .toString(),
+                         QStringLiteral("Free"));
+            lock.emplace(m_fx->file());
+            QVERIFY(lock->held());
+        }
         // While the window's question is on the screen, the station is still served.
         const QString dateTime = QStringLiteral("DATETIME?%1?").arg(kStation);
         QString servedDuringTheQuestion;
         m_prompter->beforeAnswer = [&](int asked) {
-            if (asked == 2)
-                servedDuringTheQuestion = station.ask(dateTime);
+            if (asked != 2)
+                return;
+            servedDuringTheQuestion = station.ask(dateTime);
+            if (obstacle == QLatin1String("backup")) {
+                QFile::rename(backup, backup + QStringLiteral(".old"));
+                QFile::rename(another, backup);
+            }
         };
         m_prompter->answer(Prompter::Yes);
         m_prompter->answer(dropEdit);
@@ -309,14 +337,32 @@ private Q_SLOTS:
             w.Command1[3]->click();
         }
         m_prompter->beforeAnswer = {};
-        QCOMPARE(m_prompter->titles(), (QStringList{QStringLiteral("Restore Confirmation"),
-                                                    QStringLiteral("Restore Confirmation"),
-                                                    QStringLiteral("Database Result")}));
+        lock.reset();
+        QCOMPARE(m_prompter->titles(),
+                 (QStringList{QStringLiteral("Restore Confirmation"),
+                              QStringLiteral("Restore Confirmation"),
+                              obstacle.isEmpty() ? QStringLiteral("Database Result")
+                                                 : QStringLiteral("Database Error")}));
         QVERIFY(m_prompter->shown()[1].text.contains(QStringLiteral("Membership Details")));
         QVERIFY2(servedDuringTheQuestion.startsWith(dateTime), qPrintable(servedDuringTheQuestion));
         const QStringList kept =
             QDir(m_fx->folder()).entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
-        if (dropEdit == Prompter::Yes) {
+        if (!obstacle.isEmpty()) {
+            QVERIFY2(
+                m_prompter->lastText().startsWith(QStringLiteral("The database was not restored")),
+                qPrintable(m_prompter->lastText()));
+            QVERIFY2(m_prompter->lastText().contains(obstacle == QLatin1String("lock")
+                                                         ? QStringLiteral("write lock")
+                                                         : QStringLiteral("changed since")),
+                     qPrintable(m_prompter->lastText()));
+            // Nothing was let go: the windows stay (the edit was dropped on the answer).
+            QVERIFY(window && !window->isHidden());
+            QVERIFY(window->state() != RecordForm::State::Editing);
+            QVERIFY(preview && !preview->isHidden());
+            QVERIFY(kept.isEmpty());
+            QVERIFY(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty());
+            QCOMPARE(memberCount(m_fx->file()), 2);
+        } else if (dropEdit == Prompter::Yes) {
             QVERIFY(m_prompter->lastText().startsWith(
                 QStringLiteral("The database has been restored from the backup.")));
             QVERIFY(!window || (window->isHidden() && !window->connection()));
@@ -340,7 +386,7 @@ private Q_SLOTS:
             QVERIFY(kept.isEmpty());
             QCOMPARE(memberCount(m_fx->file()), 2);
         }
-        if (dropEdit != Prompter::Yes) {
+        if (refused) {
             // Nothing was stopped: the station keeps its connection and is served on it.
             QVERIFY(!station.waitForClose(300));
             QCOMPARE(server.activeCount(), 1);

@@ -256,6 +256,51 @@ private Q_SLOTS:
         QCOMPARE(CompactionWorthIt(pages, freePages), worthIt);
     }
 
+    // What a restore ended by a kill left beside the database goes at the next start, before
+    // anything opens the file; the database and its journal files, other files of the folder,
+    // and the copies kept of restores that happened stay.
+    void startupRemovesWhatAnUnfinishedRestoreLeft()
+    {
+        m_fx->db().execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
+        const QString folder = m_fx->folder();
+        const QStringList left{QStringLiteral("KOV-replaced-20260310-090000.mdb.part"),
+                               QStringLiteral("KOV-replaced-20260310-090000.mdb.part-journal"),
+                               QStringLiteral("KOV-replaced-20260309-180000.mdb.part"),
+                               QStringLiteral("KOV.mdb.part"),
+                               QStringLiteral("KOV.mdb.part-journal")};
+        const QStringList stay{QStringLiteral("KOV-replaced-20260301-120000.mdb"),
+                               QStringLiteral("Backup.mdb"), QStringLiteral("Notes.part")};
+        for (const QString& name : left + stay) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        // The database's own files, while a connection holds it, are never taken for them.
+        QVERIFY(QFileInfo::exists(m_fx->file() + QStringLiteral("-wal")));
+        QCOMPARE(RemoveUnfinishedRestoreFiles(m_fx->file()).size(), left.size());
+        for (const QString& name : left)
+            QVERIFY2(!QFileInfo::exists(folder + name), qPrintable(name));
+        for (const QString& name : stay)
+            QVERIFY2(QFileInfo::exists(folder + name), qPrintable(name));
+        for (const char* own : {"", "-wal", "-shm"})
+            QVERIFY(QFileInfo::exists(m_fx->file() + QLatin1String(own)));
+        QCOMPARE(m_fx->db().scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt(), 1);
+
+        // The start-up's care does it, away from the window's thread.
+        QFile part(folder + left.first());
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.close();
+        m_fx->closeDb();
+        StartupMaintenance work;
+        runStartupWork(work);
+        QVERIFY(work.finish());
+        QVERIFY(!QFileInfo::exists(folder + left.first()));
+        Connection check(m_fx->file(), DatabaseKey());
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(check.scalar(QStringLiteral("SELECT count(*) FROM Member")).toInt(), 1);
+    }
+
     void startupWorkKeepsTheFileWhole_data()
     {
         QTest::addColumn<int>("kept"); // bookings of 3000 left

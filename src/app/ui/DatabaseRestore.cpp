@@ -127,6 +127,15 @@ bool RestoreDatabaseNow(const QString& backup)
              QStringLiteral("Explain"));
         return false;
     }
+    // Whatever can still refuse the restore does so now, with the stations served: the
+    // backup changed since its check, the room taken meanwhile, another program's write lock
+    // on the database.
+    try {
+        SettleRestore(*checked);
+    } catch (const DbError& e) {
+        reportError(e.text());
+        return false;
+    }
     // From here on, no station frame is recorded into the file that is replaced, and no
     // session end the server still waits to make reaches the restored one.
     StationServer* server = ActiveStationServer();
@@ -167,7 +176,7 @@ bool RestoreDatabaseNow(const QString& backup)
     resume();
     if (!unfinished.isEmpty()) {
         if (EndSignals::received())
-            return true; // in the log already; the next start finishes the work
+            return true; // in the log already
         reportError(unfinished + (kept.isEmpty() ? QString()
                                                  : QStringLiteral(" The replaced database is "
                                                                   "kept as %1.")
