@@ -27,21 +27,33 @@ QVariantList closeRowParams(const OperatorSession& session, int day, int time)
     return {day, time, session.rowId, session.opCode, session.loginDate, session.loginTime};
 }
 
-// A logout the program's end could not write, kept for the next start: the database file,
-// then the values of kCloseRow.
+// Logouts the program's end could not write, kept for the next login: for each, the database
+// file, then the values of kCloseRow. Each is written only into its own file; those of other
+// files wait for theirs.
+constexpr int kPendingLines = 7;
+
+QStringList pendingLogouts()
+{
+    const QString text = GetRegText(kRegDatabase, kPendingLogout, QString());
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
 void makePendingLogout(Connection& db)
 {
-    const QStringList kept =
-        GetRegText(kRegDatabase, kPendingLogout, QString()).split(QLatin1Char('\n'));
-    if (kept.size() != 7)
-        return;
-    if (kept[0] == db.path()) {
+    const QStringList kept = pendingLogouts();
+    QStringList others;
+    for (qsizetype at = 0; at + kPendingLines <= kept.size(); at += kPendingLines) {
+        if (kept[at] != db.path()) {
+            others << kept.mid(at, kPendingLines);
+            continue;
+        }
         QVariantList params;
-        for (int k = 1; k < 7; ++k)
-            params << kept[k].toLongLong();
+        for (int k = 1; k < kPendingLines; ++k)
+            params << kept[at + k].toLongLong();
         db.execute(kCloseRow, params);
     }
-    SetRegValue(kRegDatabase, kPendingLogout, QString(), REG_SZ);
+    if (others != kept)
+        SetRegValue(kRegDatabase, kPendingLogout, others.join(QLatin1Char('\n')), REG_SZ);
 }
 } // namespace
 
@@ -126,7 +138,10 @@ bool CloseOperatorLogAtEnd()
         } catch (const DbError& e) {
             if (!e.lockHeldElsewhere())
                 throw;
-            QStringList kept{db.path()};
+            QStringList kept = pendingLogouts();
+            // A value cut short is not read as the start of another.
+            kept.resize(kept.size() - kept.size() % kPendingLines);
+            kept << db.path();
             for (const QVariant& v : params)
                 kept << v.toString();
             if (!SetRegValue(kRegDatabase, kPendingLogout, kept.join(QLatin1Char('\n')), REG_SZ))

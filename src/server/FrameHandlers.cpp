@@ -66,6 +66,19 @@ std::optional<std::pair<QString, QString>> FrameHandlers::refusal(const QString&
     return std::nullopt;
 }
 
+bool FrameHandlers::loginAllowed(const QString& userType, const QString& userID,
+                                 const QString& checked)
+{
+    // The supervisor and members log in only after their password was checked on this
+    // connection; the supervisor only under the settings row's name.
+    bool allowed = true;
+    if (userType == QLatin1String("Admin") || userType == QLatin1String("Mem"))
+        allowed = !userID.isEmpty() && checked == userType + QLatin1Char('_') + userID;
+    if (allowed && userType == QLatin1String("Admin"))
+        allowed = userID == GetOptionText(QStringLiteral("SuperName"));
+    return allowed;
+}
+
 void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
 {
     // Every action works on the connection's own address, never the one in the frame.
@@ -82,11 +95,7 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         // The supervisor and members log in only after their password was checked on
         // this connection; the supervisor only under the settings row's name.
         const QString user = f1 + QLatin1Char('_') + f2;
-        bool allowed = true;
-        if (f1 == QLatin1String("Admin") || f1 == QLatin1String("Mem"))
-            allowed = !f2.isEmpty() && m_server.connection(i).checkedUser == user;
-        if (allowed && f1 == QLatin1String("Admin"))
-            allowed = f2 == GetOptionText(QStringLiteral("SuperName"));
+        const bool allowed = loginAllowed(f1, f2, m_server.connection(i).checkedUser);
         m_server.connection(i).checkedUser.clear();
         m_server.connection(i).member.reset();
         m_server.connection(i).sessionMember.reset();
@@ -232,11 +241,8 @@ HeldWork::Touches FrameHandlers::reads(int i, const QString& action, const QStri
 HeldWork::Touches FrameHandlers::changes(int i, const QString& action, const QString& msg)
 {
     HeldWork::Touches touches;
-    if (action == QLatin1String("LOGIN")) {
-        touches = reads(i, action, msg);
-        for (const QString& key : m_server.runs(i))
-            touches.addKey(key);
-    } else if (action == QLatin1String("LOGOUT") || action == QLatin1String("SETPASS")) {
+    if (action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
+        action == QLatin1String("SETPASS")) {
         touches = reads(i, action, msg);
     } else {
         touches.stations.insert(m_server.connection(i).remoteIP);

@@ -48,12 +48,16 @@ public:
     // The frame's work writes into the file (as far as can be told before it runs).
     bool frameWrites(int index, const QString& action, const QString& msg);
     // What the frame's work reads, and what it may change, besides its station: the members,
-    // customer cards and bookings it names (a login also the sessions its connection runs).
+    // customer cards and bookings it names (the sessions it may end are added by the server).
     HeldWork::Touches reads(int index, const QString& action, const QString& msg);
     HeldWork::Touches changes(int index, const QString& action, const QString& msg);
     // The answer a station gets when its frame's work failed and was undone; nothing for a
     // LOGOUT (as for a failed one) and for actions that are not answered.
     static std::optional<std::pair<QString, QString>> refusal(const QString& action);
+    // A LOGIN of this user may pass the check of the connection's NAMEPASS, whose user is
+    // `checked`: the supervisor and members only after theirs passed.
+    static bool loginAllowed(const QString& userType, const QString& userID,
+                             const QString& checked);
 
 private:
     void namePass(int index, const QString& msg);

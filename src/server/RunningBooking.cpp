@@ -10,7 +10,44 @@
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
 
+#include <QHash>
 #include <algorithm>
+
+namespace {
+QHash<int, QString>& sessionAddresses()
+{
+    static QHash<int, QString> addresses;
+    return addresses;
+}
+} // namespace
+
+void NoteSessionAddress(int bookNo, const QString& ip)
+{
+    sessionAddresses().insert(bookNo, ip);
+}
+
+void ForgetSessionAddress(int bookNo)
+{
+    sessionAddresses().remove(bookNo);
+}
+
+void ForgetSessionAddresses()
+{
+    sessionAddresses().clear();
+}
+
+bool SessionBelongsTo(int bookNo, int comNo, int stationComNo, const QString& ip)
+{
+    if (comNo != 0)
+        return comNo == stationComNo;
+    const auto from = sessionAddresses().constFind(bookNo);
+    return from == sessionAddresses().cend() || *from == ip;
+}
+
+bool RunningBooking::belongsTo(int stationComNo, const QString& ip) const
+{
+    return SessionBelongsTo(bookNo, comNo, stationComNo, ip);
+}
 
 std::optional<RunningBooking::Key> RunningBooking::parseKey(const QString& sessionKey)
 {

@@ -37,7 +37,19 @@ struct RunningBooking
     // The day every count of the session's minutes starts from: the day kept with it, or
     // else the day the station (or the counter) named, kept within [booking date, today].
     int countFromDay(int namedDay, int today) const;
-    // True when a station with this number may act on the booking: it is the booking's
-    // station, or the booking has none yet.
-    bool belongsTo(int stationComNo) const { return comNo == 0 || comNo == stationComNo; }
+    // True when the station at this address, with this number, may act on the booking (see
+    // SessionBelongsTo).
+    bool belongsTo(int stationComNo, const QString& ip) const;
 };
+
+// A session started from an address without a station number has no number in its booking:
+// it belongs to the address it was started from, kept here while the program runs (the file
+// has no column for it). One started before this run belongs to the first station that timed
+// it since (its own station asks every second).
+void NoteSessionAddress(int bookNo, const QString& ip);
+void ForgetSessionAddress(int bookNo);
+// The file was replaced: its bookings are another file's.
+void ForgetSessionAddresses();
+// A station may act on a running booking of its own station, or on one without a station
+// number started from its address (or from an address not known).
+bool SessionBelongsTo(int bookNo, int comNo, int stationComNo, const QString& ip);

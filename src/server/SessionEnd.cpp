@@ -107,7 +107,8 @@ SessionEndResult endSession(const QString& ip, const QString& sessionKey, Logout
         if (!row || (!member && row->hasMember))
             return SessionEndResult::Nothing;
         const int stationComNo = GetComNoByIP(ip);
-        if (by == LogoutBy::Station && !row->belongsTo(stationComNo) && row->bookNo != ownBookNo)
+        if (by == LogoutBy::Station && !row->belongsTo(stationComNo, ip) &&
+            row->bookNo != ownBookNo)
             return SessionEndResult::Nothing;
 
         const int today = ToDayNumber(now.date());
@@ -169,6 +170,7 @@ SessionEndResult endSession(const QString& ip, const QString& sessionKey, Logout
                        {key->userID, today, booked - used, CurrentOpCode});
         }
         t.commit();
+        ForgetSessionAddress(row->bookNo);
         if (endListener())
             endListener()({ip, sessionKey, now});
         return SessionEndResult::Ended;

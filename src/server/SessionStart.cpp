@@ -31,6 +31,59 @@ std::optional<OpenBooking> firstOpenBooking(Statement& st)
 }
 } // namespace
 
+namespace {
+// The station's running sessions with booked minutes, in the order CloseOpenSessions ends
+// them: each one's key, built from its row (empty for a row with neither a member nor a
+// customer card, which is not touched).
+QStringList openSessionKeys(int comNo)
+{
+    const int today = ToDayNumber(Clock::instance().now().date());
+    QStringList keys;
+    // Through the station's own bookings: "+" keeps the day out of the index choice, else the
+    // engine walks every open booking of the café up to today.
+    Statement& st = SharedConnection().cached(QStringLiteral(
+        "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND +BDate<=? AND "
+        "BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY BookNo"));
+    st.bind(1, comNo).bind(2, today);
+    while (st.step()) {
+        const QString bookNo = QString::number(st.value(0).toInt());
+        const QVariant memNo = st.value(1);
+        const QString custIC = st.value(2).toString();
+        const QString day = QString::number(st.value(3).toInt());
+        if (!memNo.isNull() && !memNo.toString().isEmpty())
+            keys << bookNo + QStringLiteral("%Mem%") + memNo.toString().trimmed() +
+                        QLatin1Char('%') + day;
+        else if (!custIC.isEmpty() && custIC != kNoCustomerIC)
+            keys << bookNo + QStringLiteral("%Cust%") + custIC.trimmed() + QLatin1Char('%') + day;
+        else
+            keys << QString();
+    }
+    st.reset();
+    return keys;
+}
+
+// The user's open booking a LOGIN takes: the first waiting or running one of the login day.
+std::optional<OpenBooking> loginBooking(bool member, const QString& userID, int memNo, int loginDay)
+{
+    Connection& db = SharedConnection();
+    if (member) {
+        // Through the member's own bookings (every member booking has the same customer
+        // card, and open bookings of all days share the day's index).
+        Statement& st = db.cached(QStringLiteral(
+            "SELECT BookNo, ComNo, BStart FROM Booking WHERE MemNo=? AND +CustIC=? AND "
+            "+BDate<=? AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY MemNo, BookNo LIMIT 1"));
+        st.bind(1, memNo).bind(2, kNoCustomerIC).bind(3, loginDay);
+        return firstOpenBooking(st);
+    }
+    Statement& st = db.cached(
+        QStringLiteral("SELECT BookNo, ComNo, BStart FROM Booking WHERE CustIC=? AND +BDate<=? AND "
+                       "BDur>0 AND BEnd=0 AND Pay=0 AND BDone=0 AND (MemNo IS NULL OR MemNo='') "
+                       "ORDER BY CustIC, BookNo LIMIT 1"));
+    st.bind(1, userID).bind(2, loginDay);
+    return firstOpenBooking(st);
+}
+} // namespace
+
 int CloseOpenSessions(const QString& ip)
 {
     int count = 0;
@@ -38,43 +91,54 @@ int CloseOpenSessions(const QString& ip)
         const int comNo = GetComNoByIP(ip);
         if (comNo < 0)
             return 0;
-        const int today = ToDayNumber(Clock::instance().now().date());
-        struct Row
-        {
-            int bookNo;
-            QVariant memNo;
-            QString custIC;
-            int bookingDate;
-        };
-        QList<Row> rows;
-        // Through the station's own bookings: "+" keeps the day out of the index choice,
-        // else the engine walks every open booking of the café up to today.
-        Statement& st = SharedConnection().cached(QStringLiteral(
-            "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND +BDate<=? AND "
-            "BDur>0 AND BStart<>0 AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY BookNo"));
-        st.bind(1, comNo).bind(2, today);
-        while (st.step())
-            rows.append(
-                {st.value(0).toInt(), st.value(1), st.value(2).toString(), st.value(3).toInt()});
-        st.reset();
-        for (const Row& r : rows) {
+        const QStringList keys = openSessionKeys(comNo);
+        for (const QString& key : keys) {
             ++count;
-            QString key;
-            if (!r.memNo.isNull() && !r.memNo.toString().isEmpty())
-                key = QString::number(r.bookNo) + QStringLiteral("%Mem%") +
-                      r.memNo.toString().trimmed() + QLatin1Char('%') +
-                      QString::number(r.bookingDate);
-            else if (!r.custIC.isEmpty() && r.custIC != kNoCustomerIC)
-                key = QString::number(r.bookNo) + QStringLiteral("%Cust%") + r.custIC.trimmed() +
-                      QLatin1Char('%') + QString::number(r.bookingDate);
-            else
-                continue;
-            LogoutStation(ip, key, LogoutBy::Station);
+            if (!key.isEmpty())
+                LogoutStation(ip, key, LogoutBy::Station);
         }
-        return rows.size();
+        return int(keys.size());
     } catch (const DbError& e) {
         ReportServerError(ip + QStringLiteral(": ") + e.text(), true);
         return count;
+    }
+}
+
+QStringList OpenSessionKeys(const QString& ip)
+{
+    try {
+        const int comNo = GetComNoByIP(ip);
+        if (comNo < 0)
+            return {};
+        QStringList keys = openSessionKeys(comNo);
+        keys.removeAll(QString());
+        return keys;
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+QString RunningLoginKey(const QString& ip, const QString& msg)
+{
+    QString userType, userID, dayText, rest;
+    SplitFields(msg, userType, userID, dayText, rest);
+    const bool member = userType == QLatin1String("Mem");
+    if ((!member && userType != QLatin1String("Cust")) || userID.isEmpty() ||
+        !IsNumericText(dayText))
+        return {};
+    try {
+        const auto loginDay = RoundedDay(dayText);
+        const auto memNo = member ? ParseWholeNumber(userID) : std::optional<int>(0);
+        if (!loginDay || !memNo)
+            return {};
+        const auto row = loginBooking(member, userID, *memNo, *loginDay);
+        if (!row || row->start == 0 ||
+            !SessionBelongsTo(row->bookNo, row->comNo, GetComNoByIP(ip), ip))
+            return {};
+        return QString::number(row->bookNo) + QLatin1Char('%') + userType + QLatin1Char('%') +
+               userID + QLatin1Char('%') + dayText;
+    } catch (const DbError&) {
+        return {};
     }
 }
 
@@ -108,27 +172,14 @@ bool LoginStation(const QString& ip, int connection, QString& msg, QString& sess
         if (!member && userType != QLatin1String("Cust"))
             return false;
 
-        std::optional<OpenBooking> row;
         std::optional<int> memNo;
         if (member) {
             memNo = ParseWholeNumber(userID);
             if (!memNo)
                 return false;
-            // Through the member's own bookings (every member booking has the same
-            // customer card, and open bookings of all days share the day's index).
-            Statement& st = db.cached(QStringLiteral(
-                "SELECT BookNo, ComNo, BStart FROM Booking WHERE MemNo=? AND +CustIC=? AND "
-                "+BDate<=? AND BEnd=0 AND Pay=0 AND BDone=0 ORDER BY MemNo, BookNo LIMIT 1"));
-            st.bind(1, *memNo).bind(2, kNoCustomerIC).bind(3, *loginDay);
-            row = firstOpenBooking(st);
-        } else {
-            Statement& st = db.cached(QStringLiteral(
-                "SELECT BookNo, ComNo, BStart FROM Booking WHERE CustIC=? AND +BDate<=? AND "
-                "BDur>0 AND BEnd=0 AND Pay=0 AND BDone=0 AND (MemNo IS NULL OR MemNo='') "
-                "ORDER BY CustIC, BookNo LIMIT 1"));
-            st.bind(1, userID).bind(2, *loginDay);
-            row = firstOpenBooking(st);
         }
+        const std::optional<OpenBooking> row =
+            loginBooking(member, userID, memNo.value_or(0), *loginDay);
         const int stationComNo = GetComNoByIP(ip);
         if (!row) {
             if (!member)
@@ -139,6 +190,8 @@ bool LoginStation(const QString& ip, int connection, QString& msg, QString& sess
                        {stationComNo >= 0 ? QVariant(stationComNo) : QVariant(), *memNo,
                         kNoCustomerIC, today, start, CurrentOpCode, today});
             const int bookNo = int(db.lastInsertRowId());
+            if (stationComNo < 0)
+                NoteSessionAddress(bookNo, ip);
             msg = QString::number(bookNo);
             sessionKey = msg + QLatin1Char('%') + userType + QLatin1Char('%') + userID +
                          QLatin1Char('%') + dayText;
@@ -155,12 +208,14 @@ bool LoginStation(const QString& ip, int connection, QString& msg, QString& sess
                  start, today, row->bookNo});
             if (n != 1)
                 throw DbError(QStringLiteral("The booking was changed meanwhile."));
+            if (stationComNo < 0 && row->comNo == 0)
+                NoteSessionAddress(row->bookNo, ip);
             msg = QString::number(row->bookNo);
             sessionKey = key;
             return true;
         }
         // Already running: a station ends only a session of its own.
-        if (row->comNo != 0 && row->comNo != stationComNo)
+        if (!SessionBelongsTo(row->bookNo, row->comNo, stationComNo, ip))
             return false;
         msg = QString::number(row->bookNo);
         sessionKey = key;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The database side of the station commands: the name and password check, session start,
@@ -43,6 +44,11 @@ QString ChargeMember(const QString& ip, int memNo, double amount);
 
 // Ends the station's running sessions with booked minutes; the number selected.
 int CloseOpenSessions(const QString& ip);
+// The keys of the sessions CloseOpenSessions would end at the station now, in its order.
+QStringList OpenSessionKeys(const QString& ip);
+// The key of the user's running session that a LOGIN with this message would end (and be
+// refused) at the station now; empty when none.
+QString RunningLoginKey(const QString& ip, const QString& msg);
 // LOGIN: true with msg = the booking number and sessionKey = the session's key.
 bool LoginStation(const QString& ip, int connection, QString& msg, QString& sessionKey,
                   StationUsers* users);

@@ -60,6 +60,10 @@ struct StationConnection
     bool unread = false;
     // Frames read whose work waits for the tick's write lock.
     int held = 0;
+    // What checkedUser is once the connection's held frames and supervisor check have run, as
+    // far as can be told before: the user its last NAMEPASS among them may pass (empty after
+    // a LOGIN or LOGOUT among them); nothing when none of them changes it.
+    std::optional<QString> heldCheck;
     // The connection went while frames of it waited for the write lock: the slot keeps what
     // the connection was (its session, user and runs) until they and its end have run.
     bool gone = false;

@@ -77,6 +77,8 @@ bool StationServer::start(int port)
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
+    // Who started a session without a station number is found again from its station.
+    ForgetSessionAddresses();
     const QString own = GetLocalIP();
     m_connections[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_connections[0].userName = m_connections[0].remoteIP;
@@ -647,6 +649,7 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
         const quint64 place = ++m_heldFrames;
         m_connections[i].waiting = true;
         m_connections[i].checkPlace = place;
+        m_connections[i].heldCheck = QStringLiteral("Admin_") + name;
         m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, place});
     }
 }
@@ -673,6 +676,7 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
         *kept = answer;
     else
         queueReply(i, answer.action, answer.msg);
+    settleHeldCheck(i);
     // The frames the station sent meanwhile are held: they run at the next tick, after it.
 }
 
@@ -708,6 +712,12 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
                                .arg(kMaxHeldBytes));
                 kick(i);
             } else {
+                // It changes every session it may end: reads of them wait behind it.
+                const QList<SessionEndMade> kept = mayEnd(i, action, msg);
+                HeldWork::Touches changes = m_handlers.changes(i, action, msg);
+                for (const SessionEndMade& end : kept)
+                    changes.addKey(end.sessionKey);
+                noteHeldCheck(i, action, msg);
                 ++m_connections[i].held;
                 const quint64 id = ++m_heldFrames;
                 m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
@@ -716,8 +726,8 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
                                  .ip = ip,
                                  .frame = data,
                                  .id = id,
-                                 .kept = mayEnd(i, action, msg),
-                                 .changes = m_handlers.changes(i, action, msg),
+                                 .kept = kept,
+                                 .changes = changes,
                                  .reads = m_handlers.reads(i, action, msg)});
             }
         } else {
@@ -760,6 +770,7 @@ void StationServer::forgetHeld(int i)
 {
     m_heldWork.forget(i, m_connections[i].serial);
     m_connections[i].held = 0;
+    m_connections[i].heldCheck.reset();
 }
 
 bool StationServer::mustFollow(int i, const QString& action, const QString& msg)
@@ -780,18 +791,57 @@ QList<SessionEndMade> StationServer::mayEnd(int i, const QString& action, const 
     const QDateTime now = Clock::instance().now();
     if (action == QLatin1String("LOGOUT"))
         return {{slot.remoteIP, msg, now, LogoutBy::Station, slot.ownBookNo}};
+    if (action != QLatin1String("LOGIN"))
+        return {};
+    QString f1, f2, f3, f4;
+    SplitFields(msg, f1, f2, f3, f4);
+    // Refused for want of its NAMEPASS on the connection, it ends nothing.
+    if (!FrameHandlers::loginAllowed(f1, f2, slot.heldCheck.value_or(slot.checkedUser)))
+        return {};
     QList<SessionEndMade> ends;
-    if (action == QLatin1String("LOGIN")) {
-        // A connection runs one session at a time: a login of another user ends the one it
-        // runs.
+    QSet<QString> bookings;
+    const auto add = [&](const QString& key, LogoutBy by) {
+        const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
+        if (!bookings.contains(bookNo)) {
+            bookings.insert(bookNo);
+            ends.append({slot.remoteIP, key, now, by});
+        }
+    };
+    // A connection runs one session at a time: a login of another user ends the one it runs,
+    // or the one its held join takes over.
+    QStringList runs = m_connections.runsOf(i);
+    for (const SessionEndMade& end : joinWouldEnd(i))
+        runs << end.sessionKey;
+    for (const QString& key : runs)
+        if (key.section(QLatin1Char('%'), 1, 1) != f1 || key.section(QLatin1Char('%'), 2, 2) != f2)
+            add(key, LogoutBy::Counter);
+    // Then every session with booked minutes running at the station, as the station's.
+    for (const QString& key : OpenSessionKeys(slot.remoteIP))
+        add(key, LogoutBy::Station);
+    // And the user's own session, running at the station, which it ends before it refuses.
+    if (const QString own = RunningLoginKey(slot.remoteIP, msg); !own.isEmpty())
+        add(own, LogoutBy::Station);
+    return ends;
+}
+
+void StationServer::noteHeldCheck(int i, const QString& action, const QString& msg)
+{
+    // A NAMEPASS may pass; a LOGIN or LOGOUT clears what one passed.
+    if (action == QLatin1String("NAMEPASS")) {
         QString f1, f2, f3, f4;
         SplitFields(msg, f1, f2, f3, f4);
-        for (const QString& key : m_connections.runsOf(i))
-            if (key.section(QLatin1Char('%'), 1, 1) != f1 ||
-                key.section(QLatin1Char('%'), 2, 2) != f2)
-                ends.append({slot.remoteIP, key, now});
+        m_connections[i].heldCheck = f1 + QLatin1Char('_') + f2;
+    } else if (action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT")) {
+        m_connections[i].heldCheck = QString();
     }
-    return ends;
+}
+
+void StationServer::settleHeldCheck(int i)
+{
+    // With nothing of it waiting, what it passed is known.
+    Slot& slot = m_connections[i];
+    if (slot.held == 0 && !slot.waiting)
+        slot.heldCheck.reset();
 }
 
 void StationServer::runHeld()
@@ -860,6 +910,7 @@ HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
     // The answers of a connection that went go nowhere.
     if (m_connections[i].gone)
         queue.clear();
+    settleHeldCheck(i);
     m_busy = false;
     return m_connections[i].waiting ? HeldWork::Ran::DoneNowWaits : HeldWork::Ran::Done;
 }

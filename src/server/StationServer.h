@@ -245,6 +245,9 @@ private:
     bool mustFollow(int index, const QString& action, const QString& msg);
     // A held frame that ends or may end a session: those ends, at this moment.
     QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg) const;
+    // A held frame that changes who the connection's NAMEPASS passed, or all of it ran.
+    void noteHeldCheck(int index, const QString& action, const QString& msg);
+    void settleHeldCheck(int index);
     // The held join of a connection that goes would have taken the station's running
     // session over: that session's end at this moment.
     QList<SessionEndMade> joinWouldEnd(int index) const;

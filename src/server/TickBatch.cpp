@@ -145,6 +145,14 @@ bool TickBatch::commit()
         // the disk: soon, before the stations' next frames can overtake it.
         if (!m_ends.isEmpty())
             endsUndone(std::exchange(m_ends, {}));
+        // The work that kept ends on the disk until it ran is undone with the batch, never to
+        // run again: what it did not make (a refused login's, say) is kept no longer.
+        bool dropped = false;
+        for (const SessionEndMade& end : m_againInBatch)
+            if (!m_undoneEnds.contains(end))
+                dropped = m_waiting.removeAll(end) > 0 || dropped;
+        if (dropped)
+            keepWaiting();
     } else if (!m_againInBatch.isEmpty()) {
         // Made again and on the disk now: no longer waiting.
         for (const SessionEndMade& end : m_againInBatch)

@@ -30,10 +30,14 @@ int CheckUsage(const QString& ip, QString& msg, int ownBookNo, int* timedBookNo)
         if (member && !ParseWholeNumber(key->userID))
             return 0;
         const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
-        if (!row || (!row->belongsTo(GetComNoByIP(ip)) && row->bookNo != ownBookNo))
+        const bool stations = row && row->belongsTo(GetComNoByIP(ip), ip);
+        if (!row || (!stations && row->bookNo != ownBookNo))
             return -1;
         if (!member && row->hasMember)
             return 0;
+        // Without a station number, the first station to time it since the start is its own.
+        if (stations && row->comNo == 0)
+            NoteSessionAddress(row->bookNo, ip);
         if (timedBookNo)
             *timedBookNo = row->bookNo;
         const QDateTime now = Clock::instance().now();

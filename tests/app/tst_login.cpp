@@ -1,19 +1,23 @@
+#include "../server/OutsideWriteLock.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
 #include "app/LoginLogic.h"
 #include "app/OperatorLog.h"
 #include "app/ui/frmLogin.h"
+#include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
+#include "platform/Registry.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Who may log in at the counter, and the operator log rows of the sessions.
@@ -252,6 +256,47 @@ private Q_SLOTS:
         m_clock.advanceSecs(60);
         QVERIFY(LogOperator(1));
         QCOMPARE(logRows()[1].logoutTime, 0);
+    }
+
+    // An operator's logout that a quit under another program's lock kept is written into its
+    // own file at a login there, however many logins on another file come between.
+    void aKeptLogoutWaitsForItsOwnFile()
+    {
+        CurrentOpCode = 0;
+        QVERIFY(LogOperator(0));
+        const QString own = m_fx->folder();
+        QTemporaryDir other;
+        m_fx->closeDb();
+        CloseSharedConnection();
+        QVERIFY(QFile::copy(m_fx->file(), other.path() + QStringLiteral("/KOV.mdb")));
+        m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(17, 45)));
+        {
+            OutsideWriteLock lock(m_fx->file());
+            QVERIFY(lock.held());
+            QVERIFY(CloseOperatorLogAtEnd());
+        }
+        QVERIFY(!GetRegText(kRegDatabase, QStringLiteral("PendingLogout"), QString()).isEmpty());
+        const auto openOn = [&](const QString& folder) {
+            CloseSharedConnection();
+            m_fx->settings().write(QStringLiteral("Database"), QStringLiteral("DBPath1"), folder,
+                                   SettingsStore::Type::Text);
+        };
+        m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+        openOn(other.path() + QLatin1Char('/'));
+        QVERIFY(LogOperator(0));
+        // The other file's copy of the row is not this logout's.
+        QCOMPARE(SharedConnection()
+                     .scalar(QStringLiteral("SELECT count(*) FROM OpLog WHERE LogoutDate <> 0"))
+                     .toInt(),
+                 0);
+        openOn(own);
+        QVERIFY(LogOperator(0));
+        const QList<LogRow> rows = logRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].logoutDate, ToDayNumber(QDate(2026, 3, 10)));
+        QCOMPARE(rows[0].logoutTime, 17 * 3600 + 45 * 60);
+        QCOMPARE(rows[1].logoutDate, 0);
+        QVERIFY(GetRegText(kRegDatabase, QStringLiteral("PendingLogout"), QString()).isEmpty());
     }
 
     void logOperatorAfterTheRowWasDeleted()

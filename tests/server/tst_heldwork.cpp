@@ -243,6 +243,30 @@ void TestHeldWork::sameOutcomeUnderLock_data()
                        "@4 GETBONUS?{ip}?15",
                        "wait 1"}
         << QStringList{} << QStringList{} << false;
+    // A member's login on the station's second connection ends the customer's session the first
+    // one runs: another station's read of the card waits for it, and reads what it leaves.
+    QTest::newRow("another station reads the card around a held login of another connection")
+        << QStringList{"connect", login, "connect", "@3 connect"}
+        << QStringList{"wait 30", "NAMEPASS?{ip}?Mem%15%secret%{d}", "LOGIN?{ip}?Mem%15%{d}",
+                       "@3 NAMEPASS?{ip}?Cust%" + kCust + "%%{d}", "wait 1"}
+        << QStringList{} << QStringList{} << false;
+    // After the counter's restart the station's new connection takes the member's running
+    // session over with its join; its login of another member ends that session: another
+    // station's read of the first member waits for it.
+    QTest::newRow("another station reads the member around a held join and login")
+        << QStringList{"connect",
+                       "NAMEPASS?{ip}?Mem%16%other%{d}",
+                       "LOGIN?{ip}?Mem%16%{d}",
+                       "wait 1",
+                       "restart",
+                       "@3 connect"}
+        << QStringList{"wait 20",
+                       "connect",
+                       "NAMEPASS?{ip}?Mem%15%secret%{d}",
+                       "LOGIN?{ip}?Mem%15%{d}",
+                       "@3 NAMEPASS?{ip}?Mem%16%other%{d}",
+                       "wait 1"}
+        << QStringList{} << QStringList{} << false;
     // A second connection of the station that comes, speaks and goes takes nothing over: the
     // session ends when the connection that runs it goes.
     QTest::newRow("a second connection comes and goes before the one running the session")

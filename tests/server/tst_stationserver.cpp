@@ -64,6 +64,8 @@ private slots:
     void listenFailures();
     void failuresReportedOnceWithoutBlocking();
     void stationWithoutComputerRow();
+    void anotherStationsLogoutRefused_data();
+    void anotherStationsLogoutRefused();
     void usageResumesAfterRestart();
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
@@ -617,6 +619,62 @@ void TestStationServer::stationWithoutComputerRow()
     s->close();
     QTRY_COMPARE(db().scalar("SELECT BDone FROM Booking WHERE BookNo=?", {second}).toInt(), 1);
     QCOMPARE(db().scalar("SELECT BDur FROM Booking WHERE BookNo=?", {second}).toInt(), 20);
+}
+
+void TestStationServer::anotherStationsLogoutRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("restart");
+    for (const bool restart : {false, true}) {
+        const QString after = restart ? " after the counter's restart" : "";
+        QTest::newRow(qPrintable("a customer at a station with a Computer row" + after))
+            << kA << "Cust" << restart;
+        QTest::newRow(qPrintable("a customer at a station without one" + after))
+            << kNoRow << "Cust" << restart;
+        QTest::newRow(qPrintable("a member at a station with a Computer row" + after))
+            << kA << "Mem" << restart;
+        QTest::newRow(qPrintable("a member at a station without one" + after))
+            << kNoRow << "Mem" << restart;
+    }
+}
+
+void TestStationServer::anotherStationsLogoutRefused()
+{
+    // A session is its station's, whether the counter has a row for the station or not:
+    // another station can neither time it nor end it.
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    QFETCH(bool, restart);
+    const QString d = QString::number(D);
+    auto s = station(address);
+    QVERIFY(s);
+    const QString id = user == "Cust" ? kCust : "15";
+    if (user == "Mem")
+        QVERIFY(s->ask("NAMEPASS?" + address + "?Mem%15%secret%" + d).startsWith("NAMEPASS"));
+    const QString login = s->ask("LOGIN?" + address + "?" + user + "%" + id + "%" + d);
+    QVERIFY2(login.startsWith("LOGIN?" + address + "?"), qPrintable(login));
+    const int bookNo = login.section('?', 2).toInt();
+    const QString key = QString::number(bookNo) + "%" + user + "%" + id + "%" + d;
+    m_clock.advanceSecs(10 * 60);
+    if (restart) {
+        // The station comes back and asks for its time left, as it does every second.
+        m_server->stop();
+        s.reset();
+        QVERIFY(m_server->start(m_port));
+        s = station(address);
+        QVERIFY(s);
+        QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?"));
+    }
+    auto b = station(kB);
+    QVERIFY(b);
+    QCOMPARE(b->ask("USAGE?127.0.0.3?" + key), "LOCK?127.0.0.3?");
+    b->send("LOGOUT?127.0.0.3?" + key);
+    QVERIFY(b->drain(300).isEmpty());
+    QCOMPARE(booking("BDone", bookNo), 0);
+    QCOMPARE(s->ask("LOGOUT?" + address + "?" + key), "DONE?" + address + "?4");
+    QCOMPARE(booking("BDone", bookNo), 1);
+    QCOMPARE(booking("BDur", bookNo), 10);
 }
 
 void TestStationServer::usageResumesAfterRestart()

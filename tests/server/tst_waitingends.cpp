@@ -91,7 +91,13 @@ int runCounter(int argc, char** argv)
             clock.advanceSecs(line.mid(8).toLongLong());
         else if (line.isEmpty())
             QCoreApplication::exit(0);
-        out.write("ok\n");
+        // "held": a tick, then the pieces of work still held.
+        if (line == "held") {
+            server.SendPending();
+            out.write(QByteArray::number(server.heldWork()) + "\n");
+        } else {
+            out.write("ok\n");
+        }
         out.flush();
     });
     out.write("listening\n");
@@ -110,6 +116,7 @@ private slots:
     void endsOutliveTheirFault_data();
     void endsOutliveTheirFault();
     void heldLogoutNotItsOwnEndsNothing();
+    void keptEndOfRefusedWorkGoesWithAFailedCommit();
     void unreadableFileMovedAside_data();
     void unreadableFileMovedAside();
 
@@ -167,38 +174,46 @@ void TestWaitingEnds::endsOutliveTheirFault_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("then");
+    // The station's session is ended by what it did (else it runs on).
+    QTest::addColumn<bool>("ended");
     QTest::newRow("an outside write lock, which then goes") << "lock"
-                                                            << "nothing";
+                                                            << "nothing" << true;
     QTest::newRow("an outside write lock, then a quit") << "lock"
-                                                        << "quit";
+                                                        << "quit" << true;
     QTest::newRow("an outside write lock, then a kill") << "lock"
-                                                        << "kill";
+                                                        << "kill" << true;
     // The station's frame before its drop waits for the lock too: the end, kept meanwhile, is
     // made after it.
     QTest::newRow("an outside write lock, a frame held, which then goes") << "lock, a frame held"
-                                                                          << "nothing";
+                                                                          << "nothing" << true;
     QTest::newRow("an outside write lock, a frame held, then a kill") << "lock, a frame held"
-                                                                      << "kill";
+                                                                      << "kill" << true;
     // A station's logout held for the lock is kept as its drop would be: the next start makes
     // it at its own moment, as the station's (a wrong key ends nothing).
     QTest::newRow("an outside write lock, a logout held, then a quit") << "lock, a logout held"
-                                                                       << "quit";
+                                                                       << "quit" << true;
     QTest::newRow("an outside write lock, a logout held, then a kill") << "lock, a logout held"
-                                                                       << "kill";
+                                                                       << "kill" << true;
     // The drop waits behind the supervisor's check of another connection of its station, with
     // the file free; a kill before the check's answer does not lose it.
     QTest::newRow("a drop behind a supervisor check, then a kill") << "supervisor check"
-                                                                   << "kill";
+                                                                   << "kill" << true;
     QTest::newRow("a failed commit, then a quit") << "commit"
-                                                  << "quit";
+                                                  << "quit" << true;
     QTest::newRow("a failed commit, then a backup is restored") << "commit"
-                                                                << "restore";
+                                                                << "restore" << true;
+    // A login its connection's NAMEPASS did not pass is refused: held and killed, it ends
+    // nothing at the next start either, as with the file free.
+    QTest::newRow("an outside write lock, a refused login held, then a kill")
+        << "lock, a refused login held"
+        << "kill" << false;
 }
 
 void TestWaitingEnds::endsOutliveTheirFault()
 {
     QFETCH(QString, fault);
     QFETCH(QString, then);
+    QFETCH(bool, ended);
     const QString d = QString::number(D);
     const QString backup = m_fx->folder() + QStringLiteral("Older.mdb");
     QProcess counter;
@@ -255,12 +270,32 @@ void TestWaitingEnds::endsOutliveTheirFault()
         a.send("COMSTATE?127.0.0.2?Busy");
     if (fault == "lock, a logout held")
         a.send(QStringLiteral("LOGOUT?127.0.0.2?%1%Cust%%2%%3").arg(bookNo).arg(kCust, d));
+    else if (fault == "lock, a refused login held")
+        a.send("LOGIN?127.0.0.2?Mem%16%" + d);
     else
         a.close();
     if (fault == "lock, a frame held" && m_server)
         QTRY_VERIFY(m_server->sessionLog().contains("::COMSTATE?127.0.0.2?Busy"));
-    // The end is kept on the disk as soon as it is undone, for the owner only.
     const QString waiting = WaitingEndsFile();
+    if (!ended) {
+        // Held, and a tick has looked at it: nothing is kept on the disk.
+        const auto heldInCounter = [&] {
+            counter.write("held\n");
+            return counter.waitForReadyRead(5000) ? counter.readLine().trimmed().toInt() : -1;
+        };
+        QTRY_VERIFY(heldInCounter() > 0);
+        QVERIFY(!QFileInfo::exists(waiting));
+        counter.kill();
+        QVERIFY(counter.waitForFinished(5000));
+        lock->release();
+        m_clock.advanceSecs(60 * 60);
+        startServer();
+        QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+        QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
+        QVERIFY(!QFileInfo::exists(waiting));
+        return;
+    }
+    // The end is kept on the disk as soon as it is undone, for the owner only.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(waiting), 30000);
     QCOMPARE(modeOf(waiting), 0600);
     QFile kept(waiting);
@@ -366,6 +401,46 @@ void TestWaitingEnds::heldLogoutNotItsOwnEndsNothing()
     QCOMPARE(booking("BDone", bookNo).toInt(), 0);
     QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
     QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
+}
+
+void TestWaitingEnds::keptEndOfRefusedWorkGoesWithAFailedCommit()
+{
+    // A member's login held for the lock, behind its NAMEPASS, may end the customer's session
+    // its connection runs: that end is kept on the disk. The NAMEPASS fails, the login is
+    // refused, and the tick's commit fails too: the session runs on, and nothing is left to end
+    // it at the next start.
+    const QString d = QString::number(D);
+    startServer();
+    TestStation a(kA);
+    QVERIFY(a.connectTo(m_port));
+    const int bookNo = a.ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    m_clock.advanceSecs(40 * 60);
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    for (const QString& frame :
+         QStringList{"COMSTATE?127.0.0.2?Busy", "NAMEPASS?127.0.0.2?Mem%16%wrong%" + d,
+                     "LOGIN?127.0.0.2?Mem%16%" + d}) {
+        const int held = m_server->heldWork();
+        a.send(frame);
+        QTRY_COMPARE(m_server->heldWork(), held + 1);
+    }
+    QTRY_VERIFY(QFileInfo::exists(WaitingEndsFile()));
+    refuseCommits(SharedConnection().handle());
+    refuse = true;
+    lock.release();
+    QTRY_VERIFY(m_server->infoLog().contains("the logins and logouts of that tick were undone"));
+    QCOMPARE(a.next(), "DONE?127.0.0.2?0");
+    QCOMPARE(a.next(), "DONE?127.0.0.2?1");
+    QCOMPARE(a.next(), "DONE?127.0.0.2?3");
+    refuse = false;
+    QTRY_VERIFY(!QFileInfo::exists(WaitingEndsFile()));
+    m_server->stop();
+    stopServer();
+    m_clock.advanceSecs(60 * 60);
+    startServer();
+    QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+    QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
 }
 
 void TestWaitingEnds::unreadableFileMovedAside_data()
