@@ -205,10 +205,13 @@ void TestHeldWork::sameOutcomeUnderLock_data()
     // Let go at the frame that would pass what a station may have held, the station had the
     // frames before it run all the same, as with the file free, up to its end there.
     const QString large = QStringLiteral("GETBONUS?{ip}?") + QString(32700, '1');
+    // The frames that fit beside the login, each counted with what its piece costs.
+    const int fit = int((StationServer::kMaxHeldBytes - 4096) /
+                        (large.size() + HeldWork::kPieceBytes + HeldWork::kNamedBytes));
     QTest::newRow("login, then past the held bytes")
-        << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3"} + repeated(9, {large})
-        << comeBack
-        << QStringList{"wait 5", login, "wait 3"} + repeated(8, {large}) + QStringList{"drop"}
+        << QStringList{"connect"}
+        << QStringList{"wait 5", login, "wait 3"} + repeated(fit + 1, {large}) << comeBack
+        << QStringList{"wait 5", login, "wait 3"} + repeated(fit, {large}) + QStringList{"drop"}
         << true;
     // The server lets the station go: its session ends at that moment.
     QTest::newRow("a kick by an overlong frame")
