@@ -62,6 +62,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
@@ -755,6 +756,8 @@ const char* floodName(FloodKind kind)
 FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodKind kind, int count)
 {
     FloodFigures figures;
+    // What earlier work freed goes back to the system first: this flood's memory is its own.
+    malloc_trim(0);
     ProcessMemory::resetPeak();
     const qint64 before = ProcessMemory::resident();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
@@ -792,14 +795,15 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodK
     int handled = 0;
     const auto counter =
         QObject::connect(&server, &StationServer::frameHandled, [&](qint64) { ++handled; });
-    const auto send = [&](QTcpSocket& s, const QByteArray& frame) {
+    // The smallest frame names no action the server knows: it gets no answer.
+    const auto send = [&](QTcpSocket& s, const QByteArray& frame, bool answer = true) {
         const int seen = handled;
         const qint64 heard = answered;
         s.write(frame);
         s.flush();
         waitFor([&] {
             return s.state() != QAbstractSocket::ConnectedState ||
-                   (handled > seen && (locked || answered > heard));
+                   (handled > seen && (locked || !answer || answered > heard));
         });
         if (handled > seen)
             ++figures.frames;
@@ -816,7 +820,7 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodK
                 send(s, QStringLiteral("GETBONUS?%1?").arg(ip).toLatin1() + QByteArray(large, '1'));
         } else if (kind == FloodKind::Small) {
             for (int k = 0; k < count && s.state() == QAbstractSocket::ConnectedState; ++k)
-                send(s, small);
+                send(s, small, false);
         } else {
             // The address's first connection stays; the others come and go.
             for (int k = 0; k < count; ++k) {
@@ -832,7 +836,7 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodK
                     ++figures.dropped;
                     continue;
                 }
-                send(*c, small);
+                send(*c, small, false);
                 const int now = server.activeCount();
                 c->disconnectFromHost();
                 waitFor([&] { return server.activeCount() < now; });

@@ -12,6 +12,7 @@
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "platform/Clock.h"
+#include "server/HeldWork.h"
 #include "server/ServerErrors.h"
 #include "server/StationServer.h"
 
@@ -90,6 +91,7 @@ private slots:
     void sameOutcomeUnderLock();
     void pollingDuringALockIsNotDropped();
     void joiningAndLeavingInALoopHoldsLittle();
+    void churnDuringALockIsBoundedAndLeavesNoSlot();
     void workWaitsOutAnotherTransaction();
 
 private:
@@ -333,6 +335,49 @@ void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
     QTRY_COMPARE(m_server->heldWork(), 0);
     QTRY_COMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=1").toString(),
                  "Free");
+}
+
+void TestHeldWork::churnDuringALockIsBoundedAndLeavesNoSlot()
+{
+    QVERIFY(begin());
+    connectStation();
+    settle();
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    step("COMSTATE?{ip}?Busy", true);
+    // Connections that each send one frame behind the held status and go: each leaves its
+    // join, its frame and its end held, and its slot kept until they run. They are counted with
+    // the rest of what the address holds, and a connection that would pass it is refused.
+    const qint64 each = 3 * HeldWork::kPieceBytes + HeldWork::kGoneSlotBytes;
+    const int most = int(StationServer::kMaxHeldBytes / each) + 1;
+    int refused = -1;
+    for (int k = 0; k <= 2 * most && refused < 0; ++k) {
+        TestStation churn(kIP);
+        QVERIFY(churn.connectTo(m_port));
+        QVERIFY(QTest::qWaitFor([&] {
+            return m_server->activeCount() == 2 ||
+                   churn.socket().state() == QAbstractSocket::UnconnectedState;
+        }));
+        if (churn.socket().state() == QAbstractSocket::UnconnectedState) {
+            refused = k;
+            break;
+        }
+        const int handled = m_handled;
+        churn.send("A?1.1.1.10?");
+        QVERIFY(QTest::qWaitFor([&] { return m_handled > handled; }));
+        churn.close();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->activeCount() == 1; }));
+    }
+    QVERIFY2(refused > 0 && refused <= most, qPrintable(QString::number(refused)));
+    QVERIFY(!m_links.back().closed());
+    lock.release();
+    // Once the work ran, the connections that went keep nothing, not even their slots.
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QCOMPARE(m_server->connectionCount(), 1);
+    QCOMPARE(m_server->activeCount(), 1);
+    QCOMPARE(m_server->queuedFrames(1), 0);
+    connectStation();
+    QCOMPARE(m_server->connectionCount(), 2);
 }
 
 void TestHeldWork::workWaitsOutAnotherTransaction()
