@@ -724,6 +724,8 @@ struct FloodFigures
     double afterMb = 0;
     int dropped = 0;
     qint64 frames = 0;
+    // The first tick after the lock went: it runs all the held work and sends.
+    double firstTickMs = 0;
 };
 
 enum class FloodKind
@@ -849,8 +851,14 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodK
     for (const auto& s : sockets)
         if (s->state() != QAbstractSocket::ConnectedState)
             ++figures.dropped;
-    if (outside)
+    if (outside) {
         outside->exec(QStringLiteral("COMMIT"));
+        // The tick's work, made here before the timer's: it runs everything held.
+        QElapsedTimer tick;
+        tick.start();
+        server.SendPending();
+        figures.firstTickMs = tick.nsecsElapsed() / 1e6;
+    }
     waitFor([&] { return server.heldWork() == 0; }, 60000);
     for (const auto& s : sockets)
         s->abort();
@@ -1128,14 +1136,14 @@ int main(int argc, char** argv)
             const FloodFigures held = heldFlood(server, addresses, true, kind, count);
             std::printf("held flood of %s, %d address(es)%s: during another program's lock peak "
                         "memory +%.1f MB (%.0f KB per address), +%.1f MB once it went, %lld "
-                        "frames taken, %d connections let go or refused; with the file free: "
-                        "+%.1f MB, %d let go\n",
+                        "frames taken, %d connections let go or refused, the first tick after "
+                        "it %.1f ms; with the file free: +%.1f MB, %d let go\n",
                         floodName(kind), addresses,
                         kind == FloodKind::Large
                             ? ""
                             : qPrintable(QStringLiteral(", up to %1 each").arg(count)),
                         held.peakMb, held.peakMb * 1024 / addresses, held.afterMb, held.frames,
-                        held.dropped, free.peakMb, free.dropped);
+                        held.dropped, held.firstTickMs, free.peakMb, free.dropped);
             std::fflush(stdout);
         }
     }

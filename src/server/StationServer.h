@@ -145,7 +145,7 @@ public:
     }
 
     // Answers and commands a connection's queue keeps (the places kept for held frames'
-    // answers are not counted: those are bounded by the held frames' bytes).
+    // answers are not counted: those are bounded with what the station holds).
     static constexpr int kMaxQueuedFrames = 64;
     // What a station's connections may have waiting for the write lock, in the memory it
     // takes (its frames, its pieces, what they name, the answers not yet taken, the slots of
