@@ -12,7 +12,7 @@
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
 //                  [--flood 0..N] [--threads 4] [--sync full|normal] [--outside-writer]
-//                  [--lock-held SECONDS] [--held-flood ADDRESSES]
+//                  [--lock-held SECONDS] [--held-flood ADDRESSES] [--flood-count N]
 //
 // --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
 // fast as the server answers, for the whole run. --sync normal: the database as it was before
@@ -27,7 +27,8 @@
 // then frames of 32 KB up to the bound and one past it; or then the smallest frames (11 bytes);
 // or connections that connect, send one frame and close. Prints the server's peak memory over
 // what it had before, each time, what stayed once the lock went, and the connections let go
-// for passing the bound.
+// for passing the bound. --flood-count N: the frames or connections each address sends (by
+// default as many as an older bound let one address hold, within a total for many addresses).
 #include "BenchDatabase.h"
 #include "ProcessMemory.h"
 #include "SyncCounter.h"
@@ -82,8 +83,9 @@ struct Options
     int flood = 0; // flooding addresses
     bool syncNormal = false;
     bool outsideWriter = false;
-    int lockHeld = 0;  // seconds
-    int heldFlood = 0; // addresses
+    int lockHeld = 0;   // seconds
+    int heldFlood = 0;  // addresses
+    int floodCount = 0; // frames or connections per address; 0 for the default
     // The station process.
     bool simulate = false;
     int port = 0;
@@ -119,6 +121,8 @@ Options parseArgs(const QStringList& args)
             o.lockHeld = std::clamp(v.toInt(), 0, 60);
         else if (a == "--held-flood")
             o.heldFlood = std::clamp(v.toInt(), 0, 4000);
+        else if (a == "--flood-count")
+            o.floodCount = std::clamp(v.toInt(), 0, 100000);
         else if (a == "--flood")
             o.flood = std::clamp(v.toInt(), 0, 64);
         else if (a == "--sync")
@@ -1130,8 +1134,9 @@ int main(int argc, char** argv)
         heldFlood(server, addresses, false, FloodKind::Large, 0);
         for (const FloodKind kind : {FloodKind::Large, FloodKind::Small, FloodKind::Churn}) {
             // As many as an old bound let one address hold, within a total for many addresses.
-            const int count = kind == FloodKind::Small ? std::min(25000, 100000 / addresses)
-                                                       : std::min(5000, 40000 / addresses);
+            const int count = o.floodCount > 0           ? o.floodCount
+                              : kind == FloodKind::Small ? std::min(25000, 100000 / addresses)
+                                                         : std::min(5000, 40000 / addresses);
             const FloodFigures free = heldFlood(server, addresses, false, kind, count);
             const FloodFigures held = heldFlood(server, addresses, true, kind, count);
             std::printf("held flood of %s, %d address(es)%s: during another program's lock peak "
