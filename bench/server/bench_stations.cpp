@@ -12,7 +12,7 @@
 //
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
 //                  [--flood 0..N] [--threads 4] [--sync full|normal] [--outside-writer]
-//                  [--lock-held SECONDS] [--held-flood ADDRESSES]
+//                  [--lock-held SECONDS] [--held-flood ADDRESSES] [--flood-count N]
 //
 // --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
 // fast as the server answers, for the whole run. --sync normal: the database as it was before
@@ -23,9 +23,12 @@
 // which waits for the lock. Prints how long after the lock went each frame held by it was
 // answered (the answers are to leave within two ticks).
 // --held-flood N: after the run, N addresses each send what the server may hold for one
-// address (a status change, then frames of 32 KB up to the bound and one past it), once with
-// the file free and once during another program's lock: the server's peak memory over what it
-// had before, each time, and the connections let go for passing the bound.
+// address, once with the file free and once during another program's lock: a status change,
+// then frames of 32 KB up to the bound and one past it; or then the smallest frames (11 bytes);
+// or connections that connect, send one frame and close. Prints the server's peak memory over
+// what it had before, each time, what stayed once the lock went, and the connections let go
+// for passing the bound. --flood-count N: the frames or connections each address sends (by
+// default as many as an older bound let one address hold, within a total for many addresses).
 #include "BenchDatabase.h"
 #include "ProcessMemory.h"
 #include "SyncCounter.h"
@@ -60,6 +63,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
 #include <sys/resource.h>
@@ -79,8 +83,9 @@ struct Options
     int flood = 0; // flooding addresses
     bool syncNormal = false;
     bool outsideWriter = false;
-    int lockHeld = 0;  // seconds
-    int heldFlood = 0; // addresses
+    int lockHeld = 0;   // seconds
+    int heldFlood = 0;  // addresses
+    int floodCount = 0; // frames or connections per address; 0 for the default
     // The station process.
     bool simulate = false;
     int port = 0;
@@ -116,6 +121,8 @@ Options parseArgs(const QStringList& args)
             o.lockHeld = std::clamp(v.toInt(), 0, 60);
         else if (a == "--held-flood")
             o.heldFlood = std::clamp(v.toInt(), 0, 4000);
+        else if (a == "--flood-count")
+            o.floodCount = std::clamp(v.toInt(), 0, 100000);
         else if (a == "--flood")
             o.flood = std::clamp(v.toInt(), 0, 64);
         else if (a == "--sync")
@@ -712,41 +719,74 @@ void writeOutside(const QString& file, SteadyClock::time_point until, OutsideWri
     }
 }
 
-// What a held flood took: the peak resident memory over what was resident before, and the
-// connections let go for passing what an address may have held.
+// What a held flood took: the peak resident memory over what was resident before, what stayed
+// resident once the lock went and the held work ran, the connections let go (or refused) for
+// passing what an address may have held, and the frames the server took in.
 struct FloodFigures
 {
     double peakMb = 0;
+    double afterMb = 0;
     int dropped = 0;
+    qint64 frames = 0;
+    // The first tick after the lock went: it runs all the held work and sends.
+    double firstTickMs = 0;
 };
 
-// Each address sends a status change (which waits for the lock when another program holds it),
-// then frames of 32 KB up to what the server holds for an address and one past it; each frame
-// is read before the next is sent, and with the file free answered, as a station waits for
-// its answer. Then the lock goes and the answers are let out.
-FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
+enum class FloodKind
+{
+    // A status change, then frames of 32 KB up to what the server holds for an address and one
+    // past it.
+    Large,
+    // A status change, then the smallest frames a station can send (11 bytes), up to a count.
+    Small,
+    // Connections that each connect, send one small frame and close, up to a count.
+    Churn
+};
+
+const char* floodName(FloodKind kind)
+{
+    switch (kind) {
+    case FloodKind::Large:
+        return "32 KB frames";
+    case FloodKind::Small:
+        return "11-byte frames";
+    case FloodKind::Churn:
+        return "connect-send-close";
+    }
+    return "";
+}
+
+// Each address floods as its kind says; each frame is read before the next is sent, and with
+// the file free answered, as a station waits for its answer. Then the lock goes and the answers
+// are let out.
+FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodKind kind, int count)
 {
     FloodFigures figures;
+    // What earlier work freed goes back to the system first: this flood's memory is its own.
+    malloc_trim(0);
     ProcessMemory::resetPeak();
     const qint64 before = ProcessMemory::resident();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     qint64 answered = 0;
-    for (int n = 0; n < addresses; ++n) {
+    const auto waitFor = [](const std::function<bool()>& done, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const auto open = [&](int n) -> std::unique_ptr<QTcpSocket> {
         auto socket = std::make_unique<QTcpSocket>();
         socket->bind(QHostAddress(stationAddress(n)), 0);
         socket->connectToHost(QHostAddress::LocalHost, quint16(server.port()));
         if (!socket->waitForConnected(5000))
-            continue;
+            return nullptr;
         QObject::connect(socket.get(), &QTcpSocket::readyRead,
                          [s = socket.get(), &answered] { answered += s->readAll().size(); });
-        sockets.push_back(std::move(socket));
-    }
-    const auto waitFor = [](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return socket;
     };
+    for (int n = 0; n < addresses; ++n)
+        if (auto socket = open(n))
+            sockets.push_back(std::move(socket));
     waitFor([&] { return server.activeCount() >= int(sockets.size()); });
     // Every answer to the joins is out before the flood.
     QThread::msleep(300);
@@ -761,24 +801,53 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
     int handled = 0;
     const auto counter =
         QObject::connect(&server, &StationServer::frameHandled, [&](qint64) { ++handled; });
+    // The smallest frame names no action the server knows: it gets no answer.
+    const auto send = [&](QTcpSocket& s, const QByteArray& frame, bool answer = true) {
+        const int seen = handled;
+        const qint64 heard = answered;
+        s.write(frame);
+        s.flush();
+        waitFor([&] {
+            return s.state() != QAbstractSocket::ConnectedState ||
+                   (handled > seen && (locked || !answer || answered > heard));
+        });
+        if (handled > seen)
+            ++figures.frames;
+    };
+    const QByteArray small("A?1.1.1.10?");
     const qsizetype large = 32700;
-    const int perAddress = int(StationServer::kMaxHeldBytes / large) + 1;
     for (size_t n = 0; n < sockets.size(); ++n) {
         QTcpSocket& s = *sockets[n];
         const QString ip = stationAddress(int(n));
-        const auto send = [&](const QByteArray& frame) {
-            const int seen = handled;
-            const qint64 heard = answered;
-            s.write(frame);
-            s.flush();
-            waitFor([&] {
-                return s.state() != QAbstractSocket::ConnectedState ||
-                       (handled > seen && (locked || answered > heard));
-            });
-        };
-        send(QStringLiteral("COMSTATE?%1?Busy%2").arg(ip).arg(locked ? 1 : 2).toLatin1());
-        for (int k = 0; k < perAddress && s.state() == QAbstractSocket::ConnectedState; ++k)
-            send(QStringLiteral("GETBONUS?%1?").arg(ip).toLatin1() + QByteArray(large, '1'));
+        send(s, QStringLiteral("COMSTATE?%1?Busy%2").arg(ip).arg(locked ? 1 : 2).toLatin1());
+        if (kind == FloodKind::Large) {
+            const int perAddress = int(StationServer::kMaxHeldBytes / large) + 1;
+            for (int k = 0; k < perAddress && s.state() == QAbstractSocket::ConnectedState; ++k)
+                send(s, QStringLiteral("GETBONUS?%1?").arg(ip).toLatin1() + QByteArray(large, '1'));
+        } else if (kind == FloodKind::Small) {
+            for (int k = 0; k < count && s.state() == QAbstractSocket::ConnectedState; ++k)
+                send(s, small, false);
+        } else {
+            // The address's first connection stays; the others come and go.
+            for (int k = 0; k < count; ++k) {
+                const int active = server.activeCount();
+                auto c = open(int(n));
+                if (!c)
+                    break;
+                waitFor([&] {
+                    return server.activeCount() > active ||
+                           c->state() != QAbstractSocket::ConnectedState;
+                });
+                if (c->state() != QAbstractSocket::ConnectedState) {
+                    ++figures.dropped;
+                    continue;
+                }
+                send(*c, small, false);
+                const int now = server.activeCount();
+                c->disconnectFromHost();
+                waitFor([&] { return server.activeCount() < now; });
+            }
+        }
     }
     QCoreApplication::processEvents();
     figures.peakMb = ProcessMemory::megabytes(ProcessMemory::peak() - before);
@@ -786,12 +855,19 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked)
     for (const auto& s : sockets)
         if (s->state() != QAbstractSocket::ConnectedState)
             ++figures.dropped;
-    if (outside)
+    if (outside) {
         outside->exec(QStringLiteral("COMMIT"));
-    waitFor([&] { return server.heldWork() == 0; });
+        // The tick's work, made here before the timer's: it runs everything held.
+        QElapsedTimer tick;
+        tick.start();
+        server.SendPending();
+        figures.firstTickMs = tick.nsecsElapsed() / 1e6;
+    }
+    waitFor([&] { return server.heldWork() == 0; }, 60000);
     for (const auto& s : sockets)
         s->abort();
     waitFor([&] { return server.activeCount() == 0 && server.heldWork() == 0; });
+    figures.afterMb = ProcessMemory::megabytes(ProcessMemory::resident() - before);
     return figures;
 }
 
@@ -1055,14 +1131,26 @@ int main(int argc, char** argv)
     if (o.heldFlood > 0) {
         const int addresses = std::min(o.heldFlood, o.stations);
         // A first flood with the file free, not counted, for what the process keeps anyway.
-        heldFlood(server, addresses, false);
-        const FloodFigures free = heldFlood(server, addresses, false);
-        const FloodFigures held = heldFlood(server, addresses, true);
-        std::printf("held flood, %d addresses each sending %lld KB during another program's lock: "
-                    "peak memory +%.0f MB, %d connections let go past the bound; the same with "
-                    "the file free: +%.0f MB, %d let go\n",
-                    addresses, StationServer::kMaxHeldBytes / 1024, held.peakMb, held.dropped,
-                    free.peakMb, free.dropped);
+        heldFlood(server, addresses, false, FloodKind::Large, 0);
+        for (const FloodKind kind : {FloodKind::Large, FloodKind::Small, FloodKind::Churn}) {
+            // As many as an old bound let one address hold, within a total for many addresses.
+            const int count = o.floodCount > 0           ? o.floodCount
+                              : kind == FloodKind::Small ? std::min(25000, 100000 / addresses)
+                                                         : std::min(5000, 40000 / addresses);
+            const FloodFigures free = heldFlood(server, addresses, false, kind, count);
+            const FloodFigures held = heldFlood(server, addresses, true, kind, count);
+            std::printf("held flood of %s, %d address(es)%s: during another program's lock peak "
+                        "memory +%.1f MB (%.0f KB per address), +%.1f MB once it went, %lld "
+                        "frames taken, %d connections let go or refused, the first tick after "
+                        "it %.1f ms; with the file free: +%.1f MB, %d let go\n",
+                        floodName(kind), addresses,
+                        kind == FloodKind::Large
+                            ? ""
+                            : qPrintable(QStringLiteral(", up to %1 each").arg(count)),
+                        held.peakMb, held.peakMb * 1024 / addresses, held.afterMb, held.frames,
+                        held.dropped, held.firstTickMs, free.peakMb, free.dropped);
+            std::fflush(stdout);
+        }
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

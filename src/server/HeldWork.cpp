@@ -20,16 +20,54 @@ template <typename K> void countIn(QHash<K, int>& counts, const K& key, int by)
         counts.erase(it);
 }
 
-template <typename K> void countIn(QHash<K, int>& counts, const QSet<K>& keys, int by)
+template <typename K> void countIn(QHash<K, int>& counts, const HeldWork::Few<K>& keys, int by)
 {
     for (const K& key : keys)
         countIn(counts, key, by);
 }
 
-template <typename K> bool anyIn(const QHash<K, int>& counts, const QSet<K>& keys)
+template <typename K> bool anyIn(const QHash<K, int>& counts, const HeldWork::Few<K>& keys)
 {
-    return std::any_of(keys.cbegin(), keys.cend(),
+    return std::any_of(keys.begin(), keys.end(),
                        [&](const K& key) { return counts.value(key) > 0; });
+}
+
+template <typename K> void addTo(QSet<K>& set, const HeldWork::Few<K>& keys)
+{
+    for (const K& key : keys)
+        set.insert(key);
+}
+
+template <typename K> bool anyOf(const QSet<K>& set, const HeldWork::Few<K>& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [&](const K& key) { return set.contains(key); });
+}
+
+// What the pieces kept behind a supervisor check touch, however many they are.
+struct Reach
+{
+    QSet<QString> stations;
+    QSet<int> members;
+    QSet<QString> cards;
+    QSet<int> bookings;
+
+    void add(const HeldWork::Touches& t)
+    {
+        addTo(stations, t.stations);
+        addTo(members, t.members);
+        addTo(cards, t.cards);
+        addTo(bookings, t.bookings);
+    }
+    bool meets(const HeldWork::Touches& t) const
+    {
+        return anyOf(stations, t.stations) || anyOf(members, t.members) || anyOf(cards, t.cards) ||
+               anyOf(bookings, t.bookings);
+    }
+};
+
+qsizetype namedIn(const HeldWork::Touches& t)
+{
+    return t.stations.size() + t.members.size() + t.cards.size() + t.bookings.size();
 }
 
 // The booking number a session key starts with.
@@ -72,10 +110,26 @@ bool HeldWork::Touches::meets(const Touches& other) const
            cards.intersects(other.cards) || bookings.intersects(other.bookings);
 }
 
+qint64 HeldWork::bytesOf(const Piece& piece)
+{
+    // Its own station is not named again once held.
+    const qsizetype named = piece.ends.size() + piece.kept.size() + namedIn(piece.changes) +
+                            namedIn(piece.reads) - piece.changes.stations.contains(piece.ip) -
+                            piece.reads.stations.contains(piece.ip);
+    return kPieceBytes + piece.frame.size() + (piece.leaving ? kGoneSlotBytes : 0) +
+           kNamedBytes * named;
+}
+
 void HeldWork::hold(Piece piece)
 {
     if (!piece.at.isValid())
         piece.at = Clock::instance().now();
+    // Its own station is counted with it: the piece does not name it again. A frame is kept in
+    // the bytes it takes, not in the buffer it was read into.
+    piece.changes.stations.remove(piece.ip);
+    piece.reads.stations.remove(piece.ip);
+    if (piece.frame.capacity() > piece.frame.size())
+        piece.frame = QByteArray(piece.frame.constData(), piece.frame.size());
     // A station joining and leaving in a loop during a long lock keeps one status write.
     const auto statusOnly = [](const Piece& p) {
         return p.index == 0 && p.frame.isEmpty() && p.ends.isEmpty() && !p.leaving;
@@ -101,7 +155,7 @@ void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
     QList<Piece> later;
     // What the kept pieces touch: work after them that touches any of it keeps its place
     // behind them.
-    Touches waiting;
+    Reach waiting;
     bool anyWaits = false;
     const auto touchedBy = [](const Piece& piece) {
         Touches touched = piece.changes;
@@ -114,7 +168,7 @@ void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
         // Nothing waits in the common case: no piece pays for the comparison then.
         if (anyWaits) {
             const Touches touched = touchedBy(piece);
-            if (touched.meets(waiting)) {
+            if (waiting.meets(touched)) {
                 waiting.add(touched);
                 later.append(piece);
                 continue;
@@ -222,7 +276,7 @@ void HeldWork::count(const Piece& piece, int by)
     auto bytes = m_bytes.find(piece.ip);
     if (bytes == m_bytes.end())
         bytes = m_bytes.insert(piece.ip, 0);
-    if ((*bytes += by * piece.frame.size()) <= 0)
+    if ((*bytes += by * bytesOf(piece)) <= 0)
         m_bytes.erase(bytes);
     countIn(m_stations, piece.ip, by);
     countIn(m_stations, piece.changes.stations, by);

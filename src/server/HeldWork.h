@@ -6,9 +6,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 // The station server's work waiting for the tick's write lock or a supervisor check: frames,
 // joins, drops and status writes, in the order they came, each with the moment it came. It
@@ -19,13 +20,55 @@
 class HeldWork
 {
 public:
+    // A set of the few things one piece names: a list, which costs a piece far less than a
+    // hash table would.
+    template <typename T> class Few
+    {
+    public:
+        Few() = default;
+        Few(std::initializer_list<T> items)
+        {
+            for (const T& item : items)
+                insert(item);
+        }
+        void insert(const T& item)
+        {
+            if (!m_items.contains(item))
+                m_items.append(item);
+        }
+        void remove(const T& item)
+        {
+            m_items.removeAll(item);
+            if (m_items.isEmpty())
+                m_items = QList<T>();
+        }
+        bool contains(const T& item) const { return m_items.contains(item); }
+        bool isEmpty() const { return m_items.isEmpty(); }
+        qsizetype size() const { return m_items.size(); }
+        void unite(const Few& other)
+        {
+            for (const T& item : other.m_items)
+                insert(item);
+        }
+        bool intersects(const Few& other) const
+        {
+            return std::any_of(m_items.cbegin(), m_items.cend(),
+                               [&](const T& item) { return other.contains(item); });
+        }
+        auto begin() const { return m_items.cbegin(); }
+        auto end() const { return m_items.cend(); }
+
+    private:
+        QList<T> m_items;
+    };
+
     // What a piece of work changes, or what a frame reads.
     struct Touches
     {
-        QSet<QString> stations;
-        QSet<int> members;
-        QSet<QString> cards;
-        QSet<int> bookings;
+        Few<QString> stations;
+        Few<int> members;
+        Few<QString> cards;
+        Few<int> bookings;
 
         // The member or the customer card a frame's user fields name ("Mem", "Cust").
         void addUser(const QString& userType, const QString& userID);
@@ -65,9 +108,17 @@ public:
         bool endsKept = false;
     };
 
-    // At most this many bytes of frames are held for one station address, over all its
-    // connections.
-    static constexpr qint64 kMaxBytesPerStation = 256 * 1024;
+    // At most this many bytes are held for one station address, over all its connections:
+    // what its pieces cost the counter's memory, not only their frames' bytes.
+    static constexpr qint64 kMaxBytesPerStation = 512 * 1024;
+    // What a piece costs besides its frame's bytes (the piece, its place in the list, the place
+    // kept for its answers in its connection's queue), whatever its frame's size; each thing it
+    // names (an end, a member, a card, a booking, another station) adds to it, and a
+    // connection's end adds the slot kept for the connection until it is made.
+    static constexpr qint64 kPieceBytes = 640;
+    static constexpr qint64 kNamedBytes = 96;
+    static constexpr qint64 kGoneSlotBytes = 1024;
+    static qint64 bytesOf(const Piece& piece);
 
     bool isEmpty() const { return m_pieces.isEmpty(); }
     int size() const { return int(m_pieces.size()); }
@@ -106,11 +157,12 @@ public:
     bool joinHeldBefore(const QString& ip, int index, quint64 serial) const;
     // A held piece may end the session.
     bool mayEnd(const QString& ip, const QString& sessionKey) const;
-    // The frame's bytes fit beside what the station has held.
+    // These bytes fit beside what the station has held.
     bool fits(const QString& ip, qint64 bytes) const
     {
         return m_bytes.value(ip) + bytes <= kMaxBytesPerStation;
     }
+    bool fits(const Piece& piece) const { return fits(piece.ip, bytesOf(piece)); }
     qint64 bytesFor(const QString& ip) const { return m_bytes.value(ip); }
     // The ends the held work makes or may make, in its order, that were not yet handed out
     // to be kept on the disk: those of the pieces held since the last call.

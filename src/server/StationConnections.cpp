@@ -171,6 +171,13 @@ void StationConnections::free(int i)
     slot.spoke = false;
     slot.spokeOrder = 0;
     slot.held = 0;
+    // What it did not send goes with it, and the memory it took.
+    slot.queue = {};
+    // Slots of connections gone at the end of the table are not kept: a churn of connections
+    // during a long lock leaves no table behind it.
+    while (m_slots.size() > 1 && !m_slots.last().socket && !m_slots.last().gone &&
+           slotFree(int(m_slots.size()) - 1))
+        m_slots.removeLast();
 }
 
 bool StationConnections::hasNewerSpeaker(int i) const

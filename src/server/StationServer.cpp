@@ -305,6 +305,30 @@ void StationServer::onNewConnection()
             m_connections.untake(i);
             continue;
         }
+        const quint64 serial = slot.serial;
+        Piece join{.index = i,
+                   .serial = serial,
+                   .ip = ip,
+                   .work =
+                       [this, i, serial, ip] {
+                           if (i >= m_connections.size() || m_connections[i].serial != serial ||
+                               m_connections.slotFree(i))
+                               return;
+                           // A station whose session still runs (it restarted, or the counter
+                           // did) stays "Occupied", and this connection ends that session if it
+                           // drops.
+                           const QString running = RunningSessionKey(ip);
+                           SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
+                           adoptRunningSession(i, running);
+                       },
+                   .join = true};
+        // Its join waits for the write lock with the rest of the address's held work, within
+        // the same bound.
+        if (!m_batch.isOpen() && !m_heldWork.fits(join)) {
+            refuse(socket, ip, QStringLiteral("more than %1 bytes waiting").arg(kMaxHeldBytes));
+            m_connections.untake(i);
+            continue;
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this,
                 [this, socket] { onDisconnected(socket); });
@@ -312,22 +336,7 @@ void StationServer::onNewConnection()
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
         ++m_activeCount;
         m_connections.admit(i);
-        const quint64 serial = slot.serial;
-        hold({.index = i,
-              .serial = serial,
-              .ip = ip,
-              .work =
-                  [this, i, serial, ip] {
-                      if (i >= m_connections.size() || m_connections[i].serial != serial ||
-                          m_connections.slotFree(i))
-                          return;
-                      // A station whose session still runs (it restarted, or the counter did)
-                      // stays "Occupied", and this connection ends that session if it drops.
-                      const QString running = RunningSessionKey(ip);
-                      SetComStatus(ip, running.isEmpty() ? kStatusFree : kStatusOccupied);
-                      adoptRunningSession(i, running);
-                  },
-              .join = true});
+        hold(std::move(join));
         AddSessionLog(ip + QStringLiteral(" just joined in the server."));
         if (replaced >= 0) {
             AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [a new connection from that "
@@ -497,6 +506,15 @@ void StationServer::endConnection(int i, const QString& line)
 {
     if (m_connections.slotFree(i) || m_connections[i].gone)
         return;
+    if (m_walks > 0) {
+        // Inside a walk over connections, queues or held work (a socket's call that found its
+        // peer gone): noted, and made once the walk is over.
+        const quint64 serial = m_connections[i].serial;
+        if (std::none_of(m_notedEnds.cbegin(), m_notedEnds.cend(),
+                         [&](const NotedEnd& e) { return e.index == i && e.serial == serial; }))
+            m_notedEnds.append({i, serial, line});
+        return;
+    }
     const TickBatch::OwnWork access(m_batch);
     const QString ip = m_connections[i].remoteIP;
     // Work of it still waits (frames it sent, its join), or it runs a session: the slot is kept
@@ -520,7 +538,7 @@ void StationServer::endConnection(int i, const QString& line)
                          .changes = changes});
         AddSessionLog(line);
         m_connections.leave(i);
-        m_connections[i].queue.clear();
+        m_connections[i].queue = {};
         --m_activeCount;
         closeSocket(i);
         emit connectionsChanged();
@@ -542,6 +560,17 @@ void StationServer::endConnection(int i, const QString& line)
     --m_activeCount;
     releaseSocket(i);
     emit connectionsChanged();
+}
+
+StationServer::Walk::~Walk()
+{
+    if (--m_server.m_walks > 0)
+        return;
+    const QList<NotedEnd> noted = std::exchange(m_server.m_notedEnds, {});
+    for (const NotedEnd& end : noted)
+        if (end.index < m_server.m_connections.size() &&
+            m_server.m_connections[end.index].serial == end.serial)
+            m_server.endConnection(end.index, end.line);
 }
 
 QList<SessionEndMade> StationServer::joinWouldEnd(int i) const
@@ -704,31 +733,36 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
         const QString ip = m_connections[i].remoteIP;
         if (!m_batch.isOpen() && !refusedAnyway &&
             (mustFollow(i, action, msg) || m_handlers.frameWrites(i, action, msg))) {
-            if (!m_heldWork.fits(ip, data.size())) {
-                // What the station has held is bounded in bytes, whatever its frames.
+            // It changes every session it may end: reads of them wait behind it.
+            QList<SessionEndMade> kept = mayEnd(i, action, msg);
+            HeldWork::Touches changes = m_handlers.changes(i, action, msg);
+            for (const SessionEndMade& end : kept)
+                changes.addKey(end.sessionKey);
+            Piece piece{.index = i,
+                        .serial = m_connections[i].serial,
+                        .ip = ip,
+                        .frame = data,
+                        .id = m_heldFrames + 1,
+                        .kept = std::move(kept),
+                        .changes = std::move(changes),
+                        .reads = m_handlers.reads(i, action, msg)};
+            // The answers the connection has not yet taken count with what it holds.
+            const qsizetype answers =
+                std::max<qsizetype>(0, m_connections[i].queue.size() - m_connections[i].held);
+            if (!m_heldWork.fits(ip, HeldWork::bytesOf(piece) + kQueuedAnswerBytes * answers)) {
+                // What the station has held is bounded in the memory it takes, whatever its
+                // frames.
                 AddInfoLog(QStringLiteral("Socket #%1 error on %2 [more than %3 bytes waiting]")
                                .arg(i)
                                .arg(ip)
                                .arg(kMaxHeldBytes));
                 kick(i);
             } else {
-                // It changes every session it may end: reads of them wait behind it.
-                const QList<SessionEndMade> kept = mayEnd(i, action, msg);
-                HeldWork::Touches changes = m_handlers.changes(i, action, msg);
-                for (const SessionEndMade& end : kept)
-                    changes.addKey(end.sessionKey);
                 noteHeldCheck(i, action, msg);
                 ++m_connections[i].held;
                 const quint64 id = ++m_heldFrames;
                 m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
-                m_heldWork.hold({.index = i,
-                                 .serial = m_connections[i].serial,
-                                 .ip = ip,
-                                 .frame = data,
-                                 .id = id,
-                                 .kept = kept,
-                                 .changes = changes,
-                                 .reads = m_handlers.reads(i, action, msg)});
+                m_heldWork.hold(std::move(piece));
             }
         } else {
             handleFrame(i, action, msg);
@@ -863,19 +897,23 @@ void StationServer::runHeld()
     // Each piece runs with the moment it arrived. A station whose supervisor check is still
     // out keeps the rest of its work for a later tick, after the check's answer, and so does
     // any work after it that touches what that work touches.
-    m_heldWork.run([this](const Piece& work) {
-        if (work.leaving) {
-            finishLeaving(work);
-        } else if (work.frame.isEmpty()) {
-            m_batch.makeEnds(work.ends);
-            m_batch.keptSettled(work.ends);
-            if (work.work)
-                m_batch.run(work.work);
-        } else {
-            return runHeldFrame(work);
-        }
-        return HeldWork::Ran::Done;
-    });
+    {
+        const Walk walk(*this);
+        m_heldWork.run([this](const Piece& work) {
+            if (work.leaving) {
+                finishLeaving(work);
+            } else if (work.frame.isEmpty()) {
+                m_batch.makeEnds(work.ends);
+                m_batch.keptSettled(work.ends);
+                if (work.work)
+                    m_batch.run(work.work);
+            } else {
+                return runHeldFrame(work);
+            }
+            return HeldWork::Ran::Done;
+        });
+        placeHeldAnswers();
+    }
     // What waits behind a supervisor check keeps on the disk the ends it makes or may make.
     m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
     scheduleDrain();
@@ -894,25 +932,60 @@ HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
     --m_connections[i].held;
     QString action, stationIP, msg;
     ParseMessage(QString::fromLatin1(work.frame), action, stationIP, msg);
-    // Its answers take the place kept for them.
-    const QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
+    // Its answers take the place kept for them, once the run is over: put there one by one,
+    // each would move the rest of the queue.
+    QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
     handleFrame(i, action, msg);
     m_batch.keptSettled(work.kept);
-    const QList<Outbound> answers = std::exchange(m_connections[i].queue, queued);
-    QList<Outbound>& queue = m_connections[i].queue;
-    const auto place = std::find_if(queue.begin(), queue.end(),
-                                    [&](const Outbound& out) { return out.heldFrame == work.id; });
-    const qsizetype at = place == queue.end() ? queue.size() : place - queue.begin();
-    if (place != queue.end())
-        queue.removeAt(at);
-    for (qsizetype k = 0; k < answers.size(); ++k)
-        queue.insert(at + k, answers[k]);
+    QList<Outbound> answers = std::exchange(m_connections[i].queue, std::move(queued));
     // The answers of a connection that went go nowhere.
     if (m_connections[i].gone)
-        queue.clear();
+        m_connections[i].queue = {};
+    else
+        m_placed.append({i, work.serial, work.id, std::move(answers)});
     settleHeldCheck(i);
     m_busy = false;
     return m_connections[i].waiting ? HeldWork::Ran::DoneNowWaits : HeldWork::Ran::Done;
+}
+
+void StationServer::placeHeldAnswers()
+{
+    if (m_placed.isEmpty())
+        return;
+    const QList<Placed> placed = std::exchange(m_placed, {});
+    // Per connection, the held frames that ran, in their order.
+    QHash<int, QList<qsizetype>> byConnection;
+    for (qsizetype k = 0; k < placed.size(); ++k)
+        byConnection[placed[k].index].append(k);
+    for (auto it = byConnection.cbegin(); it != byConnection.cend(); ++it) {
+        const int i = it.key();
+        if (i >= m_connections.size())
+            continue;
+        QHash<quint64, qsizetype> byId;
+        for (qsizetype k : it.value())
+            if (m_connections[i].serial == placed[k].serial)
+                byId.insert(placed[k].id, k);
+        if (byId.isEmpty())
+            continue;
+        // One walk over the queue: each place kept gives way to its frame's answers.
+        QList<Outbound> queue = std::exchange(m_connections[i].queue, {});
+        QList<Outbound> out;
+        out.reserve(queue.size());
+        for (Outbound& o : queue) {
+            const auto at = o.heldFrame != 0 ? byId.find(o.heldFrame) : byId.end();
+            if (at == byId.end()) {
+                out.append(std::move(o));
+                continue;
+            }
+            out.append(placed[*at].answers);
+            byId.erase(at);
+        }
+        // A frame whose place is gone has its answers last, in the frames' order.
+        for (qsizetype k : it.value())
+            if (byId.contains(placed[k].id))
+                out.append(placed[k].answers);
+        m_connections[i].queue = std::move(out);
+    }
 }
 
 QString StationServer::presentStatus(const QString& ip) const
@@ -1064,28 +1137,35 @@ void StationServer::SendPending()
         StationNotifier::instance().release();
     timer.start();
     int sent = 0;
-    const int count = connectionCount();
-    for (int i = 1; i <= count && i < m_connections.size(); ++i) {
-        Slot& slot = m_connections[i];
-        // A frame whose work waits for the file's lock holds back what follows it.
-        if (slot.queue.isEmpty() || !isConnected(i) || slot.queue.first().heldFrame != 0)
-            continue;
-        // One frame per connection and tick: a station reads each frame on its own.
-        const Outbound& out = slot.queue.first();
-        const QString frame = out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') +
-                              (out.timeAtSend ? DateTimeReply(Clock::instance().now()) : out.msg);
-        if (slot.socket->write(frame.toLatin1()) < 0) {
-            // The frame stays queued for the next tick.
-            AddInfoLog(QStringLiteral("Socket error [") + slot.socket->errorString() +
-                       QLatin1Char(']'));
-            break;
+    {
+        // A station that reset its connection is found inside the write or the flush: its end
+        // waits until every connection had its turn.
+        const Walk walk(*this);
+        const int count = connectionCount();
+        for (int i = 1; i <= count && i < m_connections.size(); ++i) {
+            const Slot& slot = m_connections[i];
+            // A frame whose work waits for the file's lock holds back what follows it.
+            if (slot.queue.isEmpty() || !isConnected(i) || slot.queue.first().heldFrame != 0)
+                continue;
+            // One frame per connection and tick: a station reads each frame on its own.
+            const Outbound& out = slot.queue.first();
+            const QString frame =
+                out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') +
+                (out.timeAtSend ? DateTimeReply(Clock::instance().now()) : out.msg);
+            QTcpSocket* socket = slot.socket;
+            if (socket->write(frame.toLatin1()) < 0) {
+                // The frame stays queued for the next tick.
+                AddInfoLog(QStringLiteral("Socket error [") + socket->errorString() +
+                           QLatin1Char(']'));
+                break;
+            }
+            // Out now, not at a later turn of the event loop (what the system cannot take yet
+            // stays in the socket's buffer).
+            socket->flush();
+            AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
+            m_connections[i].queue.removeFirst();
+            ++sent;
         }
-        // Out now, not at a later turn of the event loop (what the system cannot take yet
-        // stays in the socket's buffer).
-        slot.socket->flush();
-        AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
-        slot.queue.removeFirst();
-        ++sent;
     }
     if (sent > 0)
         emit framesSent(sent, heldNs + timer.nsecsElapsed());

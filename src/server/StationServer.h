@@ -145,12 +145,16 @@ public:
     }
 
     // Answers and commands a connection's queue keeps (the places kept for held frames'
-    // answers are not counted: those are bounded by the held frames' bytes).
+    // answers are not counted: those are bounded with what the station holds).
     static constexpr int kMaxQueuedFrames = 64;
-    // The bytes of frames a station's connections may have waiting for the write lock: the
-    // connection whose frame would pass it goes, as one sending an overlong frame does (the
-    // frames held before still run).
+    // What a station's connections may have waiting for the write lock, in the memory it
+    // takes (its frames, its pieces, what they name, the answers not yet taken, the slots of
+    // connections gone): the connection whose frame would pass it goes, as one sending an
+    // overlong frame does (the frames held before still run), and a new connection that would
+    // pass it is refused.
     static constexpr qint64 kMaxHeldBytes = HeldWork::kMaxBytesPerStation;
+    // What an answer waiting in a connection's queue costs, counted with what it holds.
+    static constexpr qint64 kQueuedAnswerBytes = 160;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
     // Far longer than a station's USAGE period (a second).
     static constexpr int kIdleLimitMs = 5 * 60 * 1000;
@@ -255,6 +259,8 @@ private:
     void runHeld();
     // A held frame, run as its connection, its answers in the place kept for them.
     HeldWork::Ran runHeldFrame(const Piece& work);
+    // The answers of the held frames that ran, each in the place kept for it.
+    void placeHeldAnswers();
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.
@@ -283,6 +289,25 @@ private:
     void kick(int index);
     void releaseSocket(int index);
     void closeSocket(int index);
+    // While one lives, a connection's end (a socket's call that found its peer gone, inside a
+    // walk over connections, queues or held work) is noted, and made when the last one goes.
+    class Walk
+    {
+    public:
+        explicit Walk(StationServer& server) : m_server(server) { ++m_server.m_walks; }
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        StationServer& m_server;
+    };
+    struct NotedEnd
+    {
+        int index = 0;
+        quint64 serial = 0;
+        QString line;
+    };
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
@@ -296,6 +321,17 @@ private:
     bool m_busy = false;
     bool m_drainQueued = false;
     QList<int> m_unread;
+    int m_walks = 0;
+    // The answers of held frames that ran in this run of the held work, to be put in place.
+    struct Placed
+    {
+        int index = 0;
+        quint64 serial = 0;
+        quint64 id = 0;
+        QList<Outbound> answers;
+    };
+    QList<Placed> m_placed;
+    QList<NotedEnd> m_notedEnds;
     // The transaction of the tick's writing work, and the session ends made again.
     TickBatch m_batch{{[this](quint64 batch, bool committed) {
                            if (!committed)

@@ -37,6 +37,8 @@ private slots:
     void readsOfAnyStationWaitBehindWhatChanges_data();
     void readsOfAnyStationWaitBehindWhatChanges();
     void bytesBoundedPerStation();
+    void smallPiecesCountedAtWhatTheyCost_data();
+    void smallPiecesCountedAtWhatTheyCost();
     void runInOrderEachAtItsMoment();
 
 private:
@@ -146,23 +148,79 @@ void TestHeldQueue::bytesBoundedPerStation()
 {
     HeldWork held;
     const QByteArray large(32000, 'x');
-    // Several connections of one address share one bound.
+    // Several connections of one address share one bound, counted in what each piece costs.
     int pieces = 0;
-    while (held.fits(kA, large.size())) {
+    while (held.fits(frame(1, kA, large))) {
         held.hold(frame(1 + pieces % 3, kA, large));
         ++pieces;
     }
-    QCOMPARE(pieces, int(HeldWork::kMaxBytesPerStation / large.size()));
+    QCOMPARE(pieces, int(HeldWork::kMaxBytesPerStation /
+                         (large.size() + HeldWork::bytesOf(frame(1, kA, {})))));
+    QCOMPARE(held.bytesFor(kA), pieces * HeldWork::bytesOf(frame(1, kA, large)));
     QVERIFY(held.bytesFor(kA) <= HeldWork::kMaxBytesPerStation);
-    // Small frames fit far beyond any count of frames, and other stations are not touched.
-    QVERIFY(held.fits(kA, HeldWork::kMaxBytesPerStation - held.bytesFor(kA)));
+    // Other stations are not touched.
     QVERIFY(held.fits(kB, HeldWork::kMaxBytesPerStation));
-    for (int k = 0; k < 1000; ++k)
-        held.hold(frame(9, kB, "USAGE?10.0.0.2?7%Cust%880101%46023"));
-    QVERIFY(held.fits(kB, large.size()));
     // The frames of a connection that went are let go, and their bytes with them.
     held.forget(1, 1);
-    QVERIFY(held.fits(kA, large.size()));
+    QVERIFY(held.fits(frame(1, kA, large)));
+    held.take();
+    QCOMPARE(held.bytesFor(kA), 0);
+}
+
+void TestHeldQueue::smallPiecesCountedAtWhatTheyCost_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("the smallest frame") << QByteArray("A?1.1.1.10?");
+    QTest::newRow("a poll") << QByteArray("USAGE?10.0.0.2?7%Cust%880101%46023");
+    QTest::newRow("a join") << QByteArray();
+}
+
+void TestHeldQueue::smallPiecesCountedAtWhatTheyCost()
+{
+    QFETCH(QByteArray, bytes);
+    // However small its frame (or with none, a join), a piece counts at least its own floor: a
+    // station cannot hold more pieces than the bound has floors.
+    HeldWork held;
+    const auto piece = [&](int index) {
+        HeldWork::Piece p = frame(index, kA, bytes);
+        p.reads.stations.insert(kA);
+        p.changes.stations.insert(kA);
+        if (bytes.startsWith("USAGE"))
+            p.reads.addKey("7%Cust%880101%46023");
+        return p;
+    };
+    int pieces = 0;
+    while (held.fits(piece(1 + pieces % 8))) {
+        held.hold(piece(1 + pieces % 8));
+        ++pieces;
+    }
+    QVERIFY(pieces > 0);
+    QVERIFY(pieces <= int(HeldWork::kMaxBytesPerStation / HeldWork::kPieceBytes));
+    // Its own station is not named again; a booking and a card read are.
+    const qint64 each = HeldWork::kPieceBytes + bytes.size() +
+                        (bytes.startsWith("USAGE") ? 2 * HeldWork::kNamedBytes : 0);
+    QCOMPARE(HeldWork::bytesOf(held.pieces().first()), each);
+    QCOMPARE(held.bytesFor(kA), pieces * each);
+    // What a piece keeps on the disk counts too, and a connection's end the slot kept for it
+    // (held whatever the bound: an end is never refused).
+    HeldWork::Piece leaving;
+    leaving.index = 9;
+    leaving.serial = 9;
+    leaving.ip = kA;
+    leaving.leaving = true;
+    leaving.kept = {{kA, "8%Mem%15%46023", m_clock.now()}};
+    leaving.changes.addKey("8%Mem%15%46023");
+    QCOMPARE(HeldWork::bytesOf(leaving),
+             HeldWork::kPieceBytes + HeldWork::kGoneSlotBytes + 3 * HeldWork::kNamedBytes);
+    const qint64 before = held.bytesFor(kA);
+    held.hold(leaving);
+    QCOMPARE(held.bytesFor(kA), before + HeldWork::bytesOf(leaving));
+    QVERIFY(!held.fits(piece(1)));
+    // Every byte counted is given back as the pieces go.
+    for (int k = 1; k <= 9; ++k)
+        held.forget(k, quint64(k));
+    QCOMPARE(held.bytesFor(kA), 0);
+    QVERIFY(held.isEmpty());
 }
 
 void TestHeldQueue::runInOrderEachAtItsMoment()

@@ -12,6 +12,7 @@
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "platform/Clock.h"
+#include "server/HeldWork.h"
 #include "server/ServerErrors.h"
 #include "server/StationServer.h"
 
@@ -90,6 +91,7 @@ private slots:
     void sameOutcomeUnderLock();
     void pollingDuringALockIsNotDropped();
     void joiningAndLeavingInALoopHoldsLittle();
+    void churnDuringALockIsBoundedAndLeavesNoSlot();
     void workWaitsOutAnotherTransaction();
 
 private:
@@ -205,10 +207,13 @@ void TestHeldWork::sameOutcomeUnderLock_data()
     // Let go at the frame that would pass what a station may have held, the station had the
     // frames before it run all the same, as with the file free, up to its end there.
     const QString large = QStringLiteral("GETBONUS?{ip}?") + QString(32700, '1');
+    // The frames that fit beside the login, each counted with what its piece costs.
+    const int fit = int((StationServer::kMaxHeldBytes - 4096) /
+                        (large.size() + HeldWork::kPieceBytes + HeldWork::kNamedBytes));
     QTest::newRow("login, then past the held bytes")
-        << QStringList{"connect"} << QStringList{"wait 5", login, "wait 3"} + repeated(9, {large})
-        << comeBack
-        << QStringList{"wait 5", login, "wait 3"} + repeated(8, {large}) + QStringList{"drop"}
+        << QStringList{"connect"}
+        << QStringList{"wait 5", login, "wait 3"} + repeated(fit + 1, {large}) << comeBack
+        << QStringList{"wait 5", login, "wait 3"} + repeated(fit, {large}) + QStringList{"drop"}
         << true;
     // The server lets the station go: its session ends at that moment.
     QTest::newRow("a kick by an overlong frame")
@@ -354,6 +359,49 @@ void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
     QTRY_COMPARE(m_server->heldWork(), 0);
     QTRY_COMPARE(m_fx->db().scalar("SELECT ComStatus FROM Computer WHERE ComNo=1").toString(),
                  "Free");
+}
+
+void TestHeldWork::churnDuringALockIsBoundedAndLeavesNoSlot()
+{
+    QVERIFY(begin());
+    connectStation();
+    settle();
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    step("COMSTATE?{ip}?Busy", true);
+    // Connections that each send one frame behind the held status and go: each leaves its
+    // join, its frame and its end held, and its slot kept until they run. They are counted with
+    // the rest of what the address holds, and a connection that would pass it is refused.
+    const qint64 each = 3 * HeldWork::kPieceBytes + HeldWork::kGoneSlotBytes;
+    const int most = int(StationServer::kMaxHeldBytes / each) + 1;
+    int refused = -1;
+    for (int k = 0; k <= 2 * most && refused < 0; ++k) {
+        TestStation churn(kIP);
+        QVERIFY(churn.connectTo(m_port));
+        QVERIFY(QTest::qWaitFor([&] {
+            return m_server->activeCount() == 2 ||
+                   churn.socket().state() == QAbstractSocket::UnconnectedState;
+        }));
+        if (churn.socket().state() == QAbstractSocket::UnconnectedState) {
+            refused = k;
+            break;
+        }
+        const int handled = m_handled;
+        churn.send("A?1.1.1.10?");
+        QVERIFY(QTest::qWaitFor([&] { return m_handled > handled; }));
+        churn.close();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->activeCount() == 1; }));
+    }
+    QVERIFY2(refused > 0 && refused <= most, qPrintable(QString::number(refused)));
+    QVERIFY(!m_links.back().closed());
+    lock.release();
+    // Once the work ran, the connections that went keep nothing, not even their slots.
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QCOMPARE(m_server->connectionCount(), 1);
+    QCOMPARE(m_server->activeCount(), 1);
+    QCOMPARE(m_server->queuedFrames(1), 0);
+    connectStation();
+    QCOMPARE(m_server->connectionCount(), 2);
 }
 
 void TestHeldWork::workWaitsOutAnotherTransaction()

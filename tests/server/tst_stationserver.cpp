@@ -94,6 +94,8 @@ private slots:
     void startUnderAnotherProgramsLock();
     void stopUnderAnotherProgramsLock();
     void heldDatetimeSaysTheTimeItLeaves();
+    void resetInsideTheSendLoop_data();
+    void resetInsideTheSendLoop();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -1582,4 +1584,102 @@ void TestStationServer::heldDatetimeSaysTheTimeItLeaves()
     lock.release();
     QCOMPARE(a->next(), "DONE?127.0.0.2?0");
     QCOMPARE(a->next(), "DATETIME?127.0.0.2?" + d + "%12:07");
+}
+
+void TestStationServer::resetInsideTheSendLoop_data()
+{
+    QTest::addColumn<bool>("session");
+    // Frames of the station wait for the lock when it resets (its end waits behind them).
+    QTest::addColumn<bool>("stillHeld");
+    // Frames it sent during the lock run at the tick that sends (the lock just went).
+    QTest::addColumn<int>("heldRun");
+    QTest::newRow("a session") << true << false << 0;
+    QTest::newRow("no session, a held backlog waiting") << false << true << 0;
+    QTest::newRow("a session, a held backlog waiting") << true << true << 0;
+    QTest::newRow("a session, a held backlog run at the tick") << true << false << 200;
+    QTest::newRow("no session, a held backlog run at the tick") << false << false << 200;
+}
+
+void TestStationServer::resetInsideTheSendLoop()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a reset is made through the socket's descriptor");
+#else
+    QFETCH(bool, session);
+    QFETCH(bool, stillHeld);
+    QFETCH(int, heldRun);
+    const QString d = QString::number(D);
+    // The test makes the ticks: the station's reset reaches the counter's socket before the
+    // event loop sees it, so it is found inside the send loop's write, as when it lands while a
+    // long tick writes.
+    m_server->setTickInterval(3600 * 1000);
+    const auto tick = [&] { m_server->SendPending(); };
+    auto a = station(kA);
+    auto b = station(kB);
+    QTRY_COMPARE(m_server->activeCount(), 2);
+    tick();
+    QCOMPARE(status(kA), "Free");
+    QCOMPARE(m_server->remoteIP(1), kA);
+    QCOMPARE(m_server->remoteIP(2), kB);
+    const auto queuedFor = [&](int index, int count) {
+        return QTest::qWaitFor([&] { return m_server->queuedFrames(index) == count; }, 3000);
+    };
+    int bookNo = 0;
+    if (session) {
+        a->send("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d);
+        QTRY_COMPARE(m_server->heldWork(), 1);
+        tick();
+        bookNo = a->next().section('?', 2).toInt();
+        QVERIFY(bookNo > 0);
+    }
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (stillHeld || heldRun > 0) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    // A's first answer can leave; what follows it waits for the lock.
+    a->send("DATETIME?127.0.0.2?");
+    QVERIFY(queuedFor(1, 1));
+    if (stillHeld || heldRun > 0) {
+        a->send("COMSTATE?127.0.0.2?Busy");
+        QVERIFY(queuedFor(1, 2));
+    }
+    for (int k = 0; k < heldRun; ++k) {
+        a->send("DATETIME?127.0.0.2?");
+        QVERIFY(queuedFor(1, 3 + k));
+    }
+    if (heldRun > 0)
+        lock.reset();
+    // B has an answer to leave in the same tick, after A's.
+    b->send("DATETIME?127.0.0.3?");
+    QVERIFY(queuedFor(2, 1));
+    m_clock.advanceSecs(10 * 60);
+    // A resets its connection: no close, at once.
+    const linger hard{1, 0};
+    QCOMPARE(
+        setsockopt(int(a->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard),
+        0);
+    a->socket().abort();
+    tick();
+    // A's end is made after the loop: its queue is gone, and B got its answer all the same.
+    for (int k = 1; k <= m_server->connectionCount(); ++k)
+        QVERIFY2(m_server->queuedFrames(k) == 0,
+                 qPrintable(QString::number(m_server->queuedFrames(k))));
+    QCOMPARE(b->next(), "DATETIME?127.0.0.3?" + d + "%12:10");
+    QCOMPARE(m_server->activeCount(), 1);
+    lock.reset();
+    m_server->setTickInterval(100);
+    // Its session ends with it, charged up to the reset; the counter serves the next station.
+    if (session) {
+        QTRY_COMPARE(booking("BDone", bookNo), 1);
+        QCOMPARE(booking("BDur", bookNo), 10);
+    }
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QTRY_COMPARE(status(kA), "Disconnect");
+    auto again = station(kA);
+    QVERIFY(again);
+    QTRY_COMPARE(m_server->activeCount(), 2);
+    QCOMPARE(again->ask("DATETIME?127.0.0.2?"), "DATETIME?127.0.0.2?" + d + "%12:10");
+    QCOMPARE(b->ask("DATETIME?127.0.0.3?"), "DATETIME?127.0.0.3?" + d + "%12:10");
+#endif
 }
