@@ -31,6 +31,9 @@ namespace {
 // After an error of the listener (out of open files) it accepts again after this pause.
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
+// A try for the write lock costs a few microseconds: held work runs within this long of
+// another program's lock going, not up to a whole tick later.
+constexpr int kLockProbeMs = 10;
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -48,6 +51,8 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     // On time to the millisecond: every reply waits for this tick.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StationServer::onTick);
+    m_lockProbe.setInterval(kLockProbeMs);
+    connect(&m_lockProbe, &QTimer::timeout, this, &StationServer::probeLock);
     m_listenRetry.setInterval(kListenRetryMs);
     connect(&m_listenRetry, &QTimer::timeout, this, [this] {
         if (!isListening())
@@ -193,6 +198,7 @@ void StationServer::stop()
     }
     StationNotifier::instance().release();
     m_timer.stop();
+    m_lockProbe.stop();
     m_idleCheck.stop();
     m_listenRetry.stop();
     for (int i = 1; i < m_connections.size(); ++i)
@@ -891,6 +897,8 @@ void StationServer::runHeld()
         // one write. They are made in their place among the work, not before what came ahead
         // of them.
         m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
+        if (m_timer.isActive() && !m_lockProbe.isActive())
+            m_lockProbe.start();
         return;
     }
     // Without a batch (the file refused it for another reason) each write commits on its own.
@@ -1120,6 +1128,29 @@ void StationServer::onTick()
     m_supervisor.takeTurns();
     SendPending();
     emit ticked();
+}
+
+void StationServer::probeLock()
+{
+    if (m_heldWork.isEmpty() || !m_timer.isActive() || m_busy) {
+        m_lockProbe.stop();
+        return;
+    }
+    {
+        NonBlockingMessages guard;
+        const TickBatch::OwnWork access(m_batch);
+        m_batch.open();
+    }
+    if (!m_batch.isOpen()) {
+        if (!m_batch.fileLocked())
+            m_lockProbe.stop();
+        return;
+    }
+    // The lock went: the tick comes now, and the ticks after it a period apart, so the held
+    // work is answered at once and no connection gets two frames within a period.
+    m_lockProbe.stop();
+    m_timer.start();
+    onTick();
 }
 
 void StationServer::SendPending()

@@ -218,6 +218,7 @@ private:
     void onDisconnected(QTcpSocket* socket);
     void onSocketError(QTcpSocket* socket, int error);
     void onTick();
+    void probeLock();
     bool listenNow();
     void refuse(QTcpSocket* socket, const QString& ip, const QString& why);
     void readFrom(int index);
@@ -316,6 +317,8 @@ private:
     bool m_started = false;
     StationConnections m_connections;
     QTimer m_timer;
+    // While held work waits for another program's lock: looks for its end between ticks.
+    QTimer m_lockProbe;
     QTimer m_listenRetry;
     int m_activeCount = 0;
     bool m_busy = false;

@@ -91,6 +91,7 @@ private slots:
     void noBookingLeftWithoutAStation();
     void outsideWriterGetsTheFile();
     void readsAnsweredWhileFileLocked();
+    void heldWorkRunsWhenTheLockGoes();
     void startUnderAnotherProgramsLock();
     void stopUnderAnotherProgramsLock();
     void heldDatetimeSaysTheTimeItLeaves();
@@ -1510,6 +1511,24 @@ void TestStationServer::readsAnsweredWhileFileLocked()
     // Once the lock goes, B's login is made and answered.
     lock.release();
     QVERIFY(b->next().startsWith("LOGIN?127.0.0.3?"));
+    QCOMPARE(status(kB), "Occupied");
+}
+
+void TestStationServer::heldWorkRunsWhenTheLockGoes()
+{
+    const QString d = QString::number(D);
+    auto b = station(kB);
+    QTRY_COMPARE(status(kB), "Free");
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Mem%16%other%" + d).left(9), "NAMEPASS?");
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    b->send("LOGIN?127.0.0.3?Mem%16%" + d);
+    QTRY_COMPARE(m_server->heldWork(), 1);
+    QVERIFY(b->drain(300).isEmpty());
+    // The next tick is far off: the login is made and answered when the lock goes, not then.
+    m_server->setTickInterval(60000);
+    lock.release();
+    QVERIFY(b->next(5000).startsWith("LOGIN?127.0.0.3?"));
     QCOMPARE(status(kB), "Occupied");
 }
 
