@@ -132,15 +132,15 @@ class TestDatabaseOptions : public QObject
         return out;
     }
     // The live file and the backup of the full-disk cases: the backup holds one member and
-    // 400 bookings, the database two members and no booking, in a file smaller than the
-    // backup (the restore makes it grow).
-    QString makeLiveAndLargerBackup()
+    // A backup of the bookings asked for (with text of the length asked), the database two
+    // members and no booking, in a file smaller than the backup (the restore makes it grow).
+    QString makeLiveAndLargerBackup(int bookings = 400, int textBytes = 100)
     {
         const QString backup = other() + kBackupFileName;
         {
             Connection db(m_fx->file(), DatabaseKey());
             db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
-            addBookings(db, 400, 100);
+            addBookings(db, bookings, textBytes);
         }
         BackupDatabaseTo(backup);
         CloseSharedConnection();
@@ -994,20 +994,7 @@ private Q_SLOTS:
                                    "Booking SET Pay = Pay + 1 WHERE BookNo % 50 = 0";
         // A backup larger than the engine's cache, so that its pages reach the database's log
         // while it is still being read; a smaller database.
-        const QString backup = other() + kBackupFileName;
-        {
-            Connection db(m_fx->file(), DatabaseKey());
-            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Aminah')"));
-            addBookings(db, 4000, 200);
-        }
-        BackupDatabaseTo(backup);
-        CloseSharedConnection();
-        {
-            Connection db(m_fx->file(), DatabaseKey());
-            db.exec(QStringLiteral("DELETE FROM Booking"));
-            db.execute(QStringLiteral("INSERT INTO Member (MName) VALUES ('Badrul')"));
-            db.exec(QStringLiteral("VACUUM"));
-        }
+        const QString backup = makeLiveAndLargerBackup(4000, 200);
         const QString checkedContent = contentOf(backup);
         // The backup's bytes as another program changes them.
         const QString changedFile = other() + QStringLiteral("Changed.mdb");
