@@ -753,9 +753,8 @@ void requireWholeFile(const QString& file, const QString& database)
 
 struct HeldBackup
 {
-    std::shared_ptr<StopSwitch> stop; // its file layer outlives the connection
+    std::shared_ptr<StopSwitch> stop; // declared first: its file layer outlives the connection
     std::unique_ptr<Connection> db;
-    ~HeldBackup() { db.reset(); }
 };
 
 CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
