@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Options.h"
+#include "platform/Clock.h"
 #include "server/RunningBooking.h"
 #include "server/StationFrame.h"
 #include "server/StationStatus.h"
@@ -79,6 +80,59 @@ bool FrameHandlers::loginAllowed(const QString& userType, const QString& userID,
     return allowed;
 }
 
+bool FrameHandlers::supervisorTry(const QString& msg)
+{
+    QString f1, f2, f3, f4;
+    SplitFields(msg, f1, f2, f3, f4);
+    return f1 == QLatin1String("Admin") && !f2.isEmpty() && IsNumericText(f4) && RoundedDay(f4);
+}
+
+QString FrameHandlers::usageKey(const QString& sessionKey, const QString& msg, int timed)
+{
+    return sessionKey.section(QLatin1Char('%'), 0, 0).trimmed().toInt() == timed ? sessionKey : msg;
+}
+
+QList<SessionEndMade> FrameHandlers::loginEnds(const QString& ip, const QStringList& runs,
+                                               const QString& checked, const QString& msg,
+                                               const QDateTime& at, const StationUsers* users,
+                                               bool* endsItself)
+{
+    if (endsItself)
+        *endsItself = false;
+    QString f1, f2, f3, f4;
+    SplitFields(msg, f1, f2, f3, f4);
+    if (!loginAllowed(f1, f2, checked))
+        return {};
+    QList<SessionEndMade> ends;
+    QStringList bookings;
+    const auto add = [&](const QString& key, LogoutBy by) {
+        const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
+        if (!bookings.contains(bookNo)) {
+            bookings << bookNo;
+            ends.append({ip, key, at, by});
+        }
+    };
+    // A connection runs one session at a time: a login of another user ends the one it runs.
+    // The login of that same user ends its own running booking itself.
+    for (const QString& key : runs)
+        if (key.section(QLatin1Char('%'), 1, 1) != f1 || key.section(QLatin1Char('%'), 2, 2) != f2)
+            add(key, LogoutBy::Counter);
+    // Then every session with booked minutes running at the station, as the station's.
+    for (const QString& key : OpenSessionKeys(ip))
+        add(key, LogoutBy::Station);
+    // And the user's own session running at the station, which the login ends before it
+    // refuses, unless it is refused first for a user logged in at another station.
+    const QString userName = f1 + QLatin1Char('_') + f2;
+    if (f1 != QLatin1String("Admin") && users && users->ChkExistUser(userName, ip))
+        return ends;
+    const qsizetype before = ends.size();
+    if (const QString own = RunningLoginKey(ip, msg); !own.isEmpty())
+        add(own, LogoutBy::Station);
+    if (endsItself)
+        *endsItself = ends.size() > before;
+    return ends;
+}
+
 void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
 {
     // Every action works on the connection's own address, never the one in the frame.
@@ -96,6 +150,10 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         // this connection; the supervisor only under the settings row's name.
         const QString user = f1 + QLatin1Char('_') + f2;
         const bool allowed = loginAllowed(f1, f2, m_server.connection(i).checkedUser);
+        bool endsItself = false;
+        const QList<SessionEndMade> ends =
+            loginEnds(ip, m_server.runs(i), m_server.connection(i).checkedUser, msg,
+                      Clock::instance().now(), &m_server, &endsItself);
         m_server.connection(i).checkedUser.clear();
         m_server.connection(i).member.reset();
         m_server.connection(i).sessionMember.reset();
@@ -104,8 +162,16 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         QString reply = msg;
         if (allowed) {
             const QString running = RunningSessionKey(ip);
-            endRunningSessions(i, user);
-            CloseOpenSessions(ip);
+            // The user's own running session, the last of them, is ended by the session start
+            // as it refuses.
+            for (qsizetype k = 0; k < ends.size() - (endsItself ? 1 : 0); ++k) {
+                const SessionEndMade& end = ends[k];
+                // Charged to this moment. One of the connection's that the file refused goes
+                // on being its own, for its drop to end.
+                if (EndSession(ip, end.sessionKey, end.by, 0) != SessionEndResult::Failed &&
+                    end.by == LogoutBy::Counter)
+                    m_server.release(ip, end.sessionKey);
+            }
             QString key = m_server.connection(i).sessionKey;
             ok = LoginStation(ip, i, reply, key, &m_server);
             m_server.connection(i).sessionKey = key;
@@ -175,11 +241,8 @@ void FrameHandlers::dispatch(int i, const QString& action, const QString& msg)
         // side restarted) takes its key and runs it from now on, so that a drop of this
         // connection ends the session as usual, and only of this one.
         if (timed != 0) {
-            if (m_server.connection(i)
-                    .sessionKey.section(QLatin1Char('%'), 0, 0)
-                    .trimmed()
-                    .toInt() != timed)
-                m_server.connection(i).sessionKey = msg;
+            m_server.connection(i).sessionKey =
+                usageKey(m_server.connection(i).sessionKey, msg, timed);
             m_server.claim(i, m_server.connection(i).sessionKey);
         }
         if (r == 1)
@@ -250,23 +313,6 @@ HeldWork::Touches FrameHandlers::changes(int i, const QString& action, const QSt
     return touches;
 }
 
-void FrameHandlers::endRunningSessions(int i, const QString& loginUser)
-{
-    // A connection runs one session at a time: one it still runs (its user never logged out)
-    // ends now, charged to this moment, as its drop would end it. The login of that same
-    // user ends its own running booking itself.
-    const QString ip = m_server.connection(i).remoteIP;
-    for (const QString& key : m_server.runs(i)) {
-        if (key.section(QLatin1Char('%'), 1, 1) + QLatin1Char('_') +
-                key.section(QLatin1Char('%'), 2, 2) ==
-            loginUser)
-            continue;
-        // One the file refused goes on being this connection's, for its drop to end.
-        if (EndSession(ip, key, LogoutBy::Counter, 0) != SessionEndResult::Failed)
-            m_server.release(ip, key);
-    }
-}
-
 void FrameHandlers::namePass(int i, const QString& msg)
 {
     // Each NAMEPASS starts afresh: only its own success names a user or a member.
@@ -274,7 +320,7 @@ void FrameHandlers::namePass(int i, const QString& msg)
     m_server.connection(i).member.reset();
     QString f1, f2, f3, f4;
     SplitFields(msg, f1, f2, f3, f4);
-    if (f1 == QLatin1String("Admin") && !f2.isEmpty() && IsNumericText(f4) && RoundedDay(f4)) {
+    if (supervisorTry(msg)) {
         m_server.checkSupervisor(i, f2, f3);
         return;
     }

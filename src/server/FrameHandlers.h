@@ -4,6 +4,8 @@
 #include "server/Sessions.h"
 #include "server/StationConnection.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -58,10 +60,25 @@ public:
     // `checked`: the supervisor and members only after theirs passed.
     static bool loginAllowed(const QString& userType, const QString& userID,
                              const QString& checked);
+    // The sessions a LOGIN ends at its station when it runs at `at` on a connection that runs
+    // `runs` and whose NAMEPASS passed `checked`, in the order it ends them: those of another
+    // user it runs (the counter's ends), every session with booked minutes running at the
+    // station, and last the user's own session running there, which it ends as it refuses.
+    // Nothing when the check does not pass it. The same answer decides what the login ends
+    // when it runs and what it keeps on the disk while it is held. `endsItself` (when given)
+    // tells whether the last is that own session, which the session start ends in its place.
+    static QList<SessionEndMade> loginEnds(const QString& ip, const QStringList& runs,
+                                           const QString& checked, const QString& msg,
+                                           const QDateTime& at, const StationUsers* users,
+                                           bool* endsItself = nullptr);
+    // A NAMEPASS that tries the supervisor's password, whose slow check runs apart.
+    static bool supervisorTry(const QString& msg);
+    // The key a connection runs once its USAGE timed booking `timed`: the one it has for that
+    // booking, else the key the USAGE named.
+    static QString usageKey(const QString& sessionKey, const QString& msg, int timed);
 
 private:
     void namePass(int index, const QString& msg);
-    void endRunningSessions(int index, const QString& loginUser);
     bool memberMayAsk(int index, const QString& memNoText);
     bool memberSessionRuns(int index, const QString& memNoText);
 

@@ -103,6 +103,9 @@ SessionEndResult EndSessionAgain(const SessionEndMade& end);
 // booking its connection started; timedBookNo (when given) receives the running booking
 // that was timed, 0 when none.
 int CheckUsage(const QString& ip, QString& msg, int ownBookNo = 0, int* timedBookNo = nullptr);
+// The running booking CheckUsage would time for this key at the station now (as timedBookNo);
+// 0 when none. It only reads.
+int TimedBookNo(const QString& ip, const QString& sessionKey, int ownBookNo);
 
 // The key of the session running on the station at this address (the latest started), as
 // the counter builds it for a station's session; empty when none runs there.

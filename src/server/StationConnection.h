@@ -1,7 +1,11 @@
 #pragma once
 
+#include "server/Sessions.h"
+
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QTcpSocket;
@@ -64,6 +68,22 @@ struct StationConnection
     // far as can be told before: the user its last NAMEPASS among them may pass (empty after
     // a LOGIN or LOGOUT among them); nothing when none of them changes it.
     std::optional<QString> heldCheck;
+    // That user is the supervisor, whose check has not passed yet (it is out, or its NAMEPASS
+    // is held): a login it would pass keeps its ends on the disk only once it has.
+    bool heldCheckPending = false;
+    // Running sessions its held frames take over (a USAGE with a session's key, a DATETIME of a
+    // station whose session no connection runs), as far as can be told before they run.
+    QStringList heldTakes;
+    // The frames that change what its NAMEPASS passed (NAMEPASS, LOGIN, LOGOUT), counted as
+    // they are read and as they run; the supervisor check out is that of the one run as
+    // `checkOf`.
+    quint64 checksRead = 0;
+    quint64 checksRun = 0;
+    quint64 checkOf = 0;
+    // The moment it went, when its end waits behind its work (gone), and the ends kept on the
+    // disk for what that work made it run since.
+    QDateTime leftAt;
+    QList<SessionEndMade> keptSince;
     // The connection went while frames of it waited for the write lock: the slot keeps what
     // the connection was (its session, user and runs) until they and its end have run.
     bool gone = false;

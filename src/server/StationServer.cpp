@@ -79,6 +79,7 @@ bool StationServer::start(int port)
     stop();
     // What the file did not take before is kept with the ends waiting to be made.
     m_heldWork = HeldWork();
+    m_afterCheck.clear();
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
@@ -184,9 +185,18 @@ void StationServer::stop()
     if (!std::exchange(m_started, false))
         return;
     // A last try for the session ends not yet on the disk, and the work waiting for a tick.
+    keepNow();
     m_batch.endAgain();
     runHeld();
     m_batch.commit();
+    // A connection whose end still waits behind its work ends, at its moment, whatever that
+    // work made it run by now: kept for the next start.
+    QList<SessionEndMade> leaving;
+    for (int k = 1; k < m_connections.size(); ++k)
+        if (m_connections[k].gone)
+            for (const QString& key : m_connections.runsOf(k))
+                leaving.append({m_connections[k].remoteIP, key, m_connections[k].leftAt});
+    m_batch.keepOnDisk(leaving);
     if (const int waiting = m_batch.waitingCount(); waiting > 0) {
         const QString line =
             QStringLiteral("%1 session end(s) could not be written into the database; they "
@@ -529,19 +539,26 @@ void StationServer::endConnection(int i, const QString& line)
     // then: no other connection of the station takes them over meanwhile. What it runs or
     // would run by then is kept on the disk while its end waits: a kill loses the frames,
     // never answered, not the ends.
-    const QList<SessionEndMade> runs = endsOf(i);
-    const QList<SessionEndMade> joined = joinWouldEnd(i);
-    if (m_connections[i].held > 0 ||
-        (!m_batch.isOpen() && (!runs.isEmpty() || !joined.isEmpty()))) {
+    // A station that goes is not there to ask again: its end is on the disk at once, not at the
+    // next tick.
+    const QDateTime now = Clock::instance().now();
+    QList<SessionEndMade> kept;
+    for (const QString& key : heldRuns(i))
+        kept.append({ip, key, now});
+    if (m_connections[i].held > 0 || (!m_batch.isOpen() && !kept.isEmpty())) {
         HeldWork::Touches changes;
-        for (const SessionEndMade& end : runs + joined)
+        for (const SessionEndMade& end : kept)
             changes.addKey(end.sessionKey);
         m_heldWork.hold({.index = i,
                          .serial = m_connections[i].serial,
                          .ip = ip,
+                         .at = now,
                          .leaving = true,
-                         .kept = runs + joined,
-                         .changes = changes});
+                         .kept = kept,
+                         .changes = changes,
+                         .endsKept = true});
+        keepSoon(kept);
+        m_connections[i].leftAt = now;
         AddSessionLog(line);
         m_connections.leave(i);
         m_connections[i].queue = {};
@@ -588,10 +605,72 @@ QList<SessionEndMade> StationServer::joinWouldEnd(int i) const
     const quint64 serial = m_connections[i].serial;
     if (!m_heldWork.joinHeld(i, serial) || m_heldWork.joinHeldBefore(ip, i, serial))
         return {};
+    const QString running = adoptable(i);
+    if (running.isEmpty())
+        return {};
+    return {{ip, running, Clock::instance().now()}};
+}
+
+QString StationServer::adoptable(int i) const
+{
+    const QString ip = m_connections[i].remoteIP;
     const QString running = RunningSessionKey(ip);
     if (running.isEmpty() || m_connections.isRun(ip, running) || m_heldWork.mayEnd(ip, running))
         return {};
-    return {{ip, running, Clock::instance().now()}};
+    return running;
+}
+
+QStringList StationServer::heldRuns(int i) const
+{
+    QStringList runs = m_connections.runsOf(i);
+    QStringList bookings;
+    for (const QString& key : runs)
+        bookings << key.section(QLatin1Char('%'), 0, 0).trimmed();
+    const auto add = [&](const QString& key) {
+        const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
+        if (!bookNo.isEmpty() && !bookings.contains(bookNo)) {
+            bookings << bookNo;
+            runs << key;
+        }
+    };
+    for (const SessionEndMade& end : joinWouldEnd(i))
+        add(end.sessionKey);
+    for (const QString& key : m_connections[i].heldTakes)
+        add(key);
+    return runs;
+}
+
+void StationServer::claim(int i, const QString& key)
+{
+    m_connections.claim(i, key);
+    // A connection that went runs it until its end, waiting behind its work, is made: that end
+    // keeps it on the disk before the work that made the connection run it is committed.
+    Slot& slot = m_connections[i];
+    const QString userType = key.section(QLatin1Char('%'), 1, 1);
+    if (!slot.gone || (userType != QLatin1String("Mem") && userType != QLatin1String("Cust")))
+        return;
+    const SessionEndMade end{slot.remoteIP, key, slot.leftAt};
+    if (slot.keptSince.contains(end))
+        return;
+    slot.keptSince << end;
+    m_batch.keepOnDisk({end});
+}
+
+void StationServer::keepSoon(const QList<SessionEndMade>& ends)
+{
+    if (ends.isEmpty())
+        return;
+    m_keepSoon += ends;
+    if (std::exchange(m_keepQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &StationServer::keepNow, Qt::QueuedConnection);
+}
+
+void StationServer::keepNow()
+{
+    m_keepQueued = false;
+    if (!m_keepSoon.isEmpty())
+        m_batch.keepOnDisk(std::exchange(m_keepSoon, {}));
 }
 
 QList<SessionEndMade> StationServer::endsOf(int i) const
@@ -613,8 +692,10 @@ QList<SessionEndMade> StationServer::releaseRuns(int i)
 void StationServer::finishLeaving(const Piece& work)
 {
     const int i = work.index;
+    QList<SessionEndMade> kept = work.kept;
     if (i < m_connections.size() && m_connections[i].serial == work.serial &&
         m_connections[i].gone) {
+        kept += std::exchange(m_connections[i].keptSince, {});
         // As the connection's end would have been with nothing held: a session its frames
         // ended is not ended again, one they started ends now.
         const QList<SessionEndMade> ends = releaseRuns(i);
@@ -624,7 +705,7 @@ void StationServer::finishLeaving(const Piece& work)
         if (!ends.isEmpty() || m_connections.countOf(ip) == 0)
             m_batch.run([this, ip] { SetComStatus(ip, presentStatus(ip)); });
     }
-    m_batch.keptSettled(work.kept);
+    m_batch.keptSettled(kept);
 }
 
 void StationServer::releaseSocket(int i)
@@ -680,12 +761,18 @@ void StationServer::checkSupervisor(int i, const QString& name, const QString& p
     const QString reply = NamePassReply(QStringLiteral("Admin"), name, password, kAdminTimeLeft);
     // A try waiting for its turn holds the connection's later frames back with it; its
     // answer takes the place kept for it.
+    m_connections[i].checkOf = m_connections[i].checksRun;
     if (m_supervisor.check({i, m_connections[i].serial, ip, name, password, reply}, login)) {
         const quint64 place = ++m_heldFrames;
-        m_connections[i].waiting = true;
-        m_connections[i].checkPlace = place;
-        m_connections[i].heldCheck = QStringLiteral("Admin_") + name;
-        m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, place});
+        Slot& slot = m_connections[i];
+        slot.waiting = true;
+        slot.checkPlace = place;
+        // Unless frames read after it changed it, the user it may pass, once it has.
+        if (slot.checksRead == slot.checksRun) {
+            slot.heldCheck = QStringLiteral("Admin_") + name;
+            slot.heldCheckPending = true;
+        }
+        slot.queue.append({QString(), QString(), Needs::Nothing, 0, place});
     }
 }
 
@@ -701,6 +788,24 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
     slot.waiting = false;
     if (matched)
         slot.checkedUser = QStringLiteral("Admin_") + name;
+    // The logins held behind it: those it passed keep their ends on the disk from now on, those
+    // it refused keep none.
+    QList<SessionEndMade> keep;
+    m_afterCheck.removeIf([&](const QHash<quint64, AfterCheck>::iterator it) {
+        if (it->index != i || it->serial != serial || it->check != slot.checkOf || it->kept)
+            return false;
+        if (!matched)
+            return true;
+        it->kept = true;
+        keep += it->ends;
+        return false;
+    });
+    m_batch.keepOnDisk(keep);
+    if (slot.heldCheck && slot.heldCheckPending && slot.checksRead == slot.checkOf) {
+        slot.heldCheckPending = false;
+        if (!matched)
+            slot.heldCheck = QString();
+    }
     const Outbound answer = matched ? Outbound{QStringLiteral("NAMEPASS"), reply}
                                     : Outbound{QStringLiteral("DONE"), kDoneNamePassFailed};
     const quint64 place = std::exchange(slot.checkPlace, 0);
@@ -733,6 +838,9 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
     const bool refusedAnyway =
         action == QLatin1String("COMSTATE") && msg.size() > kMaxComStatusLength;
     if (!action.isEmpty() && !stationIP.isEmpty()) {
+        const bool changesCheck = action == QLatin1String("NAMEPASS") ||
+                                  action == QLatin1String("LOGIN") ||
+                                  action == QLatin1String("LOGOUT");
         // A frame whose work writes waits for the tick, and so does one behind work held
         // for its station or for what it reads, to be answered in order; the others are
         // answered at once.
@@ -740,7 +848,8 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
         if (!m_batch.isOpen() && !refusedAnyway &&
             (mustFollow(i, action, msg) || m_handlers.frameWrites(i, action, msg))) {
             // It changes every session it may end: reads of them wait behind it.
-            QList<SessionEndMade> kept = mayEnd(i, action, msg);
+            bool afterCheck = false;
+            QList<SessionEndMade> kept = mayEnd(i, action, msg, &afterCheck);
             HeldWork::Touches changes = m_handlers.changes(i, action, msg);
             for (const SessionEndMade& end : kept)
                 changes.addKey(end.sessionKey);
@@ -749,7 +858,7 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
                         .ip = ip,
                         .frame = data,
                         .id = m_heldFrames + 1,
-                        .kept = std::move(kept),
+                        .kept = afterCheck ? QList<SessionEndMade>() : kept,
                         .changes = std::move(changes),
                         .reads = m_handlers.reads(i, action, msg)};
             // The answers the connection has not yet taken count with what it holds.
@@ -764,13 +873,18 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
                                .arg(kMaxHeldBytes));
                 kick(i);
             } else {
-                noteHeldCheck(i, action, msg);
+                if (afterCheck && !kept.isEmpty())
+                    m_afterCheck.insert(piece.id, {i, piece.serial, m_connections[i].checksRead,
+                                                   false, std::move(kept)});
+                m_connections[i].checksRead += changesCheck ? 1 : 0;
+                noteHeld(i, action, msg);
                 ++m_connections[i].held;
                 const quint64 id = ++m_heldFrames;
                 m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
                 m_heldWork.hold(std::move(piece));
             }
         } else {
+            m_connections[i].checksRead += changesCheck ? 1 : 0;
             handleFrame(i, action, msg);
         }
     }
@@ -780,6 +894,9 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
 
 void StationServer::handleFrame(int i, const QString& action, const QString& msg)
 {
+    if (action == QLatin1String("NAMEPASS") || action == QLatin1String("LOGIN") ||
+        action == QLatin1String("LOGOUT"))
+        ++m_connections[i].checksRun;
     const SessionState before = sessionState(i);
     const quint64 serial = m_connections[i].serial;
     const qsizetype queued = m_connections[i].queue.size();
@@ -811,6 +928,13 @@ void StationServer::forgetHeld(int i)
     m_heldWork.forget(i, m_connections[i].serial);
     m_connections[i].held = 0;
     m_connections[i].heldCheck.reset();
+    m_connections[i].heldCheckPending = false;
+    m_connections[i].heldTakes.clear();
+    // What of them was kept on the disk stays there for the next start, as their other ends.
+    const quint64 serial = m_connections[i].serial;
+    m_afterCheck.removeIf([&](const QHash<quint64, AfterCheck>::iterator it) {
+        return it->index == i && it->serial == serial;
+    });
 }
 
 bool StationServer::mustFollow(int i, const QString& action, const QString& msg)
@@ -825,54 +949,53 @@ bool StationServer::mustFollow(int i, const QString& action, const QString& msg)
            (!m_heldWork.isEmpty() && m_heldWork.changesAny(m_handlers.reads(i, action, msg)));
 }
 
-QList<SessionEndMade> StationServer::mayEnd(int i, const QString& action, const QString& msg) const
+QList<SessionEndMade> StationServer::mayEnd(int i, const QString& action, const QString& msg,
+                                            bool* afterCheck) const
 {
+    *afterCheck = false;
     const Slot& slot = m_connections[i];
     const QDateTime now = Clock::instance().now();
     if (action == QLatin1String("LOGOUT"))
         return {{slot.remoteIP, msg, now, LogoutBy::Station, slot.ownBookNo}};
     if (action != QLatin1String("LOGIN"))
         return {};
-    QString f1, f2, f3, f4;
-    SplitFields(msg, f1, f2, f3, f4);
-    // Refused for want of its NAMEPASS on the connection, it ends nothing.
-    if (!FrameHandlers::loginAllowed(f1, f2, slot.heldCheck.value_or(slot.checkedUser)))
-        return {};
-    QList<SessionEndMade> ends;
-    QSet<QString> bookings;
-    const auto add = [&](const QString& key, LogoutBy by) {
-        const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
-        if (!bookings.contains(bookNo)) {
-            bookings.insert(bookNo);
-            ends.append({slot.remoteIP, key, now, by});
-        }
-    };
-    // A connection runs one session at a time: a login of another user ends the one it runs,
-    // or the one its held join takes over.
-    QStringList runs = m_connections.runsOf(i);
-    for (const SessionEndMade& end : joinWouldEnd(i))
-        runs << end.sessionKey;
-    for (const QString& key : runs)
-        if (key.section(QLatin1Char('%'), 1, 1) != f1 || key.section(QLatin1Char('%'), 2, 2) != f2)
-            add(key, LogoutBy::Counter);
-    // Then every session with booked minutes running at the station, as the station's.
-    for (const QString& key : OpenSessionKeys(slot.remoteIP))
-        add(key, LogoutBy::Station);
-    // And the user's own session, running at the station, which it ends before it refuses.
-    if (const QString own = RunningLoginKey(slot.remoteIP, msg); !own.isEmpty())
-        add(own, LogoutBy::Station);
-    return ends;
+    // What the login will find: the user its connection's NAMEPASS passed and the sessions the
+    // connection runs once its earlier held work has run. Behind a supervisor check still out,
+    // it ends what it would once the check passes.
+    *afterCheck = slot.heldCheck && slot.heldCheckPending;
+    return FrameHandlers::loginEnds(slot.remoteIP, heldRuns(i),
+                                    slot.heldCheck.value_or(slot.checkedUser), msg, now, this);
 }
 
-void StationServer::noteHeldCheck(int i, const QString& action, const QString& msg)
+void StationServer::noteHeld(int i, const QString& action, const QString& msg)
 {
-    // A NAMEPASS may pass; a LOGIN or LOGOUT clears what one passed.
+    Slot& slot = m_connections[i];
     if (action == QLatin1String("NAMEPASS")) {
+        // A member's or a card's check only reads, also under another program's lock: the user
+        // it passes is known now. The supervisor's waits for its slow check.
         QString f1, f2, f3, f4;
         SplitFields(msg, f1, f2, f3, f4);
-        m_connections[i].heldCheck = f1 + QLatin1Char('_') + f2;
+        slot.heldCheckPending = FrameHandlers::supervisorTry(msg);
+        QString reply = msg;
+        slot.heldCheck = slot.heldCheckPending || (f1 != QLatin1String("Admin") &&
+                                                   CheckNamePass(slot.remoteIP, reply))
+                             ? f1 + QLatin1Char('_') + f2
+                             : QString();
     } else if (action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT")) {
-        m_connections[i].heldCheck = QString();
+        // Either clears what a NAMEPASS passed.
+        slot.heldCheck = QString();
+        slot.heldCheckPending = false;
+    } else if (action == QLatin1String("USAGE")) {
+        // Timing a running session of its station, the connection takes it over.
+        if (const int timed = TimedBookNo(slot.remoteIP, msg, slot.ownBookNo); timed != 0) {
+            const QString key = FrameHandlers::usageKey(slot.sessionKey, msg, timed);
+            if (!slot.heldTakes.contains(key))
+                slot.heldTakes << key;
+        }
+    } else if (action == QLatin1String("DATETIME")) {
+        if (const QString running = adoptable(i);
+            !running.isEmpty() && !slot.heldTakes.contains(running))
+            slot.heldTakes << running;
     }
 }
 
@@ -880,12 +1003,17 @@ void StationServer::settleHeldCheck(int i)
 {
     // With nothing of it waiting, what it passed is known.
     Slot& slot = m_connections[i];
-    if (slot.held == 0 && !slot.waiting)
+    if (slot.held == 0 && !slot.waiting) {
         slot.heldCheck.reset();
+        slot.heldCheckPending = false;
+        slot.heldTakes.clear();
+    }
 }
 
 void StationServer::runHeld()
 {
+    // The ends kept for connections gone are on the disk before any of their work runs.
+    keepNow();
     if (m_heldWork.isEmpty())
         return;
     NonBlockingMessages guard;
@@ -930,9 +1058,21 @@ void StationServer::runHeld()
 HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
 {
     const int i = work.index;
+    // With the ends a login behind a supervisor check kept once the check passed.
+    const auto keptByIt = [&] {
+        QList<SessionEndMade> kept = work.kept;
+        if (m_afterCheck.isEmpty())
+            return kept;
+        if (const auto after = m_afterCheck.constFind(work.id); after != m_afterCheck.cend()) {
+            if (after->kept)
+                kept += after->ends;
+            m_afterCheck.erase(after);
+        }
+        return kept;
+    };
     if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
         (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i)) {
-        m_batch.keptSettled(work.kept);
+        m_batch.keptSettled(keptByIt());
         return HeldWork::Ran::Done;
     }
     if (m_connections[i].waiting)
@@ -943,8 +1083,9 @@ HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
     // Its answers take the place kept for them, once the run is over: put there one by one,
     // each would move the rest of the queue.
     QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
+    const QList<SessionEndMade> kept = keptByIt();
     handleFrame(i, action, msg);
-    m_batch.keptSettled(work.kept);
+    m_batch.keptSettled(kept);
     QList<Outbound> answers = std::exchange(m_connections[i].queue, std::move(queued));
     // The answers of a connection that went go nowhere.
     if (m_connections[i].gone)

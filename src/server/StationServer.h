@@ -248,14 +248,28 @@ private:
     // The connection's frame waits behind earlier work of its station, or behind held work
     // of any station that changes what it reads.
     bool mustFollow(int index, const QString& action, const QString& msg);
-    // A held frame that ends or may end a session: those ends, at this moment.
-    QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg) const;
-    // A held frame that changes who the connection's NAMEPASS passed, or all of it ran.
-    void noteHeldCheck(int index, const QString& action, const QString& msg);
+    // A held frame that ends or may end a session: those ends, at this moment, on the state it
+    // will find. `afterCheck` is set for a login behind a supervisor check that has not passed
+    // yet: the ends are those it makes once the check passes.
+    QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg,
+                                 bool* afterCheck) const;
+    // A held frame that changes who the connection's NAMEPASS passes or what it runs, as far
+    // as can be told before it runs; or all of it ran.
+    void noteHeld(int index, const QString& action, const QString& msg);
     void settleHeldCheck(int index);
     // The held join of a connection that goes would have taken the station's running
     // session over: that session's end at this moment.
     QList<SessionEndMade> joinWouldEnd(int index) const;
+    // The running session of the station that no connection runs and no held work ends: what
+    // a join or a DATETIME of the connection takes over.
+    QString adoptable(int index) const;
+    // The sessions the connection runs once its held work has run, as far as can be told: those
+    // it runs, and those its held join and frames take over.
+    QStringList heldRuns(int index) const;
+    // Ends kept on the disk once the events in hand are handled, in one write; at once when a
+    // tick or a stop comes first.
+    void keepSoon(const QList<SessionEndMade>& ends);
+    void keepNow();
     // The tick's writing work, in one batch when the write lock is free at once.
     void runHeld();
     // A held frame, run as its connection, its answers in the place kept for them.
@@ -272,7 +286,7 @@ private:
     // end would have left them.
     void settleEndMadeAgain(const SessionEndMade& end);
     void checkIdle();
-    void claim(int index, const QString& key) override { m_connections.claim(index, key); }
+    void claim(int index, const QString& key) override;
     void release(const QString& ip, const QString& key) override { m_connections.release(ip, key); }
     QStringList runs(int index) const override { return m_connections.runsOf(index); }
     void adoptRunningSession(int index, const QString& runningKey) override;
@@ -335,6 +349,19 @@ private:
     };
     QList<Placed> m_placed;
     QList<NotedEnd> m_notedEnds;
+    // The ends of held logins behind a supervisor check, by the frame's place: kept on the
+    // disk once the check passes, dropped when it fails.
+    struct AfterCheck
+    {
+        int index = 0;
+        quint64 serial = 0;
+        quint64 check = 0;
+        bool kept = false;
+        QList<SessionEndMade> ends;
+    };
+    QHash<quint64, AfterCheck> m_afterCheck;
+    QList<SessionEndMade> m_keepSoon;
+    bool m_keepQueued = false;
     // The transaction of the tick's writing work, and the session ends made again.
     TickBatch m_batch{{[this](quint64 batch, bool committed) {
                            if (!committed)

@@ -10,6 +10,47 @@
 
 #include <algorithm>
 
+namespace {
+// The running booking a USAGE's key lets the station time: one of its own station, or the
+// booking its connection started. Else nothing, with what CheckUsage answers in `refused`
+// (1 for the supervisor, who is not timed).
+std::optional<RunningBooking> timedBooking(const QString& ip, const RunningBooking::Key& key,
+                                           int ownBookNo, bool& stations, int& refused)
+{
+    if (key.userType == QLatin1String("Admin")) {
+        refused = 1;
+        return std::nullopt;
+    }
+    const bool member = key.userType == QLatin1String("Mem");
+    refused = 0;
+    if ((!member && key.userType != QLatin1String("Cust")) ||
+        (member && !ParseWholeNumber(key.userID)))
+        return std::nullopt;
+    const auto row = RunningBooking::find(key.bookNo, key.userType, key.userID);
+    stations = row && row->belongsTo(GetComNoByIP(ip), ip);
+    if (!row || (!stations && row->bookNo != ownBookNo)) {
+        refused = -1;
+        return std::nullopt;
+    }
+    if (!member && row->hasMember)
+        return std::nullopt;
+    return row;
+}
+} // namespace
+
+int TimedBookNo(const QString& ip, const QString& sessionKey, int ownBookNo)
+{
+    try {
+        const auto key = RunningBooking::parseKey(sessionKey);
+        bool stations = false;
+        int refused = 0;
+        const auto row = key ? timedBooking(ip, *key, ownBookNo, stations, refused) : std::nullopt;
+        return row ? row->bookNo : 0;
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
 int CheckUsage(const QString& ip, QString& msg, int ownBookNo, int* timedBookNo)
 {
     if (timedBookNo)
@@ -20,21 +61,15 @@ int CheckUsage(const QString& ip, QString& msg, int ownBookNo, int* timedBookNo)
         const auto key = RunningBooking::parseKey(sessionKey);
         if (!key)
             return 0;
-        if (key->userType == QLatin1String("Admin")) {
-            msg = kAdminTimeLeft;
-            return 1;
+        bool stations = false;
+        int refused = 0;
+        const auto row = timedBooking(ip, *key, ownBookNo, stations, refused);
+        if (!row) {
+            if (refused == 1)
+                msg = kAdminTimeLeft;
+            return refused;
         }
         const bool member = key->userType == QLatin1String("Mem");
-        if (!member && key->userType != QLatin1String("Cust"))
-            return 0;
-        if (member && !ParseWholeNumber(key->userID))
-            return 0;
-        const auto row = RunningBooking::find(key->bookNo, key->userType, key->userID);
-        const bool stations = row && row->belongsTo(GetComNoByIP(ip), ip);
-        if (!row || (!stations && row->bookNo != ownBookNo))
-            return -1;
-        if (!member && row->hasMember)
-            return 0;
         // Without a station number, the first station to time it since the start is its own.
         if (stations && row->comNo == 0)
             NoteSessionAddress(row->bookNo, ip);

@@ -231,6 +231,21 @@ void TestHeldWork::sameOutcomeUnderLock_data()
         << QStringList{"wait 10", "NAMEPASS?{ip}?Mem%16%other%{d}", "LOGIN?{ip}?Mem%16%{d}",
                        "wait 5"}
         << QStringList{"drop"} << QStringList{} << false;
+    // A second connection of the station takes the member's session over with its USAGE and
+    // logs another member in: that ends the session it took, charged up to then, and a login
+    // its NAMEPASS did not pass ends nothing.
+    QTest::newRow("a second connection takes a member's session over and logs another in")
+        << QStringList{"connect", "NAMEPASS?{ip}?Mem%15%secret%{d}", "LOGIN?{ip}?Mem%15%{d}"}
+        << QStringList{"wait 30",
+                       "connect",
+                       "NAMEPASS?{ip}?Mem%16%wrong%{d}",
+                       "USAGE?{ip}?{mkey}",
+                       "LOGIN?{ip}?Mem%16%{d}",
+                       "wait 5",
+                       "NAMEPASS?{ip}?Mem%16%other%{d}",
+                       "LOGIN?{ip}?Mem%16%{d}",
+                       "wait 5"}
+        << QStringList{"drop", "drop 1"} << QStringList{} << false;
     // Another station reads the member and the customer whose sessions' ends are held: it
     // waits for them and reads what they leave.
     QTest::newRow("another station reads what held logouts change")

@@ -56,6 +56,9 @@ int modeOf(const QString& path)
     return int(st.st_mode & 07777);
 }
 
+// The supervisor's check of the counter below waits until it is told to end.
+std::atomic<bool> quitting{false};
+
 // The counter as a program of its own, to be killed: serves the stations on the database of
 // the folder given, with a clock that moves when told on its input ("advance <seconds>").
 int runCounter(int argc, char** argv)
@@ -71,14 +74,19 @@ int runCounter(int argc, char** argv)
                    SettingsStore::Type::Text);
     ScriptedPrompter prompter;
     FakeClock clock(kNoon);
+    // A counter started again goes on from the moment the one before it left.
+    clock.advanceSecs(qEnvironmentVariableIntValue("KOV_TEST_ADVANCE"));
     Clock::setInstance(&clock);
     StationServer server;
     // The supervisor's check is still out when the test ends the program.
     if (qEnvironmentVariableIsSet("KOV_TEST_CHECK_HANGS"))
         server.setSupervisorVerifier([](const SupervisorLogin&, const QString&) {
-            QThread::sleep(600);
+            for (int k = 0; k < 60000 && !quitting; ++k)
+                QThread::msleep(10);
             return false;
         });
+    int handled = 0;
+    QObject::connect(&server, &StationServer::frameHandled, [&] { ++handled; });
     if (!server.start(QString::fromLocal8Bit(argv[3]).toInt()))
         return 1;
     QFile in, out;
@@ -87,14 +95,25 @@ int runCounter(int argc, char** argv)
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         const QByteArray line = in.readLine().trimmed();
-        if (line.startsWith("advance "))
+        if (line.startsWith("advance ")) {
             clock.advanceSecs(line.mid(8).toLongLong());
-        else if (line.isEmpty())
+        } else if (line.isEmpty()) {
+            // A stop as at SIGTERM: the server's end comes with the program's.
+            quitting = true;
             QCoreApplication::exit(0);
-        // "held": a tick, then the pieces of work still held.
+        } else if (line == "pause") {
+            // No tick comes unless asked for.
+            server.setTickInterval(3600 * 1000);
+        }
+        // "held": a tick, then the pieces of work still held; "handled": the frames read so
+        // far; "active": the connections.
         if (line == "held") {
             server.SendPending();
             out.write(QByteArray::number(server.heldWork()) + "\n");
+        } else if (line == "handled") {
+            out.write(QByteArray::number(handled) + "\n");
+        } else if (line == "active") {
+            out.write(QByteArray::number(server.activeCount()) + "\n");
         } else {
             out.write("ok\n");
         }
@@ -115,6 +134,8 @@ private slots:
 
     void endsOutliveTheirFault_data();
     void endsOutliveTheirFault();
+    void keptEndsFollowTheWork_data();
+    void keptEndsFollowTheWork();
     void heldLogoutNotItsOwnEndsNothing();
     void keptEndOfRefusedWorkGoesWithAFailedCommit();
     void unreadableFileMovedAside_data();
@@ -207,6 +228,15 @@ void TestWaitingEnds::endsOutliveTheirFault_data()
     QTest::newRow("an outside write lock, a refused login held, then a kill")
         << "lock, a refused login held"
         << "kill" << false;
+    // Nor does one whose NAMEPASS, held before it, will fail: the password is read as it is
+    // held.
+    QTest::newRow("an outside write lock, a failing namepass and a login held, then a kill")
+        << "lock, a failing namepass and a login held"
+        << "kill" << false;
+    // With the file free, a station's end waits for the next tick's commit; it is on the disk
+    // before that, and a kill meanwhile does not lose it.
+    QTest::newRow("the file free, a drop, then a kill before the tick") << "ticks paused"
+                                                                        << "kill" << true;
 }
 
 void TestWaitingEnds::endsOutliveTheirFault()
@@ -219,6 +249,10 @@ void TestWaitingEnds::endsOutliveTheirFault()
     QProcess counter;
     if (fault == "supervisor check")
         db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    if (fault == "lock, a failing namepass and a login held")
+        db().execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate) VALUES "
+                     "(16, 'other', 10, 0, ?)",
+                     {D + 30});
     if (then == "kill") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KOV_TEST_KEY", QString::fromUtf8(DatabaseKey()));
@@ -251,7 +285,14 @@ void TestWaitingEnds::endsOutliveTheirFault()
     }
     std::unique_ptr<OutsideWriteLock> lock;
     TestStation checking(kA);
-    if (fault.startsWith("lock")) {
+    // A line to the counter, and its answer.
+    const auto tell = [&](const QByteArray& line) -> QByteArray {
+        counter.write(line + "\n");
+        return counter.waitForReadyRead(5000) ? counter.readLine().trimmed() : QByteArray();
+    };
+    if (fault == "ticks paused") {
+        QCOMPARE(tell("pause"), QByteArray("ok"));
+    } else if (fault.startsWith("lock")) {
         lock = std::make_unique<OutsideWriteLock>(m_fx->file());
         QVERIFY(lock->held());
     } else if (fault == "supervisor check") {
@@ -272,8 +313,19 @@ void TestWaitingEnds::endsOutliveTheirFault()
         a.send(QStringLiteral("LOGOUT?127.0.0.2?%1%Cust%%2%%3").arg(bookNo).arg(kCust, d));
     else if (fault == "lock, a refused login held")
         a.send("LOGIN?127.0.0.2?Mem%16%" + d);
-    else
+    else if (fault != "lock, a failing namepass and a login held")
         a.close();
+    if (fault == "lock, a failing namepass and a login held") {
+        // Each read on its own, as a station sends its next frame after the answer.
+        for (const QString& frame :
+             QStringList{"NAMEPASS?127.0.0.2?Mem%16%wrong%" + d, "LOGIN?127.0.0.2?Mem%16%" + d}) {
+            const int handled = tell("handled").toInt();
+            a.send(frame);
+            QTRY_VERIFY(tell("handled").toInt() > handled);
+        }
+    }
+    if (fault == "ticks paused")
+        QTRY_COMPARE(tell("active").toInt(), 0);
     if (fault == "lock, a frame held" && m_server)
         QTRY_VERIFY(m_server->sessionLog().contains("::COMSTATE?127.0.0.2?Busy"));
     const QString waiting = WaitingEndsFile();
@@ -368,6 +420,216 @@ void TestWaitingEnds::endsOutliveTheirFault()
     QVERIFY(!QFileInfo::exists(waiting));
 }
 
+// Steps, against the counter as a program of its own: "start" ("start hanging": its
+// supervisor checks never end), "kill", "stop" (its end as at SIGTERM), "pause" (its ticks come
+// only when asked), "tick", "advance S" (seconds), "lock" and "release" (another program's write
+// lock), "kept" (until an end is kept on the disk); "K connect [ADDRESS]", "K ask FRAME" (with the
+// file free), "K send FRAME" (read, not answered) and "K close" for the script's Kth station
+// connection. "{ip}" stands for the connection's address, "{d}" for the day, "{cust}" for the
+// customer's card, "{m15}" for the key of member 15's session.
+void TestWaitingEnds::keptEndsFollowTheWork_data()
+{
+    QTest::addColumn<QStringList>("script");
+    // After the next start: each session's end, "Mem N" or "Cust", with the time it ended, or
+    // "-" when it still runs.
+    QTest::addColumn<QStringList>("ends");
+
+    const QStringList member15{"1 connect", "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                               "1 ask LOGIN?{ip}?Mem%15%{d}"};
+    // A second connection of the station takes member 15's session over with its USAGE and logs
+    // another member in, which ends it: all of it held for the lock.
+    QTest::newRow("a held usage takes a session over and a held login ends it, then a kill")
+        << QStringList{"start"} + member15 +
+               QStringList{"advance 1800",
+                           "lock",
+                           "2 connect",
+                           "2 send NAMEPASS?{ip}?Mem%16%other%{d}",
+                           "2 send USAGE?{ip}?{m15}",
+                           "2 send LOGIN?{ip}?Mem%16%{d}",
+                           "tick",
+                           "kept",
+                           "kill",
+                           "release"}
+        << QStringList{"Mem 15 12:30"};
+    // A station that came back without a row of its own takes its running session over with
+    // its USAGE, held for the lock, and goes: its end ends that session.
+    QTest::newRow("after a restart, a station without a row resumes with a held usage and goes, "
+                  "then a kill")
+        << QStringList{"start",
+                       "1 connect 127.0.0.5",
+                       "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                       "1 ask LOGIN?{ip}?Mem%15%{d}",
+                       "advance 600",
+                       "kill",
+                       "1 close",
+                       "start",
+                       "lock",
+                       "2 connect 127.0.0.5",
+                       "2 send USAGE?{ip}?{m15}",
+                       "advance 60",
+                       "2 close",
+                       "kept",
+                       "kill",
+                       "release"}
+        << QStringList{"Mem 15 12:11"};
+    // A login held behind another connection's supervisor check runs after its connection went:
+    // that connection's end, still waiting behind the check, ends the session the login started.
+    const QStringList loginThenGone{"start hanging",
+                                    "pause",
+                                    "1 connect",
+                                    "2 connect",
+                                    "tick",
+                                    "2 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                                    "1 send LOGIN?{ip}?Cust%{cust}%{d}",
+                                    "2 send COMSTATE?{ip}?Busy",
+                                    "advance 600",
+                                    "1 close",
+                                    "tick"};
+    QTest::newRow("a login runs after its connection went, behind a check, then a stop")
+        << loginThenGone + QStringList{"stop"} << QStringList{"Cust 12:10"};
+    QTest::newRow("a login runs after its connection went, behind a check, then a kill")
+        << loginThenGone + QStringList{"kill"} << QStringList{"Cust 12:10"};
+    // The supervisor's login would end the station's booked session, once the check passes.
+    const QStringList supervisor{"1 connect", "1 ask LOGIN?{ip}?Cust%{cust}%{d}", "advance 2400",
+                                 "2 connect", "tick"};
+    QTest::newRow("a supervisor's login behind a check still out, then a kill")
+        << QStringList{"start hanging"} + supervisor +
+               QStringList{"2 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                           "2 send LOGIN?{ip}?Admin%Admin%{d}", "tick", "kill"}
+        << QStringList{"Cust -"};
+    QTest::newRow("a supervisor's login behind a check that passes, then a kill")
+        << QStringList{"start"} + supervisor +
+               QStringList{"lock",
+                           "2 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                           "2 send LOGIN?{ip}?Admin%Admin%{d}",
+                           "kept",
+                           "kill",
+                           "release"}
+        << QStringList{"Cust 12:40"};
+}
+
+void TestWaitingEnds::keptEndsFollowTheWork()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, ends);
+    const QString d = QString::number(D);
+    db().execute("INSERT INTO IP (IPAddr) VALUES ('127.0.0.5')");
+    db().execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate) VALUES "
+                 "(15, 'secret', 10, 0, ?), (16, 'other', 10, 0, ?)",
+                 {D + 30, D + 30});
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+
+    QProcess counter;
+    qint64 advanced = 0;
+    std::unique_ptr<OutsideWriteLock> lock;
+    std::vector<std::unique_ptr<TestStation>> links;
+    std::vector<QString> addresses;
+    // A line to the counter, and its answer.
+    const auto tell = [&](const QByteArray& line) -> QByteArray {
+        counter.write(line + "\n");
+        if (!counter.waitForReadyRead(10000))
+            return {};
+        return counter.readLine().trimmed();
+    };
+    const auto running = [&] { return counter.state() == QProcess::Running; };
+    for (const QString& step : script) {
+        const QString verb = step.section(' ', 0, 0);
+        if (verb == "start") {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("KOV_TEST_KEY", QString::fromUtf8(DatabaseKey()));
+            env.insert("KOV_TEST_ADVANCE", QString::number(advanced));
+            if (step == "start hanging")
+                env.insert("KOV_TEST_CHECK_HANGS", "1");
+            counter.setProcessEnvironment(env);
+            counter.start(QCoreApplication::applicationFilePath(),
+                          {"--counter", m_fx->folder(), QString::number(m_port)});
+            QVERIFY(counter.waitForReadyRead(10000));
+            QCOMPARE(counter.readLine().trimmed(), QByteArray("listening"));
+        } else if (verb == "kill") {
+            counter.kill();
+            QVERIFY(counter.waitForFinished(5000));
+        } else if (verb == "stop") {
+            counter.write("\n");
+            QVERIFY(counter.waitForFinished(10000));
+            QCOMPARE(counter.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(counter.exitCode(), 0);
+        } else if (verb == "pause") {
+            QCOMPARE(tell("pause"), QByteArray("ok"));
+        } else if (verb == "tick") {
+            QVERIFY(!tell("held").isEmpty());
+        } else if (verb == "advance") {
+            const int secs = step.section(' ', 1).toInt();
+            advanced += secs;
+            m_clock.advanceSecs(secs);
+            QCOMPARE(tell("advance " + QByteArray::number(secs)), QByteArray("ok"));
+        } else if (verb == "lock") {
+            lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+            QVERIFY(lock->held());
+        } else if (verb == "release") {
+            lock->release();
+        } else if (verb == "kept") {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(WaitingEndsFile()), 10000);
+        } else {
+            const size_t k = step.section(' ', 0, 0).toUInt() - 1;
+            const QString what = step.section(' ', 1, 1);
+            if (what == "connect") {
+                const QString address = step.section(' ', 2).isEmpty() ? kA : step.section(' ', 2);
+                links.resize(std::max(links.size(), k + 1));
+                addresses.resize(links.size());
+                links[k] = std::make_unique<TestStation>(address);
+                addresses[k] = address;
+                const int before = tell("active").toInt();
+                QVERIFY(links[k]->connectTo(m_port));
+                QTRY_VERIFY(tell("active").toInt() > before);
+                continue;
+            }
+            TestStation& link = *links[k];
+            if (what == "close") {
+                const int before = running() ? tell("active").toInt() : 0;
+                link.close();
+                if (running())
+                    QTRY_VERIFY(tell("active").toInt() < before);
+                continue;
+            }
+            QString frame = step.section(' ', 2);
+            frame.replace("{ip}", addresses[k]).replace("{d}", d).replace("{cust}", kCust);
+            if (frame.contains("{m15}"))
+                frame.replace("{m15}", db().scalar("SELECT BookNo FROM Booking WHERE MemNo=15 "
+                                                   "ORDER BY BookNo DESC")
+                                               .toString() +
+                                           "%Mem%15%" + d);
+            if (what == "ask") {
+                QVERIFY(!link.ask(frame).isEmpty());
+            } else {
+                const int before = tell("handled").toInt();
+                link.send(frame);
+                QTRY_VERIFY(tell("handled").toInt() > before);
+            }
+        }
+    }
+    if (running()) {
+        counter.kill();
+        counter.waitForFinished(5000);
+    }
+    if (lock)
+        lock->release();
+    m_clock.advanceSecs(60 * 60);
+    startServer();
+    for (const QString& end : ends) {
+        const QStringList parts = end.split(' ');
+        const QString first = QStringLiteral("SELECT %1 FROM Booking WHERE ") +
+                              (parts[0] == "Cust" ? QString("CustIC='" + kCust + "'")
+                                                  : QString("MemNo=" + parts[1])) +
+                              QStringLiteral(" ORDER BY BookNo");
+        const QString at = parts.last();
+        QCOMPARE(db().scalar(first.arg("BDone")).toInt(), at == "-" ? 0 : 1);
+        QCOMPARE(db().scalar(first.arg("BEnd")).toInt(),
+                 at == "-" ? 0 : ToTimeOfDay(QTime::fromString(at, "h:mm")));
+    }
+    // Made once: nothing is left to make again.
+    QTRY_VERIFY(!QFileInfo::exists(WaitingEndsFile()));
+}
+
 void TestWaitingEnds::heldLogoutNotItsOwnEndsNothing()
 {
     // A station's logout of another station's session, held for the lock and kept over a quit,
@@ -405,32 +667,42 @@ void TestWaitingEnds::heldLogoutNotItsOwnEndsNothing()
 
 void TestWaitingEnds::keptEndOfRefusedWorkGoesWithAFailedCommit()
 {
-    // A member's login held for the lock, behind its NAMEPASS, may end the customer's session
-    // its connection runs: that end is kept on the disk. The NAMEPASS fails, the login is
-    // refused, and the tick's commit fails too: the session runs on, and nothing is left to end
-    // it at the next start.
+    // A member's login held for the lock, behind its NAMEPASS, which passes as it is held, ends
+    // the customer's session its connection runs and the member's own running at the station:
+    // those ends are kept on the disk. The member's SETPASS, held before them on the member's
+    // connection, changes the password: the NAMEPASS fails as it runs, the login is refused,
+    // and the tick's commit fails too. The sessions run on, and nothing is left to end them at
+    // the next start.
     const QString d = QString::number(D);
+    db().execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate) VALUES "
+                 "(16, 'other', 10, 0, ?)",
+                 {D + 30});
     startServer();
-    TestStation a(kA);
+    TestStation m(kA), a(kA);
+    QVERIFY(m.connectTo(m_port));
     QVERIFY(a.connectTo(m_port));
+    QVERIFY(m.ask("NAMEPASS?127.0.0.2?Mem%16%other%" + d).startsWith("NAMEPASS"));
+    const int memberBookNo = m.ask("LOGIN?127.0.0.2?Mem%16%" + d).section('?', 2).toInt();
+    QVERIFY(memberBookNo > 0);
     const int bookNo = a.ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
     QVERIFY(bookNo > 0);
     m_clock.advanceSecs(40 * 60);
     OutsideWriteLock lock(m_fx->file());
     QVERIFY(lock.held());
-    for (const QString& frame :
-         QStringList{"COMSTATE?127.0.0.2?Busy", "NAMEPASS?127.0.0.2?Mem%16%wrong%" + d,
-                     "LOGIN?127.0.0.2?Mem%16%" + d}) {
+    const auto hold = [&](TestStation& station, const QString& frame) {
         const int held = m_server->heldWork();
-        a.send(frame);
+        station.send(frame);
         QTRY_COMPARE(m_server->heldWork(), held + 1);
-    }
+    };
+    hold(m, "SETPASS?127.0.0.2?16%changed");
+    hold(a, "NAMEPASS?127.0.0.2?Mem%16%other%" + d);
+    hold(a, "LOGIN?127.0.0.2?Mem%16%" + d);
     QTRY_VERIFY(QFileInfo::exists(WaitingEndsFile()));
     refuseCommits(SharedConnection().handle());
     refuse = true;
     lock.release();
     QTRY_VERIFY(m_server->infoLog().contains("the logins and logouts of that tick were undone"));
-    QCOMPARE(a.next(), "DONE?127.0.0.2?0");
+    QCOMPARE(m.next(), "DONE?127.0.0.2?2");
     QCOMPARE(a.next(), "DONE?127.0.0.2?1");
     QCOMPARE(a.next(), "DONE?127.0.0.2?3");
     refuse = false;
@@ -439,8 +711,10 @@ void TestWaitingEnds::keptEndOfRefusedWorkGoesWithAFailedCommit()
     stopServer();
     m_clock.advanceSecs(60 * 60);
     startServer();
-    QCOMPARE(booking("BDone", bookNo).toInt(), 0);
-    QCOMPARE(booking("BEnd", bookNo).toInt(), 0);
+    for (const int b : {bookNo, memberBookNo}) {
+        QCOMPARE(booking("BDone", b).toInt(), 0);
+        QCOMPARE(booking("BEnd", b).toInt(), 0);
+    }
 }
 
 void TestWaitingEnds::unreadableFileMovedAside_data()
