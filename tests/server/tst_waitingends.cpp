@@ -316,9 +316,11 @@ void TestWaitingEnds::endsOutliveTheirFault()
     else if (fault != "lock, a failing namepass and a login held")
         a.close();
     if (fault == "lock, a failing namepass and a login held") {
-        // Each read on its own, as a station sends its next frame after the answer.
+        // Held behind the status, each read on its own, as a station sends its next frame after
+        // the answer.
         for (const QString& frame :
-             QStringList{"NAMEPASS?127.0.0.2?Mem%16%wrong%" + d, "LOGIN?127.0.0.2?Mem%16%" + d}) {
+             QStringList{"COMSTATE?127.0.0.2?Busy", "NAMEPASS?127.0.0.2?Mem%16%wrong%" + d,
+                         "LOGIN?127.0.0.2?Mem%16%" + d}) {
             const int handled = tell("handled").toInt();
             a.send(frame);
             QTRY_VERIFY(tell("handled").toInt() > handled);
