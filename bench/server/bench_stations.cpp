@@ -13,6 +13,8 @@
 //   bench_stations [--stations 2000] [--seconds 40] [--period-ms 1000] [--bookings 1000000]
 //                  [--flood 0..N] [--threads 4] [--sync full|normal] [--outside-writer]
 //                  [--lock-held SECONDS] [--held-flood ADDRESSES] [--flood-count N]
+//                  [--check-flood ADDRESSES] [--check-frames N] [--full-addresses N]
+//                  [--probe-seconds S]
 //
 // --flood N: stations 0 to N-1 (each its own address) send wrong supervisor passwords as
 // fast as the server answers, for the whole run. --sync normal: the database as it was before
@@ -29,6 +31,15 @@
 // what it had before, each time, what stayed once the lock went, and the connections let go
 // for passing the bound. --flood-count N: the frames or connections each address sends (by
 // default as many as an older bound let one address hold, within a total for many addresses).
+// --check-flood N: after the run, N addresses each send a wrong supervisor password, then
+// --check-frames status changes behind it (each waits for the try's answer, which comes at the
+// pace of the supervisor's turns), with the file free. --full-addresses N: after the run, N
+// addresses each send the smallest frames during another program's lock until what they may
+// hold is full, then the lock goes. For both: the longest time the server's loop did not turn
+// until all the held work ran, and what a fresh connection's DATETIME took meanwhile (asked
+// every 200 ms from an address with nothing held). --probe-seconds S: the server thread's CPU
+// while a station's work waits for another program's lock (the lock probe), beside the same
+// with nothing held, and how soon after the lock goes the held answer comes.
 #include "BenchDatabase.h"
 #include "ProcessMemory.h"
 #include "SyncCounter.h"
@@ -83,9 +94,13 @@ struct Options
     int flood = 0; // flooding addresses
     bool syncNormal = false;
     bool outsideWriter = false;
-    int lockHeld = 0;   // seconds
-    int heldFlood = 0;  // addresses
-    int floodCount = 0; // frames or connections per address; 0 for the default
+    int lockHeld = 0;      // seconds
+    int heldFlood = 0;     // addresses
+    int floodCount = 0;    // frames or connections per address; 0 for the default
+    int checkFlood = 0;    // addresses trying the supervisor's password with work behind
+    int checkFrames = 300; // frames each of them sends behind its try
+    int fullAddresses = 0; // addresses at their held bound when the lock goes
+    int probeSeconds = 0;  // the lock probe's cost measured this long
     // The station process.
     bool simulate = false;
     int port = 0;
@@ -125,6 +140,14 @@ Options parseArgs(const QStringList& args)
             o.floodCount = std::clamp(v.toInt(), 0, 100000);
         else if (a == "--flood")
             o.flood = std::clamp(v.toInt(), 0, 64);
+        else if (a == "--check-flood")
+            o.checkFlood = std::clamp(v.toInt(), 0, 3999);
+        else if (a == "--check-frames")
+            o.checkFrames = std::clamp(v.toInt(), 1, 5000);
+        else if (a == "--full-addresses")
+            o.fullAddresses = std::clamp(v.toInt(), 0, 3999);
+        else if (a == "--probe-seconds")
+            o.probeSeconds = std::clamp(v.toInt(), 0, 60);
         else if (a == "--sync")
             o.syncNormal = v == "normal";
         else if (a == "--port")
@@ -871,6 +894,275 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodK
     return figures;
 }
 
+// How the server's loop turns while held work runs: the longest gap between two turns of a
+// 2 ms timer on its thread, and what a fresh connection's DATETIME took, asked every 200 ms
+// from an address with nothing held (connect, ask, answer, close).
+class LoopWatch
+{
+public:
+    LoopWatch(quint16 port, const QString& ip) : m_port(port), m_ip(ip)
+    {
+        m_beat.setInterval(2);
+        m_beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
+        m_ask.setInterval(200);
+        QObject::connect(&m_ask, &QTimer::timeout, [this] { ask(); });
+        m_beat.start();
+        m_ask.start();
+        m_since.start();
+        ask();
+    }
+    ~LoopWatch() { stop(); }
+    void stop()
+    {
+        m_beat.stop();
+        m_ask.stop();
+        if (m_socket) {
+            // An ask still out counts with what it waited so far.
+            m_askMs.push_back(m_asked.nsecsElapsed() / 1e6);
+            m_socket->abort();
+            m_socket.reset();
+        }
+    }
+    // Also counts a gap that ends now (the caller blocked the loop itself).
+    void beat()
+    {
+        const qint64 now = m_since.nsecsElapsed();
+        if (m_last >= 0)
+            m_longestMs = std::max(m_longestMs, (now - m_last) / 1e6);
+        m_last = now;
+    }
+    double longestStallMs() const { return m_longestMs; }
+    const std::vector<double>& askMs() const { return m_askMs; }
+
+private:
+    void ask()
+    {
+        if (m_socket)
+            return;
+        m_socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* s = m_socket.get();
+        m_asked.start();
+        s->bind(QHostAddress(m_ip), 0);
+        QObject::connect(s, &QTcpSocket::connected, [this, s] {
+            s->write(QStringLiteral("DATETIME?%1?").arg(m_ip).toLatin1());
+        });
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+            if (!s->readAll().startsWith("DATETIME?"))
+                return;
+            m_askMs.push_back(m_asked.nsecsElapsed() / 1e6);
+            s->disconnect();
+            s->abort();
+            m_socket.release()->deleteLater();
+        });
+        s->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port;
+    QString m_ip;
+    QTimer m_beat, m_ask;
+    QElapsedTimer m_since, m_asked;
+    qint64 m_last = -1;
+    double m_longestMs = 0;
+    std::vector<double> m_askMs;
+    std::unique_ptr<QTcpSocket> m_socket;
+};
+
+void printWatch(const char* what, const LoopWatch& watch, double drainMs)
+{
+    const std::vector<double>& ask = watch.askMs();
+    std::printf("%s: the loop's longest stall %.1f ms; all held work ran within %.1f s; a fresh "
+                "connection's DATETIME (%zu asks) median %.1f ms, max %.1f ms, %zu over 500 ms\n",
+                what, watch.longestStallMs(), drainMs / 1000.0, ask.size(), percentile(ask, 0.5),
+                percentile(ask, 1.0),
+                size_t(std::count_if(ask.begin(), ask.end(), [](double ms) { return ms > 500; })));
+    std::fflush(stdout);
+}
+
+void waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Lets the loop run this long, sleeping while it has nothing to do.
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Sends a frame and waits until the server read it (frames sent together would be read as one).
+bool sendRead(QTcpSocket& s, const QByteArray& frame, int& handled)
+{
+    const int seen = handled;
+    s.write(frame);
+    s.flush();
+    waitUntil([&] { return s.state() != QAbstractSocket::ConnectedState || handled > seen; },
+              10000);
+    return handled > seen;
+}
+
+std::unique_ptr<QTcpSocket> openStation(StationServer& server, int n)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(stationAddress(n)), 0);
+    socket->connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    // Its answers are read and dropped.
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, [s = socket.get()] { s->readAll(); });
+    return socket;
+}
+
+// Addresses each try the supervisor's password and send frames behind the try, with the file
+// free: the frames wait for the try's answer, which comes at the pace of the turns.
+void checkFlood(StationServer& server, int addresses, int frames)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int n = 0; n < addresses; ++n)
+        if (auto s = openStation(server, n))
+            sockets.push_back(std::move(s));
+    waitUntil([&] { return server.activeCount() >= int(sockets.size()) && server.heldWork() == 0; },
+              20000);
+    int handled = 0;
+    const auto counter =
+        QObject::connect(&server, &StationServer::frameHandled, [&](qint64) { ++handled; });
+    const QString day = QString::number(ToDayNumber(QDate::currentDate()));
+    QElapsedTimer all;
+    all.start();
+    LoopWatch watch(quint16(server.port()), stationAddress(addresses));
+    int most = 0;
+    for (size_t n = 0; n < sockets.size(); ++n) {
+        const QString ip = stationAddress(int(n));
+        sendRead(
+            *sockets[n],
+            QStringLiteral("NAMEPASS?%1?Admin%Admin%guess%2%%3").arg(ip).arg(n).arg(day).toLatin1(),
+            handled);
+        for (int k = 0; k < frames; ++k)
+            sendRead(*sockets[n],
+                     QStringLiteral("COMSTATE?%1?%2").arg(ip, k % 2 ? "Busy" : "Free").toLatin1(),
+                     handled);
+        most = std::max(most, server.heldWork());
+    }
+    const double sentMs = all.elapsed();
+    waitUntil([&] { return server.heldWork() == 0; }, 120000);
+    // A few asks after it all ran.
+    idleFor(600);
+    watch.stop();
+    QObject::disconnect(counter);
+    std::printf("supervisor tries of %d addresses, %d frames behind each (at most %d pieces held, "
+                "sent in %.1f s): ",
+                addresses, frames, most, sentMs / 1000.0);
+    printWatch("file free", watch, all.elapsed());
+    for (auto& s : sockets)
+        s->abort();
+    waitUntil([&] { return server.activeCount() == 0 && server.heldWork() == 0; }, 20000);
+}
+
+// Addresses each fill what they may hold with the smallest frames during another program's
+// lock; then the lock goes.
+void fullAddresses(StationServer& server, int addresses)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int n = 0; n < addresses; ++n)
+        if (auto s = openStation(server, n))
+            sockets.push_back(std::move(s));
+    waitUntil([&] { return server.activeCount() >= int(sockets.size()) && server.heldWork() == 0; },
+              20000);
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    Connection outside(SharedConnection().path(), DatabaseKey());
+    outside.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    outside.execute(QStringLiteral("UPDATE Computer SET Pay=1.5 WHERE ComNo=1"));
+    int handled = 0;
+    const auto counter =
+        QObject::connect(&server, &StationServer::frameHandled, [&](qint64) { ++handled; });
+    const QByteArray small("A?1.1.1.10?");
+    // One past what fits: each address is let go at its bound.
+    const int each = int(StationServer::kMaxHeldBytes / (HeldWork::kPieceBytes + small.size())) + 1;
+    for (size_t n = 0; n < sockets.size(); ++n) {
+        QTcpSocket& s = *sockets[n];
+        sendRead(s, QStringLiteral("COMSTATE?%1?Busy").arg(stationAddress(int(n))).toLatin1(),
+                 handled);
+        for (int k = 0; k < each && s.state() == QAbstractSocket::ConnectedState; ++k)
+            sendRead(s, small, handled);
+    }
+    QObject::disconnect(counter);
+    const int held = server.heldWork();
+    QCoreApplication::processEvents();
+    // The lock goes; the server's own probe finds it. The first ask goes at once.
+    idleFor(400);
+    QElapsedTimer drain;
+    drain.start();
+    outside.exec(QStringLiteral("COMMIT"));
+    LoopWatch watch(quint16(server.port()), stationAddress(addresses));
+    waitUntil([&] { return server.heldWork() == 0; }, 120000);
+    const double drainMs = drain.elapsed();
+    idleFor(600);
+    watch.stop();
+    std::printf("%d addresses at their bound during another program's lock (%d pieces held), once "
+                "it went: ",
+                int(sockets.size()), held);
+    printWatch("", watch, drainMs);
+    for (auto& s : sockets)
+        s->abort();
+    waitUntil([&] { return server.activeCount() == 0 && server.heldWork() == 0; }, 20000);
+}
+
+// The server thread's CPU while a station's status change waits for another program's lock (the
+// lock probe tries for it meanwhile), beside the same time with nothing held; and how long after
+// the lock goes the held answer comes, over a few rounds.
+void probeCost(StationServer& server, int seconds)
+{
+    const auto cpuOver = [&](int ms) {
+        const double before = threadCpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        idleFor(ms);
+        return (threadCpuSeconds() - before) * 1000.0 / (t.elapsed() / 1000.0);
+    };
+    auto s = openStation(server, 0);
+    if (!s)
+        return;
+    QByteArray answers;
+    QObject::disconnect(s.get(), &QTcpSocket::readyRead, nullptr, nullptr);
+    QObject::connect(s.get(), &QTcpSocket::readyRead, [&] { answers += s->readAll(); });
+    waitUntil([&] { return server.activeCount() >= 1 && server.heldWork() == 0; }, 5000);
+    idleFor(300);
+    const double idle = cpuOver(seconds * 1000);
+    std::vector<double> cpu, afterMs;
+    for (int round = 0; round < 5; ++round) {
+        Connection outside(SharedConnection().path(), DatabaseKey());
+        outside.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        outside.execute(QStringLiteral("UPDATE Computer SET Pay=1.5 WHERE ComNo=1"));
+        answers.clear();
+        s->write(QStringLiteral("COMSTATE?%1?Busy%2").arg(stationAddress(0)).arg(round).toLatin1());
+        s->flush();
+        waitUntil([&] { return server.heldWork() > 0; }, 5000);
+        idleFor(300);
+        if (round == 0)
+            cpu.push_back(cpuOver(seconds * 1000));
+        // The lock goes at a moment the probe cannot know.
+        idleFor(37 * round);
+        QElapsedTimer t;
+        t.start();
+        outside.exec(QStringLiteral("COMMIT"));
+        waitUntil([&] { return !answers.isEmpty(); }, 5000);
+        afterMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("lock probe: server thread CPU %.2f ms a second while a station's work waits for "
+                "another program's lock, %.2f ms a second with nothing held; the held answer "
+                "came %.1f ms (median), %.1f ms (max) after the lock went (5 rounds)\n",
+                cpu.front(), idle, percentile(afterMs, 0.5), percentile(afterMs, 1.0));
+    std::fflush(stdout);
+    s->abort();
+    waitUntil([&] { return server.activeCount() == 0 && server.heldWork() == 0; }, 5000);
+}
+
 // A commit of one changed row on the same file, as the server's own commits are made: what
 // one fsync costs on this disk now, and how many syncs a commit takes.
 void bareCommit(double& medianMs, double& p99Ms, double& syncsPerCommit)
@@ -1152,6 +1444,12 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
+    if (o.probeSeconds > 0)
+        probeCost(server, o.probeSeconds);
+    if (o.checkFlood > 0)
+        checkFlood(server, std::min(o.checkFlood, o.stations - 1), o.checkFrames);
+    if (o.fullAddresses > 0)
+        fullAddresses(server, std::min(o.fullAddresses, o.stations - 1));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("server process peak memory: %.0f MB\n", usage.ru_maxrss / 1024.0);

@@ -377,6 +377,7 @@ std::unique_ptr<Connection> Connection::openAnother() const
 Connection::~Connection()
 {
     m_cache.clear();
+    sqlite3_finalize(m_beginWrite);
     if (m_db) {
         sqlite3_close(m_db);
         OpenCounts& open = openCounts();
@@ -443,6 +444,21 @@ void Connection::execWithoutWaiting(const QString& sql)
 {
     const NoWaiting noWaiting(m_db);
     exec(sql);
+}
+
+bool Connection::tryBeginWrite()
+{
+    if (!m_beginWrite &&
+        sqlite3_prepare_v2(m_db, "BEGIN IMMEDIATE", -1, &m_beginWrite, nullptr) != SQLITE_OK)
+        throw DbError(errorOf(m_db), sqlite3_extended_errcode(m_db));
+    const NoWaiting noWaiting(m_db);
+    const int rc = sqlite3_step(m_beginWrite);
+    sqlite3_reset(m_beginWrite);
+    if (rc == SQLITE_DONE)
+        return true;
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        return false;
+    throw DbError(errorOf(m_db), rc);
 }
 
 int Connection::executeWithoutWaiting(const QString& sql, const QVariantList& params)

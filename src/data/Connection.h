@@ -62,6 +62,10 @@ public:
     // waited for.
     void execWithoutWaiting(const QString& sql);
     int executeWithoutWaiting(const QString& sql, const QVariantList& params);
+    // Begins a write transaction (BEGIN IMMEDIATE) without waiting for the lock: false, with
+    // nothing begun, while another connection holds it. A try costs a few microseconds (its
+    // statement is prepared once, no error is thrown for the lock); any other failure throws.
+    bool tryBeginWrite();
     // Runs one statement with bound parameters; the number of rows changed.
     int execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant when there is no row.
@@ -82,6 +86,7 @@ private:
     QByteArray m_key; // the key this connection opened with (the derived key when it could)
     QString m_countKey;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
+    struct sqlite3_stmt* m_beginWrite = nullptr;
 };
 
 // How many connections of this process have the file open now.

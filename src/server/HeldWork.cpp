@@ -3,7 +3,33 @@
 #include "platform/Clock.h"
 #include "server/StationFrame.h"
 
+#include <QElapsedTimer>
+#include <QVarLengthArray>
 #include <algorithm>
+
+struct HeldWork::Node
+{
+    Piece piece;
+    quint64 order = 0;
+    // What it was counted at when held.
+    qint64 bytes = 0;
+    Node* prev = nullptr;
+    Node* next = nullptr;
+    // Its place in the chain of each thing it touches.
+    QVarLengthArray<Link, 2> links;
+    // The chains in which another piece comes before it: it may run at none.
+    int behind = 0;
+    // It waits for its connection's supervisor check.
+    bool checking = false;
+
+    Link& linkIn(const Chain* chain)
+    {
+        for (Link& link : links)
+            if (link.chain == chain)
+                return link;
+        Q_UNREACHABLE();
+    }
+};
 
 namespace {
 bool hasUnkeptEnds(const HeldWork::Piece& piece)
@@ -31,39 +57,6 @@ template <typename K> bool anyIn(const QHash<K, int>& counts, const HeldWork::Fe
     return std::any_of(keys.begin(), keys.end(),
                        [&](const K& key) { return counts.value(key) > 0; });
 }
-
-template <typename K> void addTo(QSet<K>& set, const HeldWork::Few<K>& keys)
-{
-    for (const K& key : keys)
-        set.insert(key);
-}
-
-template <typename K> bool anyOf(const QSet<K>& set, const HeldWork::Few<K>& keys)
-{
-    return std::any_of(keys.begin(), keys.end(), [&](const K& key) { return set.contains(key); });
-}
-
-// What the pieces kept behind a supervisor check touch, however many they are.
-struct Reach
-{
-    QSet<QString> stations;
-    QSet<int> members;
-    QSet<QString> cards;
-    QSet<int> bookings;
-
-    void add(const HeldWork::Touches& t)
-    {
-        addTo(stations, t.stations);
-        addTo(members, t.members);
-        addTo(cards, t.cards);
-        addTo(bookings, t.bookings);
-    }
-    bool meets(const HeldWork::Touches& t) const
-    {
-        return anyOf(stations, t.stations) || anyOf(members, t.members) || anyOf(cards, t.cards) ||
-               anyOf(bookings, t.bookings);
-    }
-};
 
 qsizetype namedIn(const HeldWork::Touches& t)
 {
@@ -120,6 +113,73 @@ qint64 HeldWork::bytesOf(const Piece& piece)
            kNamedBytes * named;
 }
 
+HeldWork::~HeldWork()
+{
+    clear();
+}
+
+HeldWork::HeldWork(HeldWork&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+HeldWork& HeldWork::operator=(HeldWork&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    clear();
+    m_first = std::exchange(other.m_first, nullptr);
+    m_last = std::exchange(other.m_last, nullptr);
+    m_count = std::exchange(other.m_count, 0);
+    m_nextOrder = other.m_nextOrder;
+    m_runFrom = other.m_runFrom;
+    m_unkeptFrom = other.m_unkeptFrom;
+    // The chains' nodes move with the table: the links into them stay good.
+    m_chains = std::move(other.m_chains);
+    m_ready = std::move(other.m_ready);
+    m_checks = std::move(other.m_checks);
+    m_joins = std::move(other.m_joins);
+    m_connections = std::move(other.m_connections);
+    m_perStation = std::move(other.m_perStation);
+    m_bytes = std::move(other.m_bytes);
+    m_stations = std::move(other.m_stations);
+    m_members = std::move(other.m_members);
+    m_cards = std::move(other.m_cards);
+    m_bookings = std::move(other.m_bookings);
+    m_unkeptEnds = std::exchange(other.m_unkeptEnds, 0);
+    other.clear();
+    return *this;
+}
+
+void HeldWork::clear()
+{
+    for (Node* node = m_first; node;)
+        delete std::exchange(node, node->next);
+    m_first = m_last = nullptr;
+    m_count = 0;
+    m_chains.clear();
+    m_ready.clear();
+    m_checks.clear();
+    m_joins.clear();
+    m_connections.clear();
+    m_perStation.clear();
+    m_bytes.clear();
+    m_stations.clear();
+    m_members.clear();
+    m_cards.clear();
+    m_bookings.clear();
+    m_unkeptEnds = 0;
+}
+
+QList<HeldWork::Piece> HeldWork::pieces() const
+{
+    QList<Piece> out;
+    out.reserve(m_count);
+    for (const Node* node = m_first; node; node = node->next)
+        out.append(node->piece);
+    return out;
+}
+
 void HeldWork::hold(Piece piece)
 {
     if (!piece.at.isValid())
@@ -135,64 +195,159 @@ void HeldWork::hold(Piece piece)
         return p.index == 0 && p.frame.isEmpty() && p.ends.isEmpty() && !p.leaving;
     };
     if (!piece.ip.isEmpty() && statusOnly(piece) && heldFor(piece.ip)) {
-        for (qsizetype k = m_pieces.size() - 1; k >= 0; --k) {
-            if (m_pieces[k].ip != piece.ip)
-                continue;
-            if (statusOnly(m_pieces[k])) {
-                count(m_pieces[k], -1);
-                m_pieces.removeAt(k);
-            }
-            break;
-        }
+        // The station's last piece is the last of those touching the station that is its own.
+        const auto chain = m_chains.find(QLatin1Char('s') + piece.ip);
+        Node* last = chain != m_chains.end() ? chain->second.last : nullptr;
+        while (last && last->piece.ip != piece.ip)
+            last = last->linkIn(&chain->second).prev;
+        if (last && statusOnly(last->piece) && last != m_running)
+            remove(last);
     }
-    count(piece, 1);
-    m_pieces.append(std::move(piece));
+    append(std::move(piece));
 }
 
-void HeldWork::run(const std::function<Ran(const Piece&)>& runPiece)
+void HeldWork::append(Piece piece)
 {
-    const QList<Piece> held = take();
-    QList<Piece> later;
-    // What the kept pieces touch: work after them that touches any of it keeps its place
-    // behind them.
-    Reach waiting;
-    bool anyWaits = false;
-    const auto touchedBy = [](const Piece& piece) {
-        Touches touched = piece.changes;
-        touched.add(piece.reads);
-        if (!piece.ip.isEmpty())
-            touched.stations.insert(piece.ip);
-        return touched;
+    auto* node = new Node;
+    node->piece = std::move(piece);
+    node->order = m_nextOrder++;
+    node->bytes = bytesOf(node->piece);
+    node->prev = m_last;
+    (m_last ? m_last->next : m_first) = node;
+    m_last = node;
+    ++m_count;
+    // Each thing it touches once: its station, and what it changes and reads.
+    const Piece& p = node->piece;
+    QVarLengthArray<QString, 4> keys;
+    const auto add = [&](const QString& key) {
+        if (!keys.contains(key))
+            keys.append(key);
     };
-    for (const Piece& piece : held) {
-        // Nothing waits in the common case: no piece pays for the comparison then.
-        if (anyWaits) {
-            const Touches touched = touchedBy(piece);
-            if (waiting.meets(touched)) {
-                waiting.add(touched);
-                later.append(piece);
-                continue;
-            }
+    if (!p.ip.isEmpty())
+        add(QLatin1Char('s') + p.ip);
+    for (const Touches* t : {&p.changes, &p.reads}) {
+        for (const QString& ip : t->stations)
+            add(QLatin1Char('s') + ip);
+        for (int member : t->members)
+            add(QLatin1Char('m') + QString::number(member));
+        for (const QString& card : t->cards)
+            add(QLatin1Char('c') + card);
+        for (int booking : t->bookings)
+            add(QLatin1Char('b') + QString::number(booking));
+    }
+    for (const QString& key : keys) {
+        auto [at, added] = m_chains.try_emplace(key);
+        Chain& chain = at->second;
+        if (added)
+            chain.key = key;
+        node->links.append({&chain, chain.last, nullptr});
+        if (chain.last) {
+            chain.last->linkIn(&chain).next = node;
+            ++node->behind;
+        } else {
+            chain.first = node;
         }
-        Ran ran = Ran::Done;
-        {
-            const ClockPin moment(piece.at);
-            ran = runPiece(piece);
+        chain.last = node;
+    }
+    if (p.join)
+        m_joins[p.ip].append(node);
+    count(*node, 1);
+    if (node->behind == 0)
+        m_ready.emplace(node->order, node);
+}
+
+void HeldWork::remove(Node* node)
+{
+    count(*node, -1);
+    m_ready.erase(node->order);
+    if (node->checking)
+        m_checks.remove({node->piece.index, node->piece.serial}, node);
+    if (node->piece.join) {
+        auto joins = m_joins.find(node->piece.ip);
+        if (joins != m_joins.end() && joins->removeOne(node) && joins->isEmpty())
+            m_joins.erase(joins);
+    }
+    for (const Link& link : node->links) {
+        Chain* chain = link.chain;
+        (link.prev ? link.prev->linkIn(chain).next : chain->first) = link.next;
+        if (link.next) {
+            link.next->linkIn(chain).prev = link.prev;
+            // The next in the chain comes first in it now: it may run once it is first in all.
+            if (!link.prev && --link.next->behind == 0 && !link.next->checking)
+                m_ready.emplace(link.next->order, link.next);
+        } else {
+            chain->last = link.prev;
         }
-        if (ran == Ran::Waits)
-            later.append(piece);
-        if (ran != Ran::Done) {
-            waiting.add(touchedBy(piece));
-            anyWaits = true;
+        if (!chain->first) {
+            const QString key = chain->key;
+            m_chains.erase(key);
         }
     }
-    putBack(later);
+    (node->prev ? node->prev->next : m_first) = node->next;
+    (node->next ? node->next->prev : m_last) = node->prev;
+    --m_count;
+    delete node;
+}
+
+bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs)
+{
+    // Pieces held from here on wait for the next run. Those held since the last run began go
+    // first: a long run in slices does not keep a station that just came waiting behind work
+    // of others that touches nothing of it (work that touches the same is kept in its order).
+    const quint64 limit = m_nextOrder;
+    const quint64 fresh = std::exchange(m_runFrom, limit);
+    QElapsedTimer timer;
+    timer.start();
+    bool first = true;
+    for (;;) {
+        auto next = m_ready.lower_bound(fresh);
+        if (next == m_ready.end() || next->first >= limit)
+            next = m_ready.begin();
+        if (next == m_ready.end() || next->first >= limit)
+            break;
+        if (!first && budgetNs >= 0 && timer.nsecsElapsed() >= budgetNs)
+            break;
+        first = false;
+        Node* node = next->second;
+        m_ready.erase(next);
+        m_running = node;
+        m_runningForgotten = false;
+        Ran ran = Ran::Done;
+        {
+            struct Over
+            {
+                HeldWork& held;
+                ~Over() { held.m_running = nullptr; }
+            } over{*this};
+            const ClockPin moment(node->piece.at);
+            ran = runPiece(node->piece);
+        }
+        if (ran == Ran::Waits && !m_runningForgotten) {
+            // Not looked at again until its connection's check is answered; what comes after
+            // it in its chains stays behind it.
+            node->checking = true;
+            m_checks.insert({node->piece.index, node->piece.serial}, node);
+        } else {
+            remove(node);
+        }
+    }
+    return canRun();
+}
+
+void HeldWork::answered(int index, quint64 serial)
+{
+    const QList<Node*> waiting = m_checks.values({index, serial});
+    m_checks.remove({index, serial});
+    for (Node* node : waiting) {
+        node->checking = false;
+        m_ready.emplace(node->order, node);
+    }
 }
 
 QList<HeldWork::Piece> HeldWork::take()
 {
-    QList<Piece> taken = std::exchange(m_pieces, {});
-    recount();
+    QList<Piece> taken = pieces();
+    clear();
     return taken;
 }
 
@@ -200,18 +355,37 @@ void HeldWork::putBack(const QList<Piece>& pieces)
 {
     if (pieces.isEmpty())
         return;
-    m_pieces = pieces + m_pieces;
-    recount();
+    const QList<Piece> meanwhile = take();
+    for (const Piece& piece : pieces)
+        append(piece);
+    for (const Piece& piece : meanwhile)
+        append(piece);
 }
 
 void HeldWork::forget(int index, quint64 serial)
 {
-    m_pieces.removeIf([&](const Piece& p) {
-        if (p.index != index || p.serial != serial)
-            return false;
-        count(p, -1);
-        return true;
-    });
+    const auto connection = m_connections.constFind({index, serial});
+    if (connection == m_connections.cend())
+        return;
+    // Its pieces are all in its station's chain, or (with no station) anywhere.
+    const QString ip = connection->first;
+    QList<Node*> gone;
+    if (const auto chain = m_chains.find(QLatin1Char('s') + ip);
+        !ip.isEmpty() && chain != m_chains.end()) {
+        for (Node* node = chain->second.first; node; node = node->linkIn(&chain->second).next)
+            if (node->piece.index == index && node->piece.serial == serial)
+                gone.append(node);
+    } else {
+        for (Node* node = m_first; node; node = node->next)
+            if (node->piece.index == index && node->piece.serial == serial)
+                gone.append(node);
+    }
+    for (Node* node : gone) {
+        if (node == m_running)
+            m_runningForgotten = true;
+        else
+            remove(node);
+    }
 }
 
 bool HeldWork::changesAny(const Touches& reads) const
@@ -222,21 +396,20 @@ bool HeldWork::changesAny(const Touches& reads) const
 
 bool HeldWork::joinHeld(int index, quint64 serial) const
 {
-    return std::any_of(m_pieces.cbegin(), m_pieces.cend(), [&](const Piece& p) {
-        return p.join && p.index == index && p.serial == serial;
-    });
+    for (const QList<Node*>& joins : m_joins)
+        for (const Node* node : joins)
+            if (node->piece.index == index && node->piece.serial == serial)
+                return true;
+    return false;
 }
 
 bool HeldWork::joinHeldBefore(const QString& ip, int index, quint64 serial) const
 {
-    for (const Piece& p : m_pieces) {
-        if (!p.join || p.ip != ip)
-            continue;
-        if (p.index == index && p.serial == serial)
-            return false;
-        return true;
-    }
-    return false;
+    const auto joins = m_joins.constFind(ip);
+    if (joins == m_joins.cend() || joins->isEmpty())
+        return false;
+    const Piece& first = joins->first()->piece;
+    return first.index != index || first.serial != serial;
 }
 
 bool HeldWork::mayEnd(const QString& ip, const QString& sessionKey) const
@@ -247,16 +420,24 @@ bool HeldWork::mayEnd(const QString& ip, const QString& sessionKey) const
             return end.ip == ip && bookingOf(end.sessionKey) == bookNo;
         });
     };
-    return std::any_of(m_pieces.cbegin(), m_pieces.cend(),
-                       [&](const Piece& p) { return names(p.ends) || names(p.kept); });
+    for (const Node* node = m_first; node; node = node->next)
+        if (names(node->piece.ends) || names(node->piece.kept))
+            return true;
+    return false;
 }
 
 QList<SessionEndMade> HeldWork::takeEndsToKeep()
 {
     QList<SessionEndMade> ends;
+    // Only the pieces held since the last call can have ends not yet handed out.
+    const quint64 from = std::exchange(m_unkeptFrom, m_nextOrder);
     if (m_unkeptEnds == 0)
         return ends;
-    for (Piece& p : m_pieces) {
+    Node* start = nullptr;
+    for (Node* node = m_last; node && node->order >= from; node = node->prev)
+        start = node;
+    for (Node* node = start; node; node = node->next) {
+        Piece& p = node->piece;
         if (!hasUnkeptEnds(p))
             continue;
         p.endsKept = true;
@@ -266,34 +447,27 @@ QList<SessionEndMade> HeldWork::takeEndsToKeep()
     return ends;
 }
 
-void HeldWork::count(const Piece& piece, int by)
+void HeldWork::count(const Node& node, int by)
 {
+    const Piece& piece = node.piece;
     if (hasUnkeptEnds(piece))
         m_unkeptEnds += by;
+    auto connection = m_connections.find({piece.index, piece.serial});
+    if (connection == m_connections.end())
+        connection = m_connections.insert({piece.index, piece.serial}, {piece.ip, 0});
+    if ((connection->second += by) <= 0)
+        m_connections.erase(connection);
     if (piece.ip.isEmpty())
         return;
     countIn(m_perStation, piece.ip, by);
     auto bytes = m_bytes.find(piece.ip);
     if (bytes == m_bytes.end())
         bytes = m_bytes.insert(piece.ip, 0);
-    if ((*bytes += by * bytesOf(piece)) <= 0)
+    if ((*bytes += by * node.bytes) <= 0)
         m_bytes.erase(bytes);
     countIn(m_stations, piece.ip, by);
     countIn(m_stations, piece.changes.stations, by);
     countIn(m_members, piece.changes.members, by);
     countIn(m_cards, piece.changes.cards, by);
     countIn(m_bookings, piece.changes.bookings, by);
-}
-
-void HeldWork::recount()
-{
-    m_perStation.clear();
-    m_bytes.clear();
-    m_stations.clear();
-    m_members.clear();
-    m_cards.clear();
-    m_bookings.clear();
-    m_unkeptEnds = 0;
-    for (const Piece& piece : m_pieces)
-        count(piece, 1);
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <unordered_map>
 
 // The station server's work waiting for the tick's write lock or a supervisor check: frames,
 // joins, drops and status writes, in the order they came, each with the moment it came. It
@@ -120,9 +122,17 @@ public:
     static constexpr qint64 kGoneSlotBytes = 1024;
     static qint64 bytesOf(const Piece& piece);
 
-    bool isEmpty() const { return m_pieces.isEmpty(); }
-    int size() const { return int(m_pieces.size()); }
-    const QList<Piece>& pieces() const { return m_pieces; }
+    HeldWork() = default;
+    ~HeldWork();
+    HeldWork(const HeldWork&) = delete;
+    HeldWork& operator=(const HeldWork&) = delete;
+    HeldWork(HeldWork&& other) noexcept;
+    HeldWork& operator=(HeldWork&& other) noexcept;
+
+    bool isEmpty() const { return m_count == 0; }
+    int size() const { return m_count; }
+    // A copy of the pieces in their order, for views and checks: nothing that runs per tick.
+    QList<Piece> pieces() const;
 
     // Holds the piece behind the others, with the moment of the clock when it has none. A
     // station's status written again makes a held status write of it needless when nothing of
@@ -133,14 +143,23 @@ public:
     {
         Done,
         // Its connection waits for a supervisor check: it is kept, and so is what comes after
-        // it that touches what it touches.
+        // it that touches what it touches, and it is not given to run again until the check
+        // is answered (`answered`).
         Waits,
         // It ran, and its connection waits for a supervisor check from now on.
         DoneNowWaits
     };
-    // Runs the held work in its order, each piece with the moment it came (the clock pinned
-    // to it). Pieces held while it runs come after those kept.
-    void run(const std::function<Ran(const Piece&)>& runPiece);
+    // Runs the held work that can run now in its order, each piece with the moment it came
+    // (the clock pinned to it); what waits is not looked at. Pieces held while it runs wait
+    // for the next run, where those held since this one began go first (nothing before them
+    // touches what they touch). With a budget, it stops once that many nanoseconds have gone
+    // (after one piece at least); true when work that can run is left.
+    bool run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs = -1);
+    // Work that can run now is held: nothing before it touches what it touches, and its
+    // connection does not wait for a supervisor check.
+    bool canRun() const { return !m_ready.empty(); }
+    // The supervisor check of the connection was answered: its work may run again.
+    void answered(int index, quint64 serial);
     // The pieces, in order, to be run; those put back come before what was held meanwhile.
     QList<Piece> take();
     void putBack(const QList<Piece>& pieces);
@@ -169,11 +188,54 @@ public:
     QList<SessionEndMade> takeEndsToKeep();
 
 private:
-    void recount();
-    // Adds the piece to the counts, or (by -1) takes it out.
-    void count(const Piece& piece, int by);
+    struct Node;
+    // The held pieces that touch one thing (a station, a member, a card, a booking), in their
+    // order: only the first of them may run.
+    struct Chain
+    {
+        QString key;
+        Node* first = nullptr;
+        Node* last = nullptr;
+    };
+    struct Link
+    {
+        Chain* chain = nullptr;
+        Node* prev = nullptr;
+        Node* next = nullptr;
+    };
+    using Chains = std::unordered_map<QString, Chain, std::hash<QString>>;
 
-    QList<Piece> m_pieces;
+    // Adds the piece to the counts, or (by -1) takes it out.
+    void count(const Node& node, int by);
+    // Takes the piece out of the order and its chains; what then comes first in each chain
+    // may run.
+    void remove(Node* node);
+    // Holds it as the last piece, as it is.
+    void append(Piece piece);
+    void clear();
+
+    // Every piece, in order, as a list of its own: a piece goes from anywhere in it without
+    // moving the others.
+    Node* m_first = nullptr;
+    Node* m_last = nullptr;
+    int m_count = 0;
+    quint64 m_nextOrder = 0;
+    // Where the last run began: pieces held since go first in the next.
+    quint64 m_runFrom = 0;
+    // Pieces held from here on have not handed out their ends to be kept.
+    quint64 m_unkeptFrom = 0;
+    Chains m_chains;
+    // The pieces that can run now, by their order.
+    std::map<quint64, Node*> m_ready;
+    // The piece that waits for its connection's supervisor check, by connection.
+    QMultiHash<QPair<int, quint64>, Node*> m_checks;
+    // The joins held for each station, in their order.
+    QHash<QString, QList<Node*>> m_joins;
+    // The station of each connection with work held, and how many pieces it has.
+    QHash<QPair<int, quint64>, QPair<QString, int>> m_connections;
+    // The piece being run: a forget meanwhile takes it once it has run.
+    Node* m_running = nullptr;
+    bool m_runningForgotten = false;
     QHash<QString, int> m_perStation;
     QHash<QString, qint64> m_bytes;
     QHash<QString, int> m_stations;

@@ -31,9 +31,13 @@ namespace {
 // After an error of the listener (out of open files) it accepts again after this pause.
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
-// A try for the write lock costs a few microseconds: held work runs within this long of
-// another program's lock going, not up to a whole tick later.
+// Held work runs within moments of another program's lock going, not up to a whole tick
+// later: the lock is tried this often at first (a short write of another program), then, once
+// the lock has stayed a while, less often: each try wakes the loop, which costs more than the
+// try itself, and the work still runs within a few tens of milliseconds of the lock going.
 constexpr int kLockProbeMs = 10;
+constexpr int kLockProbeSlowMs = 35;
+constexpr int kLockProbeFastForMs = 200;
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -786,6 +790,8 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
         return;
     Slot& slot = m_connections[i];
     slot.waiting = false;
+    // What of its work waited for the answer may run again.
+    m_heldWork.answered(i, serial);
     if (matched)
         slot.checkedUser = QStringLiteral("Admin_") + name;
     // The logins held behind it: those it passed keep their ends on the disk from now on, those
@@ -1010,7 +1016,7 @@ void StationServer::settleHeldCheck(int i)
     }
 }
 
-void StationServer::runHeld()
+void StationServer::runHeld(qint64 budgetNs)
 {
     // The ends kept for connections gone are on the disk before any of their work runs.
     keepNow();
@@ -1018,6 +1024,12 @@ void StationServer::runHeld()
         return;
     NonBlockingMessages guard;
     const TickBatch::OwnWork access(m_batch);
+    if (!m_heldWork.canRun()) {
+        // All of it waits for supervisor checks: nothing to write, only the session ends the
+        // work held since makes or may make to keep on the disk.
+        m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
+        return;
+    }
     m_batch.open();
     if (!m_batch.isOpen() && m_batch.fileLocked()) {
         // Another program holds the file: the work waits for a later tick, and the session
@@ -1025,34 +1037,60 @@ void StationServer::runHeld()
         // one write. They are made in their place among the work, not before what came ahead
         // of them.
         m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
-        if (m_timer.isActive() && !m_lockProbe.isActive())
-            m_lockProbe.start();
+        if (m_timer.isActive() && !m_lockProbe.isActive()) {
+            m_lockProbe.start(kLockProbeMs);
+            m_lockSeen.start();
+        }
         return;
     }
     // Without a batch (the file refused it for another reason) each write commits on its own.
     // Each piece runs with the moment it arrived. A station whose supervisor check is still
-    // out keeps the rest of its work for a later tick, after the check's answer, and so does
-    // any work after it that touches what that work touches.
+    // out keeps the rest of its work until the check's answer, and so does any work after it
+    // that touches what that work touches; none of it is looked at meanwhile.
     {
         const Walk walk(*this);
-        m_heldWork.run([this](const Piece& work) {
-            if (work.leaving) {
-                finishLeaving(work);
-            } else if (work.frame.isEmpty()) {
-                m_batch.makeEnds(work.ends);
-                m_batch.keptSettled(work.ends);
-                if (work.work)
-                    m_batch.run(work.work);
-            } else {
-                return runHeldFrame(work);
-            }
-            return HeldWork::Ran::Done;
-        });
+        m_heldWork.run(
+            [this](const Piece& work) {
+                if (work.leaving) {
+                    finishLeaving(work);
+                } else if (work.frame.isEmpty()) {
+                    m_batch.makeEnds(work.ends);
+                    m_batch.keptSettled(work.ends);
+                    if (work.work)
+                        m_batch.run(work.work);
+                } else {
+                    return runHeldFrame(work);
+                }
+                return HeldWork::Ran::Done;
+            },
+            budgetNs);
         placeHeldAnswers();
     }
     // What waits behind a supervisor check keeps on the disk the ends it makes or may make.
     m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
     scheduleDrain();
+}
+
+void StationServer::scheduleHeldSlice()
+{
+    if (m_sliceQueued || !m_heldWork.canRun() || !m_timer.isActive())
+        return;
+    m_sliceQueued = true;
+    QMetaObject::invokeMethod(this, &StationServer::runHeldSlice, Qt::QueuedConnection);
+}
+
+void StationServer::runHeldSlice()
+{
+    m_sliceQueued = false;
+    if (!m_timer.isActive() || m_busy)
+        return;
+    // Its answers leave with the next tick's, once its work is on the disk.
+    runHeld(m_heldSliceNs);
+    m_batch.commit();
+    if (!m_batch.isOpen())
+        StationNotifier::instance().release();
+    if (!m_lockProbe.isActive())
+        scheduleHeldSlice();
 }
 
 HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
@@ -1273,7 +1311,7 @@ void StationServer::onTick()
 
 void StationServer::probeLock()
 {
-    if (m_heldWork.isEmpty() || !m_timer.isActive() || m_busy) {
+    if (!m_heldWork.canRun() || !m_timer.isActive() || m_busy) {
         m_lockProbe.stop();
         return;
     }
@@ -1285,6 +1323,9 @@ void StationServer::probeLock()
     if (!m_batch.isOpen()) {
         if (!m_batch.fileLocked())
             m_lockProbe.stop();
+        else if (m_lockProbe.interval() < kLockProbeSlowMs &&
+                 m_lockSeen.elapsed() >= kLockProbeFastForMs)
+            m_lockProbe.setInterval(kLockProbeSlowMs);
         return;
     }
     // The lock went: the tick comes now, and the ticks after it a period apart, so the held
@@ -1302,7 +1343,9 @@ void StationServer::SendPending()
     m_batch.endAgain();
     QElapsedTimer timer;
     timer.start();
-    runHeld();
+    // A long run of held work (the first tick after a long lock) goes in slices: reads and
+    // other stations' answers come between them.
+    runHeld(m_heldSliceNs);
     const qint64 heldNs = timer.nsecsElapsed();
     m_batch.commit();
     if (!m_batch.isOpen())
@@ -1341,6 +1384,8 @@ void StationServer::SendPending()
     }
     if (sent > 0)
         emit framesSent(sent, heldNs + timer.nsecsElapsed());
+    if (!m_lockProbe.isActive())
+        scheduleHeldSlice();
 }
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)

@@ -120,6 +120,10 @@ public:
 
     // The sender's period; tests and the benchmark keep the default.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
+    // How long one run of held work may keep the loop before it lets reads in and goes on in
+    // another slice (at least one piece runs in each).
+    void setHeldSliceNs(qint64 ns) { m_heldSliceNs = ns; }
+    static constexpr qint64 kHeldSliceNs = 40'000'000;
     // How often a server that could not listen tries again.
     void setListenRetryInterval(int ms) { m_listenRetry.setInterval(ms); }
     // Connections allowed from one address and in all; 0 keeps the default (the total
@@ -270,8 +274,13 @@ private:
     // tick or a stop comes first.
     void keepSoon(const QList<SessionEndMade>& ends);
     void keepNow();
-    // The tick's writing work, in one batch when the write lock is free at once.
-    void runHeld();
+    // The tick's writing work, in one batch when the write lock is free at once: what can run
+    // of it, within the budget (none: all of it).
+    void runHeld(qint64 budgetNs = -1);
+    // Held work that can run is left after a slice: the next slice comes once the loop had
+    // its turn.
+    void scheduleHeldSlice();
+    void runHeldSlice();
     // A held frame, run as its connection, its answers in the place kept for them.
     HeldWork::Ran runHeldFrame(const Piece& work);
     // The answers of the held frames that ran, each in the place kept for it.
@@ -333,10 +342,14 @@ private:
     QTimer m_timer;
     // While held work waits for another program's lock: looks for its end between ticks.
     QTimer m_lockProbe;
+    // Since the probe found the lock held.
+    QElapsedTimer m_lockSeen;
     QTimer m_listenRetry;
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
+    bool m_sliceQueued = false;
+    qint64 m_heldSliceNs = kHeldSliceNs;
     QList<int> m_unread;
     int m_walks = 0;
     // The answers of held frames that ran in this run of the held work, to be put in place.

@@ -101,7 +101,12 @@ void TickBatch::open()
             m_fileLocked = true;
             return;
         }
-        db.execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+        // Tried every few milliseconds while another program holds the lock: the try is the
+        // engine's own, on a statement prepared once.
+        if (!db.tryBeginWrite()) {
+            m_fileLocked = true;
+            return;
+        }
         m_fileLocked = false;
         m_open = true;
         m_db = db.handle();

@@ -40,6 +40,9 @@ private slots:
     void smallPiecesCountedAtWhatTheyCost_data();
     void smallPiecesCountedAtWhatTheyCost();
     void runInOrderEachAtItsMoment();
+    void waitingWorkIsNotLookedAtAgain_data();
+    void waitingWorkIsNotLookedAtAgain();
+    void runInSlicesKeepsOrderAndMoments();
 
 private:
     FakeClock m_clock;
@@ -272,9 +275,123 @@ void TestHeldQueue::runInOrderEachAtItsMoment()
 
     // Once the check is answered, everything runs in its order, each at its own moment.
     m_clock.advanceSecs(600);
+    held.answered(1, 1);
     QCOMPARE(runAll(held, [](const HeldWork::Piece&) { return false; }),
              (QStringList{"NAMEPASS@12:00", "LOGOUT@12:01", "GETBONUS@12:01", "DATETIME@12:01",
                           "USAGE@12:02"}));
+    QVERIFY(held.isEmpty());
+}
+
+void TestHeldQueue::waitingWorkIsNotLookedAtAgain_data()
+{
+    QTest::addColumn<QString>("behind");
+    QTest::newRow("the station's own later frames") << "own";
+    QTest::newRow("another station's read of what the station's logout changes") << "reads";
+    QTest::newRow("work held after the tick that found it waiting") << "later";
+}
+
+void TestHeldQueue::waitingWorkIsNotLookedAtAgain()
+{
+    QFETCH(QString, behind);
+    // Station A's supervisor check is out; what waits behind it is given to run again only
+    // once the check is answered, however many ticks come meanwhile.
+    HeldWork held;
+    held.hold(frame(1, kA, "NAMEPASS"));
+    HeldWork::Piece logout = frame(1, kA, "LOGOUT");
+    logout.changes.addKey("8%Mem%15%46023");
+    const auto behindIt = [&] {
+        if (behind == "own") {
+            for (int k = 0; k < 50; ++k)
+                held.hold(frame(1, kA, "USAGE"));
+        } else {
+            held.hold(logout);
+            HeldWork::Piece bonus = frame(2, kB, "GETBONUS");
+            bonus.reads.addUser("Mem", "15");
+            held.hold(bonus);
+        }
+    };
+    if (behind != "later")
+        behindIt();
+    QHash<QByteArray, int> given;
+    bool checkOut = true;
+    const auto tick = [&] {
+        held.run([&](const HeldWork::Piece& piece) {
+            ++given[piece.frame];
+            return checkOut && piece.index == 1 ? HeldWork::Ran::Waits : HeldWork::Ran::Done;
+        });
+    };
+    tick();
+    if (behind == "later")
+        behindIt();
+    // A third station's work runs at the tick after it was held.
+    for (int k = 0; k < 5; ++k) {
+        held.hold(frame(3, QStringLiteral("10.0.0.3"), "COMSTATE"));
+        tick();
+    }
+    QCOMPARE(given.value("NAMEPASS"), 1);
+    QCOMPARE(given.value("USAGE"), 0);
+    QCOMPARE(given.value("LOGOUT"), 0);
+    QCOMPARE(given.value("GETBONUS"), 0);
+    QCOMPARE(given.value("COMSTATE"), 5);
+    QVERIFY(!held.canRun());
+    // An answer for another connection changes nothing for it.
+    held.answered(2, 2);
+    QVERIFY(!held.canRun());
+    tick();
+    QCOMPARE(given.value("NAMEPASS"), 1);
+
+    checkOut = false;
+    held.answered(1, 1);
+    QVERIFY(held.canRun());
+    tick();
+    QCOMPARE(given.value("NAMEPASS"), 2);
+    QCOMPARE(given.value("USAGE"), behind == "own" ? 50 : 0);
+    QCOMPARE(given.value("LOGOUT"), behind == "own" ? 0 : 1);
+    QVERIFY(held.isEmpty());
+}
+
+void TestHeldQueue::runInSlicesKeepsOrderAndMoments()
+{
+    // A run given no time runs one piece at a time: across the slices the work keeps its order
+    // and each piece its moment, and what is held between slices comes after what it touches.
+    HeldWork held;
+    QStringList expected;
+    for (int k = 0; k < 6; ++k) {
+        HeldWork::Piece p = frame(1 + k % 2, k % 2 ? kB : kA, QByteArray::number(k));
+        if (k == 3)
+            p.reads.addUser("Mem", "15");
+        if (k == 0)
+            p.changes.addUser("Mem", "15");
+        held.hold(p);
+        expected << QString::number(k) + "@" + m_clock.now().toString("HH:mm");
+        m_clock.advanceSecs(60);
+    }
+    QStringList ran;
+    const auto slice = [&] {
+        return held.run(
+            [&](const HeldWork::Piece& piece) {
+                ran << QString::fromLatin1(piece.frame) + "@" +
+                           Clock::instance().now().toString("HH:mm");
+                return HeldWork::Ran::Done;
+            },
+            0);
+    };
+    QVERIFY(slice());
+    QCOMPARE(ran, expected.mid(0, 1));
+    QVERIFY(slice());
+    QCOMPARE(ran, expected.mid(0, 2));
+    // A frame of station A held between slices, at its own moment, and one of a station with
+    // nothing held: that one does not wait for the rest of the run.
+    held.hold(frame(1, kA, "6"));
+    expected << "6@" + m_clock.now().toString("HH:mm");
+    m_clock.advanceSecs(60);
+    held.hold(frame(3, QStringLiteral("10.0.0.3"), "c"));
+    expected.insert(2, "c@" + m_clock.now().toString("HH:mm"));
+    int slices = 2;
+    while (slice())
+        ++slices;
+    QCOMPARE(ran, expected);
+    QCOMPARE(slices, 7);
     QVERIFY(held.isEmpty());
 }
 

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -89,6 +90,8 @@ private slots:
 
     void sameOutcomeUnderLock_data();
     void sameOutcomeUnderLock();
+    void sameOutcomeInSlices_data();
+    void sameOutcomeInSlices();
     void pollingDuringALockIsNotDropped();
     void joiningAndLeavingInALoopHoldsLittle();
     void churnDuringALockIsBoundedAndLeavesNoSlot();
@@ -117,10 +120,13 @@ private:
     std::deque<Link> m_links; // stays in place as it grows: the readers point into it
     int m_handled = 0;
     QString m_key;
+    // The budget of a run of held work; none: the server's own.
+    std::optional<qint64> m_heldSliceNs;
 };
 
 void TestHeldWork::cleanup()
 {
+    m_heldSliceNs.reset();
     m_links.clear();
     m_server.reset();
     Clock::setInstance(nullptr);
@@ -336,6 +342,68 @@ void TestHeldWork::sameOutcomeUnderLock()
     QCOMPARE(underLock.bookings, free.bookings);
 }
 
+void TestHeldWork::sameOutcomeInSlices_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("leavesUnanswered");
+    const QString login = QStringLiteral("LOGIN?{ip}?Cust%") + kCust + QStringLiteral("%{d}");
+    // The held work runs one piece at a time, the loop turning between pieces: each piece keeps
+    // its order among what touches the same and its moment, and no two frames merge.
+    QTest::newRow("70 frames") << QStringList{"connect"}
+                               << repeated(70, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"})
+                               << QStringList{} << false;
+    QTest::newRow("status, supervisor's namepass, then login")
+        << QStringList{"connect"}
+        << QStringList{"COMSTATE?{ip}?Busy", "NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                       "LOGIN?{ip}?Admin%Admin%{d}", "wait 1"}
+        << QStringList{} << false;
+    QTest::newRow("another station reads what held logouts change")
+        << QStringList{"connect",
+                       login,
+                       "@3 connect",
+                       "@3 NAMEPASS?{ip}?Mem%15%secret%{d}",
+                       "@3 LOGIN?{ip}?Mem%15%{d}",
+                       "@4 connect"}
+        << QStringList{"wait 5",
+                       "LOGOUT?{ip}?{key}",
+                       "@3 LOGOUT?{ip}?{mkey}",
+                       "@4 NAMEPASS?{ip}?Cust%" + kCust + "%%{d}",
+                       "@4 NAMEPASS?{ip}?Mem%15%secret%{d}",
+                       "@4 GETBONUS?{ip}?15",
+                       "wait 1"}
+        << QStringList{} << false;
+    QStringList nineGo{"wait 5"};
+    for (int k = 0; k < 9; ++k)
+        nineGo << "connect"
+               << "COMSTATE?{ip}?Busy"
+               << "wait 1"
+               << "drop";
+    QTest::newRow("nine connections go with frames held, then the logout and the drop")
+        << QStringList{"connect", login}
+        << nineGo + QStringList{"wait 1", "#1 LOGOUT?{ip}?{key}", "wait 1", "drop 1"}
+        << QStringList{"connect", "USAGE?{ip}?{key}"} << true;
+}
+
+void TestHeldWork::sameOutcomeInSlices()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, after);
+    QFETCH(bool, leavesUnanswered);
+    const Outcome whole = run(setup, script, after, false);
+    cleanup();
+    // Under the lock, so that all of it waits for one run, cut in slices of one piece.
+    m_heldSliceNs = 0;
+    const Outcome sliced = run(setup, script, after, true);
+    if (leavesUnanswered)
+        QCOMPARE(sliced.openAnswers, whole.openAnswers);
+    else
+        QCOMPARE(sliced.answers, whole.answers);
+    QCOMPARE(sliced.bookings, whole.bookings);
+}
+
 void TestHeldWork::pollingDuringALockIsNotDropped()
 {
     // A station whose status waits for the lock asks for its time left every second: what it
@@ -471,6 +539,8 @@ bool TestHeldWork::startServer()
     if (!m_server->start(m_port))
         return false;
     m_server->setTickInterval(kTickMs);
+    if (m_heldSliceNs)
+        m_server->setHeldSliceNs(*m_heldSliceNs);
     return true;
 }
 
