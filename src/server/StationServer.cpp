@@ -82,8 +82,8 @@ bool StationServer::start(int port)
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
-    // Who started a session without a station number is found again from its station.
-    ForgetSessionAddresses();
+    // Who started each session without a station number, as kept for this file.
+    LoadSessionAddresses();
     const QString own = GetLocalIP();
     m_connections[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_connections[0].userName = m_connections[0].remoteIP;
@@ -126,6 +126,7 @@ void StationServer::releaseAll()
     // another. The file of waiting ends keeps them for their own file (a restore that fails
     // leaves it in place).
     m_batch.forget();
+    ForgetSessionAddresses();
 }
 
 bool StationServer::resume()

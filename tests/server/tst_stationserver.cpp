@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/SessionOwners.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "server/ServerErrors.h"
@@ -629,26 +630,46 @@ void TestStationServer::anotherStationsLogoutRefused_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("restart");
+    // After the restart the station asks for its time left before the other one speaks.
+    QTest::addColumn<bool>("ownerAsks");
+    // The other station's frames wait for another program's write lock.
+    QTest::addColumn<bool>("locked");
     for (const bool restart : {false, true}) {
         const QString after = restart ? " after the counter's restart" : "";
         QTest::newRow(qPrintable("a customer at a station with a Computer row" + after))
-            << kA << "Cust" << restart;
+            << kA << "Cust" << restart << true << false;
         QTest::newRow(qPrintable("a customer at a station without one" + after))
-            << kNoRow << "Cust" << restart;
+            << kNoRow << "Cust" << restart << true << false;
         QTest::newRow(qPrintable("a member at a station with a Computer row" + after))
-            << kA << "Mem" << restart;
+            << kA << "Mem" << restart << true << false;
         QTest::newRow(qPrintable("a member at a station without one" + after))
-            << kNoRow << "Mem" << restart;
+            << kNoRow << "Mem" << restart << true << false;
     }
+    // The address a session without a station number was started from outlives the restart,
+    // before its station asks again.
+    for (const bool locked : {false, true}) {
+        const QString under = locked ? ", the others' frames under another program's lock" : "";
+        QTest::newRow(
+            qPrintable("a customer at a station without one, restart, its station silent" + under))
+            << kNoRow << "Cust" << true << false << locked;
+        QTest::newRow(
+            qPrintable("a member at a station without one, restart, its station silent" + under))
+            << kNoRow << "Mem" << true << false << locked;
+    }
+    QTest::newRow("a member at a station with a Computer row, restart, its station silent, "
+                  "under another program's lock")
+        << kA << "Mem" << true << false << true;
 }
 
 void TestStationServer::anotherStationsLogoutRefused()
 {
     // A session is its station's, whether the counter has a row for the station or not:
-    // another station can neither time it nor end it.
+    // another station can neither time it, nor take it with a login of its user, nor end it.
     QFETCH(QString, address);
     QFETCH(QString, user);
     QFETCH(bool, restart);
+    QFETCH(bool, ownerAsks);
+    QFETCH(bool, locked);
     const QString d = QString::number(D);
     auto s = station(address);
     QVERIFY(s);
@@ -661,23 +682,56 @@ void TestStationServer::anotherStationsLogoutRefused()
     const QString key = QString::number(bookNo) + "%" + user + "%" + id + "%" + d;
     m_clock.advanceSecs(10 * 60);
     if (restart) {
-        // The station comes back and asks for its time left, as it does every second.
         m_server->stop();
         s.reset();
         QVERIFY(m_server->start(m_port));
         s = station(address);
         QVERIFY(s);
-        QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?"));
+        QTRY_COMPARE(m_server->activeCount(), 1);
+        // The station comes back and asks for its time left, as it does every second.
+        if (ownerAsks)
+            QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?"));
     }
     auto b = station(kB);
     QVERIFY(b);
-    QCOMPARE(b->ask("USAGE?127.0.0.3?" + key), "LOCK?127.0.0.3?");
-    b->send("LOGOUT?127.0.0.3?" + key);
-    QVERIFY(b->drain(300).isEmpty());
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    const QString other = "127.0.0.3?";
+    // Each frame read on its own before the next.
+    b->send("USAGE?" + other + key);
+    QTest::qWait(150);
+    if (user == "Mem") {
+        b->send("NAMEPASS?" + other + "Mem%15%secret%" + d);
+        QTest::qWait(150);
+    }
+    b->send("LOGIN?" + other + user + "%" + id + "%" + d);
+    QTest::qWait(150);
+    b->send("LOGOUT?" + other + key);
+    if (lock) {
+        QTRY_VERIFY(m_server->heldWork() > 0);
+        QTest::qWait(300);
+        QCOMPARE(booking("BDone", bookNo), 0);
+        lock->release();
+    }
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    const QString answers = b->drain(500).join(QString());
+    QVERIFY2(answers.startsWith("LOCK?" + other), qPrintable(answers));
+    QVERIFY2(!answers.contains("LOGIN?" + other), qPrintable(answers));
+    QVERIFY2(!answers.contains("DONE?" + other + "4"), qPrintable(answers));
     QCOMPARE(booking("BDone", bookNo), 0);
+    QCOMPARE(booking("ComNo", bookNo), address == kA ? 1 : 0);
+    // It is still its own station's.
+    QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?" + address + "?"));
+    if (address == kNoRow)
+        QVERIFY(QFileInfo::exists(SessionOwnersFile()));
     QCOMPARE(s->ask("LOGOUT?" + address + "?" + key), "DONE?" + address + "?4");
     QCOMPARE(booking("BDone", bookNo), 1);
     QCOMPARE(booking("BDur", bookNo), 10);
+    // Once it ended, who started it is forgotten.
+    QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
 }
 
 void TestStationServer::usageResumesAfterRestart()
