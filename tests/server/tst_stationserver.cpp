@@ -98,6 +98,8 @@ private slots:
     void heldDatetimeSaysTheTimeItLeaves();
     void resetInsideTheSendLoop_data();
     void resetInsideTheSendLoop();
+    void stationThatStopsReadingGoes_data();
+    void stationThatStopsReadingGoes();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -1371,6 +1373,72 @@ void TestStationServer::statusLength()
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)
+void TestStationServer::stationThatStopsReadingGoes_data()
+{
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("locked");
+    for (const bool locked : {false, true}) {
+        const QString under = locked ? ", under another program's lock" : "";
+        QTest::newRow(qPrintable("it reads nothing" + under)) << false << locked;
+        QTest::newRow(qPrintable("it asks faster than it takes" + under)) << true << locked;
+    }
+}
+
+void TestStationServer::stationThatStopsReadingGoes()
+{
+    // Answers a station leaves untaken are bounded: past a few of them it goes as a drop
+    // does, its session ended once, at that moment.
+    QFETCH(bool, reads);
+    QFETCH(bool, locked);
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    QVERIFY(a);
+    const int bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    m_clock.advanceSecs(40 * 60); // 12:40
+    // Its password comes back in the answer.
+    const QString namePass =
+        "NAMEPASS?127.0.0.2?Cust%" + kCust + "%" + QString(30000, QLatin1Char('p')) + "%" + d;
+    a->send(namePass);
+    const QString echo = a->drain(400).join(QString());
+    QVERIFY2(echo.startsWith("NAMEPASS?127.0.0.2?") && echo.size() > 30000,
+             qPrintable(echo.left(80)));
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    // Past one byte the station's socket takes nothing more from the system.
+    if (!reads)
+        a->socket().setReadBufferSize(1);
+    for (int k = 0; k < 100 && m_server->activeCount() > 0; ++k) {
+        a->send(namePass);
+        QTest::qWait(reads ? 20 : 150);
+    }
+    QCOMPARE(m_server->activeCount(), 0);
+    QVERIFY(m_server->infoLog().contains("it stopped reading"));
+    QCOMPARE(m_server->sessionLog().count(kA + " just kicked out by the server."), 1);
+    m_clock.advanceSecs(30 * 60);
+    if (lock) {
+        // The end waits on the disk until the lock goes at 13:10.
+        QTRY_VERIFY(QFileInfo(WaitingEndsFile()).isFile());
+        QCOMPARE(booking("BDone", bookNo), 0);
+        lock->release();
+    }
+    QTRY_COMPARE(booking("BDone", bookNo), 1);
+    QTRY_COMPARE(status(kA), "Disconnect");
+    // Charged for the 40 minutes up to the drop, once; the customer keeps the other 20.
+    QCOMPARE(booking("BEnd", bookNo), ToTimeOfDay(QTime(12, 40)));
+    QCOMPARE(booking("BDur", bookNo), 40);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {bookNo}).toDouble(), 1.0);
+    QCOMPARE(
+        db().scalar("SELECT count(*) FROM Booking WHERE CustIC=? AND BStart=0", {kCust}).toInt(),
+        1);
+    QTRY_VERIFY(!QFileInfo::exists(WaitingEndsFile()));
+    QTest::qWait(300);
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE CustIC=?", {kCust}).toInt(), 2);
+}
+
 #include "tst_stationserver.moc"
 
 void TestStationServer::noBookingLeftWithoutAStation_data()
