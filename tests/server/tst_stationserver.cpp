@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -1411,9 +1412,15 @@ void TestStationServer::stationThatStopsReadingGoes()
     // Past one byte the station's socket takes nothing more from the system.
     if (!reads)
         a->socket().setReadBufferSize(1);
+    // Each frame read on its own before the next is sent: one that reads asks for them as
+    // fast as the counter reads them, far faster than it answers.
+    QSignalSpy handled(m_server.get(), &StationServer::frameHandled);
     for (int k = 0; k < 100 && m_server->activeCount() > 0; ++k) {
+        const qsizetype before = handled.size();
         a->send(namePass);
-        QTest::qWait(reads ? 20 : 150);
+        QTRY_VERIFY(handled.size() > before || m_server->activeCount() == 0);
+        if (!reads)
+            QTest::qWait(150);
     }
     QCOMPARE(m_server->activeCount(), 0);
     QVERIFY(m_server->infoLog().contains("it stopped reading"));
