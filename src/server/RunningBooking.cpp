@@ -78,14 +78,15 @@ void LoadSessionAddresses()
         QHash<int, QString> kept = LoadSessionOwners(database, salt);
         // Only sessions still running without a station number keep their address: those
         // that ended while the counter was not running are forgotten.
+        // Each looked up by its key: what this costs grows with them, not with the file.
         QHash<int, QString> running;
-        if (!kept.isEmpty()) {
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
             Statement& st = db.cached(QStringLiteral(
-                "SELECT BookNo FROM Booking WHERE (ComNo IS NULL OR ComNo=0) AND BDone=0 AND "
-                "BStart<>0 AND BEnd=0 AND Pay=0"));
-            while (st.step())
-                if (const auto ip = kept.constFind(st.value(0).toInt()); ip != kept.cend())
-                    running.insert(ip.key(), *ip);
+                "SELECT 1 FROM Booking WHERE BookNo=? AND (ComNo IS NULL OR ComNo=0) AND "
+                "BDone=0 AND BStart<>0 AND BEnd=0 AND Pay=0"));
+            st.bind(1, it.key());
+            if (st.step())
+                running.insert(it.key(), it.value());
             st.reset();
         }
         while (running.size() > kMaxSessionAddresses)

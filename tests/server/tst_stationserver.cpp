@@ -69,6 +69,7 @@ private slots:
     void anotherStationsLogoutRefused_data();
     void anotherStationsLogoutRefused();
     void usageResumesAfterRestart();
+    void startForgetsAddressesOfEndedSessions();
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
     void connectionLimits();
@@ -734,6 +735,26 @@ void TestStationServer::anotherStationsLogoutRefused()
     QCOMPARE(booking("BDone", bookNo), 1);
     QCOMPARE(booking("BDur", bookNo), 10);
     // Once it ended, who started it is forgotten.
+    QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
+}
+
+void TestStationServer::startForgetsAddressesOfEndedSessions()
+{
+    // Who started a session without a station number is kept only while it runs: one ended
+    // while the server was stopped (at the counter) is forgotten at the next start.
+    const QString d = QString::number(D);
+    auto s = station(kNoRow);
+    QVERIFY(s);
+    QVERIFY(s->ask("NAMEPASS?" + kNoRow + "?Mem%15%secret%" + d).startsWith("NAMEPASS"));
+    const QString login = s->ask("LOGIN?" + kNoRow + "?Mem%15%" + d);
+    QVERIFY2(login.startsWith("LOGIN?" + kNoRow + "?"), qPrintable(login));
+    QVERIFY(QFileInfo::exists(SessionOwnersFile()));
+    m_server->stop();
+    s.reset();
+    QVERIFY(QFileInfo::exists(SessionOwnersFile()));
+    db().execute("UPDATE Booking SET BDone=1, BEnd=? WHERE BookNo=?",
+                 {ToTimeOfDay(QTime(12, 5)), login.section('?', 2).toInt()});
+    QVERIFY(m_server->start(m_port));
     QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
 }
 
