@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/FileLayer.h"
 #include "data/Schema.h"
+#include "data/SessionOwners.h"
 #include "data/StopSwitch.h"
 #include "data/Transaction.h"
 #include "data/WaitingEnds.h"
@@ -1298,6 +1299,9 @@ QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
     // The ends waiting for the replaced file are not the restored file's.
     if (!ForgetWaitingEnds(database))
         qWarning("restore: the session ends waiting for the replaced file could not be dropped");
+    if (!ForgetSessionOwners(database))
+        qWarning("restore: the stations that started sessions in the replaced file could not be "
+                 "forgotten");
     const RestorePlan plan(backup.figures);
     const bool olderBackup = plan.moneyPages > 0 || plan.columnPages > 0 || plan.indexFrames > 0;
     // Stopped, the start-up brings the file up to date as it does any older file.

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/SessionOwners.h"
 #include "data/Statement.h"
 #include "server/ServerErrors.h"
 #include "server/Sessions.h"
@@ -14,34 +15,100 @@
 #include <algorithm>
 
 namespace {
-QHash<int, QString>& sessionAddresses()
+// Running sessions without a station number at most kept with their address; past it the
+// oldest booking's goes (its session is then its first station's, as after an older program).
+constexpr int kMaxSessionAddresses = 1024;
+
+// The owners of the database file open when the server started, as kept on the disk; with
+// no file (before a start, or once the file is let go for a restore) nothing is written.
+struct SessionAddresses
 {
-    static QHash<int, QString> addresses;
+    QString database;
+    QByteArray salt;
+    QHash<int, QString> owners;
+
+    void keep() const
+    {
+        if (!database.isEmpty() && !SaveSessionOwners(database, salt, owners))
+            qWarning("The stations that started sessions without a station number could not be "
+                     "kept in %s",
+                     qPrintable(SessionOwnersFile()));
+    }
+};
+
+SessionAddresses& sessionAddresses()
+{
+    static SessionAddresses addresses;
     return addresses;
 }
 } // namespace
 
 void NoteSessionAddress(int bookNo, const QString& ip)
 {
-    sessionAddresses().insert(bookNo, ip);
+    SessionAddresses& a = sessionAddresses();
+    const auto at = a.owners.constFind(bookNo);
+    if (at != a.owners.cend() && *at == ip)
+        return;
+    if (at == a.owners.cend() && a.owners.size() >= kMaxSessionAddresses)
+        a.owners.remove(*std::min_element(a.owners.keyBegin(), a.owners.keyEnd()));
+    a.owners.insert(bookNo, ip);
+    a.keep();
 }
 
 void ForgetSessionAddress(int bookNo)
 {
-    sessionAddresses().remove(bookNo);
+    SessionAddresses& a = sessionAddresses();
+    if (a.owners.remove(bookNo) > 0)
+        a.keep();
 }
 
 void ForgetSessionAddresses()
 {
-    sessionAddresses().clear();
+    sessionAddresses() = {};
+}
+
+void LoadSessionAddresses()
+{
+    SessionAddresses& a = sessionAddresses();
+    a = {};
+    try {
+        Connection& db = SharedConnection();
+        const QString database = db.path();
+        const QByteArray salt = db.salt();
+        QHash<int, QString> kept = LoadSessionOwners(database, salt);
+        // Only sessions still running without a station number keep their address: those
+        // that ended while the counter was not running are forgotten.
+        // Each looked up by its key: what this costs grows with them, not with the file.
+        QHash<int, QString> running;
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            Statement& st = db.cached(QStringLiteral(
+                "SELECT 1 FROM Booking WHERE BookNo=? AND (ComNo IS NULL OR ComNo=0) AND "
+                "BDone=0 AND BStart<>0 AND BEnd=0 AND Pay=0"));
+            st.bind(1, it.key());
+            if (st.step())
+                running.insert(it.key(), it.value());
+            st.reset();
+        }
+        while (running.size() > kMaxSessionAddresses)
+            running.remove(*std::min_element(running.keyBegin(), running.keyEnd()));
+        a.database = database;
+        a.salt = salt;
+        a.owners = std::move(running);
+        if (a.owners.size() != kept.size())
+            a.keep();
+    } catch (const DbError& e) {
+        ReportServerError(
+            QStringLiteral("Reading the sessions without a station number: ") + e.text(), false);
+    }
 }
 
 bool SessionBelongsTo(int bookNo, int comNo, int stationComNo, const QString& ip)
 {
     if (comNo != 0)
         return comNo == stationComNo;
-    const auto from = sessionAddresses().constFind(bookNo);
-    return from == sessionAddresses().cend() || *from == ip;
+    const QHash<int, QString>& owners = sessionAddresses().owners;
+    const auto from = owners.constFind(bookNo);
+    return from == owners.cend() || *from == ip;
 }
 
 bool RunningBooking::belongsTo(int stationComNo, const QString& ip) const

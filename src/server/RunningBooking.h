@@ -43,13 +43,17 @@ struct RunningBooking
 };
 
 // A session started from an address without a station number has no number in its booking:
-// it belongs to the address it was started from, kept here while the program runs (the file
-// has no column for it). One started before this run belongs to the first station that timed
-// it since (its own station asks every second).
+// it belongs to the address it was started from, kept beside the settings for the database
+// file (the file has no column for it), so that a restart of the counter keeps it, and
+// forgotten when the session ends. One started before any address was kept for it belongs to
+// the first station that times it (its own station asks every second).
 void NoteSessionAddress(int bookNo, const QString& ip);
 void ForgetSessionAddress(int bookNo);
-// The file was replaced: its bookings are another file's.
+// The file is let go (to be replaced): its sessions' addresses stay on the disk with it, and
+// nothing is kept for it until the next load.
 void ForgetSessionAddresses();
+// The addresses kept for the database file open now, of its sessions still running.
+void LoadSessionAddresses();
 // A station may act on a running booking of its own station, or on one without a station
 // number started from its address (or from an address not known).
 bool SessionBelongsTo(int bookNo, int comNo, int stationComNo, const QString& ip);

@@ -39,6 +39,9 @@ struct StationConnection
     QString sessionKey;
     QString remoteIP;
     QList<Outbound> queue;
+    // More than the bound of its answers was left untaken: it goes as soon as that can be
+    // made, and nothing more is read from it or queued for it meanwhile.
+    bool stoppedReading = false;
     QString userName;
     // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
     QString checkedUser;

@@ -87,8 +87,8 @@ bool StationServer::start(int port)
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
-    // Who started a session without a station number is found again from its station.
-    ForgetSessionAddresses();
+    // Who started each session without a station number, as kept for this file.
+    LoadSessionAddresses();
     const QString own = GetLocalIP();
     m_connections[0].remoteIP = own.isEmpty() ? QStringLiteral("127.0.0.1") : own;
     m_connections[0].userName = m_connections[0].remoteIP;
@@ -131,6 +131,7 @@ void StationServer::releaseAll()
     // another. The file of waiting ends keeps them for their own file (a restore that fails
     // leaves it in place).
     m_batch.forget();
+    ForgetSessionAddresses();
 }
 
 bool StationServer::resume()
@@ -309,6 +310,9 @@ void StationServer::onNewConnection()
         // holds the station back, not in the counter's memory.
         socket->setReadBufferSize(kMaxFrameLength + 1);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // The system keeps no more for a station that stops reading than the counter does:
+        // such a station is found after a few answers, not after megabytes.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kMaxUnsentBytes);
         // A station switched off hard sends no close: keep-alive finds it.
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         SetShortKeepAlive(socket->socketDescriptor(), kKeepAliveIdleSecs, kKeepAliveIntervalSecs,
@@ -401,6 +405,9 @@ void StationServer::scheduleDrain()
 
 void StationServer::readFrom(int i)
 {
+    // One that stopped reading goes: what it sends meanwhile is not its work any more.
+    if (m_connections[i].stoppedReading)
+        return;
     QTcpSocket* socket = m_connections[i].socket;
     const auto tooLong = [&](qint64 bytes) {
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
@@ -731,8 +738,10 @@ void StationServer::closeSocket(int i)
     s->deleteLater();
 }
 
-void StationServer::queueReply(int i, const QString& action, const QString& msg, Needs needs)
+bool StationServer::queueReply(int i, const QString& action, const QString& msg, Needs needs)
 {
+    if (m_connections[i].stoppedReading)
+        return false;
     QList<Outbound>& queue = m_connections[i].queue;
     const auto sendable = [](const Outbound& out) { return out.heldFrame == 0; };
     if (std::count_if(queue.cbegin(), queue.cend(), sendable) >= kMaxQueuedFrames) {
@@ -746,12 +755,59 @@ void StationServer::queueReply(int i, const QString& action, const QString& msg,
     }
     const bool held = needs != Needs::Nothing && m_batch.isOpen();
     queue.append({action, msg, held ? needs : Needs::Nothing, held ? m_batch.number() : 0});
+    checkUnsent(i);
+    return true;
+}
+
+qint64 StationServer::unsentBytes(int i) const
+{
+    const Slot& slot = m_connections[i];
+    qint64 bytes = slot.socket ? slot.socket->bytesToWrite() : 0;
+    // As each leaves: its action, the address, its text (a time is a short one).
+    for (const Outbound& out : slot.queue)
+        if (out.heldFrame == 0)
+            bytes += out.action.size() + slot.remoteIP.size() + out.msg.size() + 2;
+    return bytes;
+}
+
+void StationServer::checkUnsent(int i)
+{
+    Slot& slot = m_connections[i];
+    if (i < 1 || slot.stoppedReading || !slot.socket || m_connections.slotFree(i) || slot.gone)
+        return;
+    const qint64 unsent = unsentBytes(i);
+    if (unsent <= kMaxUnsentBytes)
+        return;
+    // A station that takes nothing must not make the counter hold its answers: it goes as
+    // one that stopped reading, its sessions ended at this moment.
+    slot.stoppedReading = true;
+    AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3 bytes not taken: it stopped reading]")
+                   .arg(i)
+                   .arg(slot.remoteIP)
+                   .arg(unsent));
+    const QString line = slot.remoteIP + QStringLiteral(" just kicked out by the server.");
+    if (m_walks > 0) {
+        // Noted, and made once the walk is over.
+        endConnection(i, line);
+        return;
+    }
+    // Queued from inside a frame's work or a check's answer: made once that is over.
+    const quint64 serial = slot.serial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, i, serial, line] {
+            if (i < m_connections.size() && m_connections[i].serial == serial) {
+                NonBlockingMessages guard;
+                endConnection(i, line);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void StationServer::replyTime(int i)
 {
-    queueReply(i, QStringLiteral("DATETIME"), QString());
-    m_connections[i].queue.last().timeAtSend = true;
+    if (queueReply(i, QStringLiteral("DATETIME"), QString()))
+        m_connections[i].queue.last().timeAtSend = true;
 }
 
 void StationServer::checkSupervisor(int i, const QString& name, const QString& password)
@@ -818,10 +874,12 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
     const auto kept = std::find_if(slot.queue.begin(), slot.queue.end(), [&](const Outbound& out) {
         return place != 0 && out.heldFrame == place;
     });
-    if (kept != slot.queue.end())
+    if (kept != slot.queue.end()) {
         *kept = answer;
-    else
+        checkUnsent(i);
+    } else {
         queueReply(i, answer.action, answer.msg);
+    }
     settleHeldCheck(i);
     // The frames the station sent meanwhile are held: they run at the next tick, after it.
 }
@@ -1172,6 +1230,7 @@ void StationServer::placeHeldAnswers()
             if (byId.contains(placed[k].id))
                 out.append(placed[k].answers);
         m_connections[i].queue = std::move(out);
+        checkUnsent(i);
     }
 }
 
@@ -1360,7 +1419,8 @@ void StationServer::SendPending()
         for (int i = 1; i <= count && i < m_connections.size(); ++i) {
             const Slot& slot = m_connections[i];
             // A frame whose work waits for the file's lock holds back what follows it.
-            if (slot.queue.isEmpty() || !isConnected(i) || slot.queue.first().heldFrame != 0)
+            if (slot.queue.isEmpty() || !isConnected(i) || slot.stoppedReading ||
+                slot.queue.first().heldFrame != 0)
                 continue;
             // One frame per connection and tick: a station reads each frame on its own.
             const Outbound& out = slot.queue.first();
@@ -1380,6 +1440,9 @@ void StationServer::SendPending()
             AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
             m_connections[i].queue.removeFirst();
             ++sent;
+            // What the system could not take stays with the socket, counted with the queue.
+            if (socket->bytesToWrite() > 0)
+                checkUnsent(i);
         }
     }
     if (sent > 0)

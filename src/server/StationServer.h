@@ -148,6 +148,10 @@ public:
         m_supervisor.setVerifier(std::move(verifier));
     }
 
+    // What a connection may leave untaken, in bytes on the wire: those handed to its socket
+    // and not yet sent, with its queued answers. One that has more has stopped reading: it
+    // goes as a drop does (its sessions end at that moment), whatever it sends meanwhile.
+    static constexpr qint64 kMaxUnsentBytes = 48 * 1024;
     // Answers and commands a connection's queue keeps (the places kept for held frames'
     // answers are not counted: those are bounded with what the station holds).
     static constexpr int kMaxQueuedFrames = 64;
@@ -240,8 +244,14 @@ private:
     void checkSupervisor(int index, const QString& name, const QString& password) override;
     void answerSupervisorCheck(int index, quint64 serial, const QString& name, const QString& reply,
                                bool matched);
-    void queueReply(int index, const QString& action, const QString& msg,
+    // False when nothing is queued: the connection stopped reading and goes.
+    bool queueReply(int index, const QString& action, const QString& msg,
                     Needs needs = Needs::Nothing);
+    // The bytes of its answers the connection has not taken yet.
+    qint64 unsentBytes(int index) const;
+    // Over the bound, it goes: at once inside a walk's end, else as soon as the code that
+    // queued the answer is over.
+    void checkUnsent(int index);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
     void handleFrame(int index, const QString& action, const QString& msg);

@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/SessionOwners.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "server/ServerErrors.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -67,6 +69,7 @@ private slots:
     void anotherStationsLogoutRefused_data();
     void anotherStationsLogoutRefused();
     void usageResumesAfterRestart();
+    void startForgetsAddressesOfEndedSessions();
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
     void connectionLimits();
@@ -97,6 +100,8 @@ private slots:
     void heldDatetimeSaysTheTimeItLeaves();
     void resetInsideTheSendLoop_data();
     void resetInsideTheSendLoop();
+    void stationThatStopsReadingGoes_data();
+    void stationThatStopsReadingGoes();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -629,26 +634,46 @@ void TestStationServer::anotherStationsLogoutRefused_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("restart");
+    // After the restart the station asks for its time left before the other one speaks.
+    QTest::addColumn<bool>("ownerAsks");
+    // The other station's frames wait for another program's write lock.
+    QTest::addColumn<bool>("locked");
     for (const bool restart : {false, true}) {
         const QString after = restart ? " after the counter's restart" : "";
         QTest::newRow(qPrintable("a customer at a station with a Computer row" + after))
-            << kA << "Cust" << restart;
+            << kA << "Cust" << restart << true << false;
         QTest::newRow(qPrintable("a customer at a station without one" + after))
-            << kNoRow << "Cust" << restart;
+            << kNoRow << "Cust" << restart << true << false;
         QTest::newRow(qPrintable("a member at a station with a Computer row" + after))
-            << kA << "Mem" << restart;
+            << kA << "Mem" << restart << true << false;
         QTest::newRow(qPrintable("a member at a station without one" + after))
-            << kNoRow << "Mem" << restart;
+            << kNoRow << "Mem" << restart << true << false;
     }
+    // The address a session without a station number was started from outlives the restart,
+    // before its station asks again.
+    for (const bool locked : {false, true}) {
+        const QString under = locked ? ", the others' frames under another program's lock" : "";
+        QTest::newRow(
+            qPrintable("a customer at a station without one, restart, its station silent" + under))
+            << kNoRow << "Cust" << true << false << locked;
+        QTest::newRow(
+            qPrintable("a member at a station without one, restart, its station silent" + under))
+            << kNoRow << "Mem" << true << false << locked;
+    }
+    QTest::newRow("a member at a station with a Computer row, restart, its station silent, "
+                  "under another program's lock")
+        << kA << "Mem" << true << false << true;
 }
 
 void TestStationServer::anotherStationsLogoutRefused()
 {
     // A session is its station's, whether the counter has a row for the station or not:
-    // another station can neither time it nor end it.
+    // another station can neither time it, nor take it with a login of its user, nor end it.
     QFETCH(QString, address);
     QFETCH(QString, user);
     QFETCH(bool, restart);
+    QFETCH(bool, ownerAsks);
+    QFETCH(bool, locked);
     const QString d = QString::number(D);
     auto s = station(address);
     QVERIFY(s);
@@ -661,23 +686,76 @@ void TestStationServer::anotherStationsLogoutRefused()
     const QString key = QString::number(bookNo) + "%" + user + "%" + id + "%" + d;
     m_clock.advanceSecs(10 * 60);
     if (restart) {
-        // The station comes back and asks for its time left, as it does every second.
         m_server->stop();
         s.reset();
         QVERIFY(m_server->start(m_port));
         s = station(address);
         QVERIFY(s);
-        QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?"));
+        QTRY_COMPARE(m_server->activeCount(), 1);
+        // The station comes back and asks for its time left, as it does every second.
+        if (ownerAsks)
+            QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?"));
     }
     auto b = station(kB);
     QVERIFY(b);
-    QCOMPARE(b->ask("USAGE?127.0.0.3?" + key), "LOCK?127.0.0.3?");
-    b->send("LOGOUT?127.0.0.3?" + key);
-    QVERIFY(b->drain(300).isEmpty());
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    const QString other = "127.0.0.3?";
+    // Each frame read on its own before the next.
+    b->send("USAGE?" + other + key);
+    QTest::qWait(150);
+    if (user == "Mem") {
+        b->send("NAMEPASS?" + other + "Mem%15%secret%" + d);
+        QTest::qWait(150);
+    }
+    b->send("LOGIN?" + other + user + "%" + id + "%" + d);
+    QTest::qWait(150);
+    b->send("LOGOUT?" + other + key);
+    if (lock) {
+        QTRY_VERIFY(m_server->heldWork() > 0);
+        QTest::qWait(300);
+        QCOMPARE(booking("BDone", bookNo), 0);
+        lock->release();
+    }
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    const QString answers = b->drain(500).join(QString());
+    QVERIFY2(answers.startsWith("LOCK?" + other), qPrintable(answers));
+    QVERIFY2(!answers.contains("LOGIN?" + other), qPrintable(answers));
+    QVERIFY2(!answers.contains("DONE?" + other + "4"), qPrintable(answers));
     QCOMPARE(booking("BDone", bookNo), 0);
+    QCOMPARE(booking("ComNo", bookNo), address == kA ? 1 : 0);
+    // It is still its own station's.
+    QVERIFY(s->ask("USAGE?" + address + "?" + key).startsWith("USAGE?" + address + "?"));
+    if (address == kNoRow)
+        QVERIFY(QFileInfo::exists(SessionOwnersFile()));
     QCOMPARE(s->ask("LOGOUT?" + address + "?" + key), "DONE?" + address + "?4");
     QCOMPARE(booking("BDone", bookNo), 1);
     QCOMPARE(booking("BDur", bookNo), 10);
+    // Once it ended, who started it is forgotten.
+    QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
+}
+
+void TestStationServer::startForgetsAddressesOfEndedSessions()
+{
+    // Who started a session without a station number is kept only while it runs: one ended
+    // while the server was stopped (at the counter) is forgotten at the next start.
+    const QString d = QString::number(D);
+    auto s = station(kNoRow);
+    QVERIFY(s);
+    QVERIFY(s->ask("NAMEPASS?" + kNoRow + "?Mem%15%secret%" + d).startsWith("NAMEPASS"));
+    const QString login = s->ask("LOGIN?" + kNoRow + "?Mem%15%" + d);
+    QVERIFY2(login.startsWith("LOGIN?" + kNoRow + "?"), qPrintable(login));
+    QVERIFY(QFileInfo::exists(SessionOwnersFile()));
+    m_server->stop();
+    s.reset();
+    QVERIFY(QFileInfo::exists(SessionOwnersFile()));
+    db().execute("UPDATE Booking SET BDone=1, BEnd=? WHERE BookNo=?",
+                 {ToTimeOfDay(QTime(12, 5)), login.section('?', 2).toInt()});
+    QVERIFY(m_server->start(m_port));
+    QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
 }
 
 void TestStationServer::usageResumesAfterRestart()
@@ -1317,6 +1395,78 @@ void TestStationServer::statusLength()
 }
 
 QTEST_GUILESS_MAIN(TestStationServer)
+void TestStationServer::stationThatStopsReadingGoes_data()
+{
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("locked");
+    for (const bool locked : {false, true}) {
+        const QString under = locked ? ", under another program's lock" : "";
+        QTest::newRow(qPrintable("it reads nothing" + under)) << false << locked;
+        QTest::newRow(qPrintable("it asks faster than it takes" + under)) << true << locked;
+    }
+}
+
+void TestStationServer::stationThatStopsReadingGoes()
+{
+    // Answers a station leaves untaken are bounded: past a few of them it goes as a drop
+    // does, its session ended once, at that moment.
+    QFETCH(bool, reads);
+    QFETCH(bool, locked);
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    QVERIFY(a);
+    const int bookNo = a->ask("LOGIN?127.0.0.2?Cust%" + kCust + "%" + d).section('?', 2).toInt();
+    QVERIFY(bookNo > 0);
+    m_clock.advanceSecs(40 * 60); // 12:40
+    // Its password comes back in the answer.
+    const QString namePass =
+        "NAMEPASS?127.0.0.2?Cust%" + kCust + "%" + QString(30000, QLatin1Char('p')) + "%" + d;
+    a->send(namePass);
+    const QString echo = a->drain(400).join(QString());
+    QVERIFY2(echo.startsWith("NAMEPASS?127.0.0.2?") && echo.size() > 30000,
+             qPrintable(echo.left(80)));
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    // Past one byte the station's socket takes nothing more from the system.
+    if (!reads)
+        a->socket().setReadBufferSize(1);
+    // Each frame read on its own before the next is sent: one that reads asks for them as
+    // fast as the counter reads them, far faster than it answers.
+    QSignalSpy handled(m_server.get(), &StationServer::frameHandled);
+    for (int k = 0; k < 100 && m_server->activeCount() > 0; ++k) {
+        const qsizetype before = handled.size();
+        a->send(namePass);
+        QTRY_VERIFY(handled.size() > before || m_server->activeCount() == 0);
+        if (!reads)
+            QTest::qWait(150);
+    }
+    QCOMPARE(m_server->activeCount(), 0);
+    QVERIFY(m_server->infoLog().contains("it stopped reading"));
+    QCOMPARE(m_server->sessionLog().count(kA + " just kicked out by the server."), 1);
+    m_clock.advanceSecs(30 * 60);
+    if (lock) {
+        // The end waits on the disk until the lock goes at 13:10.
+        QTRY_VERIFY(QFileInfo(WaitingEndsFile()).isFile());
+        QCOMPARE(booking("BDone", bookNo), 0);
+        lock->release();
+    }
+    QTRY_COMPARE(booking("BDone", bookNo), 1);
+    QTRY_COMPARE(status(kA), "Disconnect");
+    // Charged for the 40 minutes up to the drop, once; the customer keeps the other 20.
+    QCOMPARE(booking("BEnd", bookNo), ToTimeOfDay(QTime(12, 40)));
+    QCOMPARE(booking("BDur", bookNo), 40);
+    QCOMPARE(db().scalar("SELECT Pay FROM Booking WHERE BookNo=?", {bookNo}).toDouble(), 1.0);
+    QCOMPARE(
+        db().scalar("SELECT count(*) FROM Booking WHERE CustIC=? AND BStart=0", {kCust}).toInt(),
+        1);
+    QTRY_VERIFY(!QFileInfo::exists(WaitingEndsFile()));
+    QTest::qWait(300);
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE CustIC=?", {kCust}).toInt(), 2);
+}
+
 #include "tst_stationserver.moc"
 
 void TestStationServer::noBookingLeftWithoutAStation_data()

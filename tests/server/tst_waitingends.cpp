@@ -12,6 +12,7 @@
 #include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/SessionOwners.h"
 #include "data/WaitingEnds.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -140,6 +141,8 @@ private slots:
     void keptEndOfRefusedWorkGoesWithAFailedCommit();
     void unreadableFileMovedAside_data();
     void unreadableFileMovedAside();
+    void sessionAddressOutlivesAKill_data();
+    void sessionAddressOutlivesAKill();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -717,6 +720,95 @@ void TestWaitingEnds::keptEndOfRefusedWorkGoesWithAFailedCommit()
         QCOMPARE(booking("BDone", b).toInt(), 0);
         QCOMPARE(booking("BEnd", b).toInt(), 0);
     }
+}
+
+void TestWaitingEnds::sessionAddressOutlivesAKill_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("a kill, the file free") << "kill" << false;
+    QTest::newRow("a kill, then another program's lock") << "kill" << true;
+    QTest::newRow("a backup restored") << "restore" << false;
+}
+
+void TestWaitingEnds::sessionAddressOutlivesAKill()
+{
+    // A session started from an address the counter has no station number for is that
+    // address's: after a kill, another station can neither take it nor end it. A restored
+    // file gets nothing of what was kept for the one it replaced.
+    QFETCH(QString, then);
+    QFETCH(bool, locked);
+    const QString d = QString::number(D);
+    const QString noRow = QStringLiteral("127.0.0.5");
+    const QString other = QStringLiteral("127.0.0.3");
+    db().execute("INSERT INTO IP (IPAddr) VALUES (?), (?)", {noRow, other});
+    db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                 "(2, ?, 'Disconnect', 1.5, 2)",
+                 {other});
+    const QString backup = m_fx->folder() + QStringLiteral("Older.mdb");
+    QProcess counter;
+    if (then == "kill") {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KOV_TEST_KEY", QString::fromUtf8(DatabaseKey()));
+        counter.setProcessEnvironment(env);
+        counter.start(QCoreApplication::applicationFilePath(),
+                      {"--counter", m_fx->folder(), QString::number(m_port)});
+        QVERIFY(counter.waitForReadyRead(10000));
+        QCOMPARE(counter.readLine().trimmed(), QByteArray("listening"));
+    } else {
+        startServer();
+    }
+    auto s = std::make_unique<TestStation>(noRow);
+    QVERIFY(s->connectTo(m_port));
+    const QString login = s->ask("LOGIN?" + noRow + "?Cust%" + kCust + "%" + d);
+    QVERIFY2(login.startsWith("LOGIN?" + noRow + "?"), qPrintable(login));
+    const int bookNo = login.section('?', 2).toInt();
+    const QString key = QString::number(bookNo) + "%Cust%" + kCust + "%" + d;
+    QVERIFY(QFileInfo::exists(SessionOwnersFile()));
+    QCOMPARE(modeOf(SessionOwnersFile()), 0600);
+    if (then == "kill") {
+        counter.kill();
+        QVERIFY(counter.waitForFinished(5000));
+        s.reset();
+        startServer();
+    } else {
+        BackupDatabaseTo(backup);
+        m_fx->closeDb();
+        QVERIFY(RestoreDatabaseNow(backup));
+        // Nothing is kept for the restored file: its session is its first station's.
+        QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
+        return;
+    }
+    m_clock.advanceSecs(10 * 60);
+    std::unique_ptr<OutsideWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+        QVERIFY(lock->held());
+    }
+    TestStation b(other);
+    QVERIFY(b.connectTo(m_port));
+    b.send("USAGE?" + other + "?" + key);
+    QTest::qWait(150);
+    b.send("LOGIN?" + other + "?Cust%" + kCust + "%" + d);
+    QTest::qWait(150);
+    b.send("LOGOUT?" + other + "?" + key);
+    QTest::qWait(300);
+    if (lock)
+        lock->release();
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    const QString answers = b.drain(500).join(QString());
+    QVERIFY2(answers.startsWith("LOCK?" + other + "?"), qPrintable(answers));
+    QVERIFY2(!answers.contains("DONE?" + other + "?4"), qPrintable(answers));
+    QCOMPARE(booking("BDone", bookNo).toInt(), 0);
+    QCOMPARE(booking("ComNo", bookNo).toInt(), 0);
+    // Its own station, back, still runs it and ends it.
+    TestStation back(noRow);
+    QVERIFY(back.connectTo(m_port));
+    QVERIFY(back.ask("USAGE?" + noRow + "?" + key).startsWith("USAGE?" + noRow + "?"));
+    QCOMPARE(back.ask("LOGOUT?" + noRow + "?" + key), "DONE?" + noRow + "?4");
+    QCOMPARE(booking("BDone", bookNo).toInt(), 1);
+    QCOMPARE(booking("BDur", bookNo).toInt(), 10);
+    QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
 }
 
 void TestWaitingEnds::unreadableFileMovedAside_data()
