@@ -983,15 +983,12 @@ void frmMain::ShowComList()
 void frmMain::placeComList()
 {
     const QRect frame = frameGeometry();
-    const QMargins edges(m_comList->x() - m_comList->frameGeometry().x(),
-                         m_comList->y() - m_comList->frameGeometry().y(),
-                         m_comList->frameGeometry().right() - m_comList->geometry().right(),
-                         m_comList->frameGeometry().bottom() - m_comList->geometry().bottom());
     const QRect room = ScreenRoom(frame);
     if (room.isEmpty())
         return;
     const QRect at = BesideFrame(frame, m_comList->frameGeometry().width(), room);
-    m_comList->setGeometry(at.marginsRemoved(edges));
+    m_comList->move(at.topLeft()); // the list's frame; it has none of its own
+    m_comList->resize(m_comList->width(), at.height());
 }
 
 void frmMain::HideComList()

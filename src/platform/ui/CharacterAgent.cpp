@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -808,11 +809,13 @@ void CharacterAgent::idle()
 // --- where the character stands ---------------------------------------------------------
 
 namespace {
-// What the operator types into or presses: a box of text, a list to choose from, a button.
+// What the operator types into or presses: a box of text, a list to choose from, a button,
+// the menu bar.
 bool isControl(const QWidget* w)
 {
     if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-        qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        qobject_cast<const QMenuBar*>(w))
         return true;
     // A text box or a list; not an area that only holds other windows or controls.
     return qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QMdiArea*>(w) &&
