@@ -168,10 +168,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("whole"); // false: larger than the screen both ways
         for (const QRect& s : {kMain, kRight}) {
             const QString on = QStringLiteral("%1x%2: ").arg(s.width()).arg(s.height());
+            // Operator Details: as narrow as it can be, taller than any laptop's screen.
             QTest::newRow(qPrintable(on + "taller than the screen"))
-                << s << QSize(620, 900) << QSize(600, 850) << true;
+                << s << QSize(620, 900) << QSize(620, 850) << true;
+            QTest::newRow(qPrintable(on + "taller than the screen, narrower at need"))
+                << s << QSize(620, 900) << QSize(560, 850) << true;
             QTest::newRow(qPrintable(on + "wider than the screen"))
-                << s << QSize(s.width() + 100, 500) << QSize(s.width() + 40, 450) << true;
+                << s << QSize(s.width() + 100, 500) << QSize(s.width() + 40, 500) << true;
             QTest::newRow(qPrintable(on + "a wide and tall one that fits"))
                 << s << QSize(s.width() - 60, s.height() - 140) << QSize(400, 300) << true;
             QTest::newRow(qPrintable(on + "larger both ways"))
@@ -206,11 +209,13 @@ private Q_SLOTS:
             QVERIFY2(!across->isVisible(), qPrintable(state(sub)));
             QVERIFY2(sub->x() >= 0 && sub->geometry().right() <= view.right(),
                      qPrintable(state(sub)));
+            QCOMPARE(sub->widget()->width(), child.width()); // not made narrower for a bar
             QCOMPARE(m_main->frameGeometry().height(), screen.height());
         } else if (child.width() > screen.width()) {
             QVERIFY2(!down->isVisible(), qPrintable(state(sub)));
             QVERIFY2(sub->y() >= 0 && sub->geometry().bottom() <= view.bottom(),
                      qPrintable(state(sub)));
+            QCOMPARE(sub->widget()->height(), child.height());
             QCOMPARE(m_main->frameGeometry().width(), screen.width());
         } else {
             QVERIFY2(wholeInView(sub), qPrintable(state(sub)));
