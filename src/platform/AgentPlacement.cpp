@@ -10,49 +10,60 @@ bool covers(const QRect& at, const QList<QRect>& keepClear)
                        [&at](const QRect& r) { return r.intersects(at); });
 }
 
-// The places just beside each obstacle, keeping the other coordinate of from.
-QList<QPoint> besides(const QPoint& from, const QSize& figure, const QList<QRect>& keepClear)
+// The nearest place to `start` that covers none of `keepClear`. The places looked at are
+// those where an edge of the figure meets an edge of an obstacle or of the screen, in each
+// direction, which is where the nearest free place always lies.
+std::optional<QPoint> nearestClear(const QPoint& start, const QSize& figure,
+                                   const QList<QRect>& keepClear, const QRect& screen, bool fits)
 {
-    QList<QPoint> out;
+    if (!covers(QRect(start, figure), keepClear))
+        return start;
+    auto onScreenX = [&](int x) {
+        return fits ? std::clamp(x, screen.left(), screen.right() + 1 - figure.width()) : x;
+    };
+    auto onScreenY = [&](int y) {
+        return fits ? std::clamp(y, screen.top(), screen.bottom() + 1 - figure.height()) : y;
+    };
+    QList<int> xs{start.x(), onScreenX(screen.left()), onScreenX(screen.right())};
+    QList<int> ys{start.y(), onScreenY(screen.top()), onScreenY(screen.bottom())};
     for (const QRect& r : keepClear) {
-        out << QPoint(from.x(), r.top() - figure.height()) << QPoint(from.x(), r.bottom() + 1)
-            << QPoint(r.left() - figure.width(), from.y()) << QPoint(r.right() + 1, from.y());
+        xs << onScreenX(r.left() - figure.width()) << onScreenX(r.right() + 1);
+        ys << onScreenY(r.top() - figure.height()) << onScreenY(r.bottom() + 1);
     }
-    return out;
+    for (QList<int>* list : {&xs, &ys}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    std::optional<QPoint> best;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (int x : xs) {
+        const qint64 dx = x - start.x();
+        if (dx * dx >= bestDistance)
+            continue;
+        for (int y : ys) {
+            const qint64 dy = y - start.y();
+            const qint64 d = dx * dx + dy * dy;
+            if (d >= bestDistance || covers(QRect(QPoint(x, y), figure), keepClear))
+                continue;
+            bestDistance = d;
+            best = QPoint(x, y);
+        }
+    }
+    return best;
 }
 } // namespace
 
 std::optional<QPoint> AgentSpot(const QPoint& home, const QSize& figure,
-                                const QList<QRect>& keepClear, const QRect& screen)
+                                const QList<QRect>& keepClear, const QRect& screen,
+                                const QList<QRect>& clearWhereRoom)
 {
-    if (!covers(QRect(home, figure), keepClear))
-        return home;
     const bool fits = screen.width() >= figure.width() && screen.height() >= figure.height();
-    auto onScreen = [&](const QPoint& p) {
-        if (!fits)
-            return p;
-        return QPoint(std::clamp(p.x(), screen.left(), screen.right() + 1 - figure.width()),
-                      std::clamp(p.y(), screen.top(), screen.bottom() + 1 - figure.height()));
-    };
-    std::optional<QPoint> best;
-    qint64 bestDistance = std::numeric_limits<qint64>::max();
-    auto consider = [&](const QPoint& p) {
-        if (covers(QRect(p, figure), keepClear))
-            return;
-        const qint64 dx = p.x() - home.x(), dy = p.y() - home.y();
-        if (const qint64 d = dx * dx + dy * dy; d < bestDistance) {
-            bestDistance = d;
-            best = p;
-        }
-    };
-    // One step aside, then (past obstacles that meet) a second one.
-    const QList<QPoint> first = besides(home, figure, keepClear);
-    for (const QPoint& p : first)
-        consider(onScreen(p));
-    if (best)
-        return best;
-    for (const QPoint& p : first)
-        for (const QPoint& q : besides(onScreen(p), figure, keepClear))
-            consider(onScreen(q));
-    return best;
+    QPoint start = home;
+    if (fits)
+        start = QPoint(std::clamp(home.x(), screen.left(), screen.right() + 1 - figure.width()),
+                       std::clamp(home.y(), screen.top(), screen.bottom() + 1 - figure.height()));
+    if (!clearWhereRoom.isEmpty())
+        if (auto spot = nearestClear(start, figure, keepClear + clearWhereRoom, screen, fits))
+            return spot;
+    return nearestClear(start, figure, keepClear, screen, fits);
 }

@@ -1,9 +1,11 @@
 #include "windows/MainServices.h"
 
 #include "windows/FixedSubWindow.h"
+#include "windows/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,20 +42,35 @@ const MainWindowParts& MainWindow()
     return g_parts;
 }
 
-QRect FrameOnScreen(const QWidget* window, const QRect& client)
+namespace {
+QMargins frameEdges(const QWidget* window)
 {
-    QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen)
-        return client;
     const QRect frame = window->frameGeometry();
     const QRect now = window->geometry();
-    const QMargins edges(now.left() - frame.left(), now.top() - frame.top(),
-                         frame.right() - now.right(), frame.bottom() - now.bottom());
-    const QRect room = screen->availableGeometry().marginsRemoved(edges);
-    QRect out(client.topLeft(), client.size().boundedTo(room.size()));
-    out.moveLeft(std::clamp(out.left(), room.left(), room.right() + 1 - out.width()));
-    out.moveTop(std::clamp(out.top(), room.top(), room.bottom() + 1 - out.height()));
-    return out;
+    return {now.left() - frame.left(), now.top() - frame.top(), frame.right() - now.right(),
+            frame.bottom() - now.bottom()};
+}
+} // namespace
+
+QRect ScreenRoom(const QRect& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> areas;
+    for (const QScreen* s : screens)
+        areas << s->geometry();
+    const int i = ScreenHolding(areas, frame);
+    return i < 0 ? QRect() : screens[i]->availableGeometry();
+}
+
+QRect FrameOnScreen(const QWidget* window, const QRect& client)
+{
+    if (!window)
+        return client;
+    // The screen that holds the rectangle, not the one the window was made on: a placement
+    // kept on a second screen comes back there.
+    const QMargins edges = frameEdges(window);
+    const QRect room = ScreenRoom(client.marginsAdded(edges));
+    return room.isEmpty() ? client : ClientInRoom(client, edges, room);
 }
 
 namespace {
@@ -65,7 +82,7 @@ namespace {
 QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room,
                   const QRect& also = {})
 {
-    if (sub->isMaximized())
+    if (sub && sub->isMaximized())
         return room;
     QRect others;
     for (QMdiSubWindow* w : mdi->subWindowList()) {
@@ -94,6 +111,69 @@ QSize viewportFor(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room,
     return room - QSize(v ? barW : 0, h ? barH : 0);
 }
 
+// The viewport once the new window stands at the area's top-left corner, at the size it gets
+// in an area of this room: one that cannot be made as small as the room sticks out, and the
+// bars it calls for are taken off.
+QSize viewportAfter(QMdiArea* mdi, const QMdiSubWindow* sub, const QSize& room, const QSize& least)
+{
+    QSize after = viewportFor(mdi, sub, room);
+    if (least.width() > after.width() || least.height() > after.height())
+        after = viewportFor(mdi, sub, room, QRect(QPoint(0, 0), least));
+    return after;
+}
+
+// The main window's client area at `size` (grown from `now`), on the screen. The station list
+// floating against the right edge stays on the screen beside it: the window moves left for
+// it, and grows less, but never becomes narrower than it was.
+QRect placeGrown(QWidget* top, const QRect& now, const QSize& size)
+{
+    QRect client = FrameOnScreen(top, QRect(now.topLeft(), size));
+    const QRect beside = g_parts.besideRight ? g_parts.besideRight() : QRect();
+    const QMargins edges = frameEdges(top);
+    const QRect avail = ScreenRoom(client.marginsAdded(edges));
+    if (!beside.isEmpty() && !avail.isEmpty()) {
+        int over = client.right() + edges.right() + beside.width() - avail.right();
+        const int shift = std::clamp(over, 0, client.left() - edges.left() - avail.left());
+        client.translate(-shift, 0);
+        over -= shift;
+        if (over > 0)
+            client.setWidth(std::max(now.width(), client.width() - over));
+    }
+    return client;
+}
+
+// The main window's client area grown, within the screen, until the area's viewport holds
+// `need` from its top-left corner. `viewportAt` tells the viewport for a room of the area:
+// each bar the area then shows takes room across, so a window cut by the screen at one side
+// makes the main window grow at the other while the screen has room. The area grows by what
+// the main window grew; its layout follows only later.
+QRect grownClient(QWidget* top, const QSize& room, const QSize& need,
+                  const std::function<QSize(const QSize&)>& viewportAt)
+{
+    const QRect now = top->geometry();
+    QRect client = now;
+    // First as large as the need, then larger by the bars the area still shows at that size:
+    // each bar can call for the other once.
+    QSize want = need;
+    for (int round = 0; round < 3; ++round) {
+        const QRect next = placeGrown(top, now, now.size() + (want - room).expandedTo(QSize(0, 0)));
+        if (round > 0 && next == client)
+            break;
+        client = next;
+        const QSize grown = room + (client.size() - now.size());
+        const QSize more = (need - viewportAt(grown)).expandedTo(QSize(0, 0));
+        if (more.width() == 0 && more.height() == 0)
+            break;
+        want = grown + more;
+    }
+    return client;
+}
+
+bool placedByDesktop(const QWidget* top)
+{
+    return top->isMaximized() || top->isFullScreen() || top->isMinimized();
+}
+
 // The main window grows, within the screen, so that a new child of that full size fits whole
 // beside the area's scroll bars; a window still larger than the area opens at its top-left
 // corner, made smaller down to its least size: one that cannot be made as small as the area
@@ -106,38 +186,18 @@ QSize growToFit(QMdiSubWindow* sub, const QSize& full)
         return {};
     const QSize room = mdi->maximumViewportSize();
     const QSize viewport = viewportFor(mdi, sub, room);
-    if (!top || top->isMaximized() || top->isFullScreen())
+    if (!top || placedByDesktop(top))
         return viewport;
-    const int moreW = full.width() - viewport.width();
-    const int moreH = full.height() - viewport.height();
-    if (moreW <= 0 && moreH <= 0)
+    if (full.width() <= viewport.width() && full.height() <= viewport.height())
         return viewport;
     // The bars stay as long as the windows that call for them still stick out; growing only
     // ever takes bars away.
-    const QRect now = top->geometry();
-    QRect client = FrameOnScreen(
-        top, QRect(now.topLeft(), now.size() + QSize(std::max(0, moreW), std::max(0, moreH))));
-    // The station list floating against the right edge stays on the screen beside it: the
-    // window moves left for it, and grows less, but never becomes narrower than it was.
-    const QRect beside = g_parts.besideRight ? g_parts.besideRight() : QRect();
-    if (!beside.isEmpty() && top->screen()) {
-        const QRect avail = top->screen()->availableGeometry();
-        const int leftEdge = now.left() - top->frameGeometry().left();
-        const int rightEdge = top->frameGeometry().right() - now.right();
-        int over = client.right() + rightEdge + beside.width() - avail.right();
-        const int shift = std::clamp(over, 0, client.left() - leftEdge - avail.left());
-        client.translate(-shift, 0);
-        over -= shift;
-        if (over > 0)
-            client.setWidth(std::max(now.width(), client.width() - over));
-    }
-    // The area grows by what the main window grew; its layout follows only later.
-    const QSize grown = room + (client.size() - now.size());
-    QSize after = viewportFor(mdi, sub, grown);
     const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
-    if (least.width() > after.width() || least.height() > after.height())
-        after = viewportFor(mdi, sub, grown, QRect(QPoint(0, 0), least));
-    top->setGeometry(client);
+    auto viewportAt = [&](const QSize& r) { return viewportAfter(mdi, sub, r, least); };
+    const QRect client = grownClient(top, room, full, viewportAt);
+    const QSize after = viewportAt(room + (client.size() - top->geometry().size()));
+    if (client != top->geometry())
+        top->setGeometry(client);
     sub->move(0, 0);
     sub->resize(full.boundedTo(after).expandedTo(least));
     return after;
@@ -221,6 +281,34 @@ void ShowChildWindow(QWidget* child)
     child->show();
 }
 
+void FitChildWindows()
+{
+    QWidget* top = g_parts.window;
+    QMdiArea* mdi = g_parts.mdiArea;
+    if (!top || !mdi || placedByDesktop(top))
+        return;
+    // The pane just shown takes its room from the area now, not at the next layout pass.
+    if (QWidget* holder = mdi->parentWidget(); holder && holder->layout()) {
+        holder->layout()->invalidate();
+        holder->layout()->activate();
+    }
+    QRect taken;
+    for (const QMdiSubWindow* w : mdi->subWindowList()) {
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        taken |= w->isMaximized() ? QRect(QPoint(0, 0), w->minimumSizeHint()) : w->geometry();
+    }
+    if (taken.isNull())
+        return;
+    const QSize need(taken.right() + 1 - std::min(0, taken.left()),
+                     taken.bottom() + 1 - std::min(0, taken.top()));
+    const QRect client =
+        grownClient(top, mdi->maximumViewportSize(), need,
+                    [mdi](const QSize& room) { return viewportFor(mdi, nullptr, room); });
+    if (client != top->geometry())
+        top->setGeometry(client);
+}
+
 void CloseChildWindow(QWidget* child)
 {
     if (!child)
@@ -253,6 +341,7 @@ void ShowFindRec()
     g_findPane->resize(pane->width(), pane->height());
     pane->show();
     g_findPane->show();
+    FitChildWindows();
     if (g_parts.window)
         g_parts.window->activateWindow(); // the focus goes back to the main window
 }

@@ -34,12 +34,19 @@ const MainWindowParts& MainWindow();
 // frame, title bar included, is inside its screen's available geometry: moved in, and made
 // smaller only where the frame is larger than the room. The frame is the one the desktop
 // draws now (none before the window is first shown).
+// The screen is the one that holds most of the frame, wherever the window stands now.
 QRect FrameOnScreen(const QWidget* window, const QRect& client);
+// The available room of the screen that holds most of this frame (the nearest screen when
+// none does); empty without screens.
+QRect ScreenRoom(const QRect& frame);
 
 // Shows a table, preview, report or chart window as a child of the main window (a
 // floating top-level window when there is none, as in tests). One shown already comes to
 // the front.
 void ShowChildWindow(QWidget* child);
+// After a pane docked into the main window took room from its area: the main window grows,
+// within the screen, so that the windows open in the area stay whole, as for a new child.
+void FitChildWindows();
 // Closes such a window: its frame in the main window, or the window itself when it floats.
 void CloseChildWindow(QWidget* child);
 // The windows shown through ShowChildWindow that are open now, the first shown first.

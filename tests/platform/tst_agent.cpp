@@ -190,28 +190,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QPoint>("home");
         QTest::addColumn<QList<QRect>>("keepClear");
-        QTest::addColumn<QPoint>("spot"); // (-1, -1): nowhere
+        QTest::addColumn<QPoint>("spot");           // (-1, -1): nowhere
+        QTest::addColumn<QList<QRect>>("controls"); // kept clear of where there is room
         const QRect screen(0, 0, 1280, 1024);
         const QList<QRect> bars{QRect(0, 940, 1280, 20), QRect(0, 960, 1280, 20)};
-        QTest::newRow("nothing in the way") << QPoint(0, 870) << QList<QRect>{} << QPoint(0, 870);
-        QTest::newRow("clear beside the buttons") << QPoint(0, 800) << bars << QPoint(0, 800);
+        QTest::newRow("nothing in the way")
+            << QPoint(0, 870) << QList<QRect>{} << QPoint(0, 870) << QList<QRect>{};
+        QTest::newRow("clear beside the buttons")
+            << QPoint(0, 800) << bars << QPoint(0, 800) << QList<QRect>{};
         QTest::newRow("over a bar of buttons: up above both")
-            << QPoint(0, 870) << bars << QPoint(0, 840);
+            << QPoint(0, 870) << bars << QPoint(0, 840) << QList<QRect>{};
         QTest::newRow("over a dialog: to its nearest side")
-            << QPoint(400, 400) << QList<QRect>{QRect(380, 300, 400, 300)} << QPoint(280, 400);
+            << QPoint(400, 400) << QList<QRect>{QRect(380, 300, 400, 300)} << QPoint(280, 400)
+            << QList<QRect>{};
         QTest::newRow("dialog and bars: past both")
-            << QPoint(0, 870) << (QList<QRect>{QRect(0, 700, 300, 230)} + bars) << QPoint(0, 600);
+            << QPoint(0, 870) << (QList<QRect>{QRect(0, 700, 300, 230)} + bars) << QPoint(0, 600)
+            << QList<QRect>{};
         QTest::newRow("a dialog over the whole screen")
-            << QPoint(0, 870) << QList<QRect>{screen} << QPoint(-1, -1);
+            << QPoint(0, 870) << QList<QRect>{screen} << QPoint(-1, -1) << QList<QRect>{};
+        QTest::newRow("below the screen: up onto it")
+            << QPoint(0, 980) << QList<QRect>{} << QPoint(0, 924) << QList<QRect>{};
+        QTest::newRow("right of the screen: onto it")
+            << QPoint(1250, 500) << QList<QRect>{} << QPoint(1180, 500) << QList<QRect>{};
+        QTest::newRow("over boxes: up above them")
+            << QPoint(0, 600) << QList<QRect>{} << QPoint(0, 450)
+            << QList<QRect>{QRect(0, 550, 600, 300)};
+        QTest::newRow("over boxes at the screen's foot: onto it, then above them")
+            << QPoint(0, 980) << QList<QRect>{} << QPoint(0, 780)
+            << QList<QRect>{QRect(0, 880, 300, 144)};
+        QTest::newRow("boxes and a dialog fill the screen: the dialog kept clear of")
+            << QPoint(0, 500) << QList<QRect>{QRect(0, 0, 1280, 560)} << QPoint(0, 560)
+            << QList<QRect>{QRect(0, 550, 1280, 474)};
     }
+
     void placeAside()
     {
         QFETCH(QPoint, home);
         QFETCH(QList<QRect>, keepClear);
         QFETCH(QPoint, spot);
+        QFETCH(QList<QRect>, controls);
         const QSize figure(100, 100);
         const std::optional<QPoint> at =
-            AgentSpot(home, figure, keepClear, QRect(0, 0, 1280, 1024));
+            AgentSpot(home, figure, keepClear, QRect(0, 0, 1280, 1024), controls);
         QCOMPARE(at.value_or(QPoint(-1, -1)), spot);
         if (at)
             for (const QRect& r : keepClear)

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -192,6 +194,52 @@ private Q_SLOTS:
         QVERIFY(!agent.balloon()->frameGeometry().intersects(dialog.frameGeometry()));
         dialog.close();
         QTRY_COMPARE_WITH_TIMEOUT(figure->pos(), aside, 3000);
+    }
+
+    // The character stands whole on the screen, and off the active window's entry boxes
+    // where the screen has room beside them: the place the message routines send it, at
+    // the bottom left of a window low on the screen, is below the screen's edge and over
+    // the boxes.
+    void standsWholeOnTheScreenOffTheBoxes()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget main;
+        main.setGeometry(screen.left(), screen.bottom() + 1 - 420, 560, 420);
+        auto* form = new QFormLayout(&main);
+        for (const char* name : {"txtName", "txtIDCard", "txtLogPass", "txtAddress"})
+            form->addRow(QString::fromLatin1(name), new QLineEdit);
+        form->addRow("Notes", new QTextEdit);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+
+        CharacterAgent agent(m_folder);
+        QVERIFY(agent.load("Merlin", main.frameGeometry()));
+        AgentFigure* figure = agent.figure();
+        const QPoint home(main.frameGeometry().left(), main.frameGeometry().bottom() + 1 - 147);
+        agent.moveTo(home);
+        QTRY_VERIFY_WITH_TIMEOUT(!agent.busy(), 5000);
+        const QRect at = figure->frameGeometry();
+        QVERIFY(figure->isVisible());
+        QVERIFY2(screen.contains(at), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(at.x())
+                                                     .arg(at.y())
+                                                     .arg(at.width())
+                                                     .arg(at.height())));
+        for (QWidget* box : main.findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(box) && !qobject_cast<QTextEdit*>(box))
+                continue;
+            QVERIFY2(!at.intersects(QRect(box->mapToGlobal(QPoint()), box->size())),
+                     qPrintable(box->objectName() + QLatin1String(" covered")));
+        }
+
+        // With no room beside the boxes (the window over the whole screen), it stands over
+        // them, whole on the screen, rather than go.
+        main.setGeometry(screen);
+        agent.moveTo(QPoint(screen.left(), screen.bottom() + 1 - 147));
+        QTRY_VERIFY_WITH_TIMEOUT(!agent.busy(), 5000);
+        QVERIFY(figure->isVisible());
+        QVERIFY(screen.contains(figure->frameGeometry()));
     }
 
     void choiceDialog()

@@ -54,6 +54,7 @@
 #include "windows/PrintSources.h"
 #include "windows/RecordCommands.h"
 #include "windows/RecordForm.h"
+#include "windows/ScreenFit.h"
 #include "windows/ToolbarIcons.h"
 
 #include <QAction>
@@ -973,12 +974,21 @@ void frmMain::ShowComList()
             m_comList->setParent(nullptr);
             m_comList->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         }
-        const QRect frame = frameGeometry();
-        m_comList->move(frame.right() + 1, frame.top());
         m_comList->show();
-        m_comList->resize(m_comList->width(), frame.height());
+        placeComList();
     }
     activateWindow();
+}
+
+void frmMain::placeComList()
+{
+    const QRect frame = frameGeometry();
+    const QRect room = ScreenRoom(frame);
+    if (room.isEmpty())
+        return;
+    const QRect at = BesideFrame(frame, m_comList->frameGeometry().width(), room);
+    m_comList->move(at.topLeft()); // the list's frame; it has none of its own
+    m_comList->resize(m_comList->width(), at.height());
 }
 
 void frmMain::HideComList()
@@ -1459,10 +1469,8 @@ void frmMain::onFormMoveTimer()
         return;
     if (isMinimized())
         return;
-    if (m_comList && m_comList->isVisible() && !isMaximized() && m_comList->isWindow()) {
-        const QRect frame = frameGeometry();
-        m_comList->move(frame.right() + 1, frame.top());
-    }
+    if (m_comList && m_comList->isVisible() && !isMaximized() && m_comList->isWindow())
+        placeComList();
     AgentFollow(frameGeometry());
     m_lastLeft = x();
     m_lastTop = y();

@@ -120,6 +120,9 @@ private:
     void tileSubWindows(Qt::Orientation orientation);
     void ShowComList();
     void HideComList();
+    // The floating station list against the window's right edge, as tall as it, inside the
+    // screen: beside the window where there is room, else over its edge.
+    void placeComList();
     bool isComListOn() const;
     void setComListOn(bool on);
     void switchWizard(bool pressed);

@@ -171,6 +171,9 @@ void frmAddMaxUsage::Dock()
     m_opener = QApplication::focusWidget();
     show();
     ModifyGUI();
+    // The strip takes its height from the window area: the main window grows for it.
+    if (pane)
+        FitChildWindows();
     if (QWidget* main = MainWindow().window)
         main->activateWindow();
 }

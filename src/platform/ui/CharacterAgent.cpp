@@ -3,20 +3,26 @@
 #include "platform/AgentPlacement.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBitmap>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -802,6 +808,21 @@ void CharacterAgent::idle()
 
 // --- where the character stands ---------------------------------------------------------
 
+namespace {
+// What the operator types into or presses: a box of text, a list to choose from, a button,
+// the menu bar.
+bool isControl(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        qobject_cast<const QMenuBar*>(w))
+        return true;
+    // A text box or a list; not an area that only holds other windows or controls.
+    return qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QMdiArea*>(w) &&
+           !qobject_cast<const QScrollArea*>(w);
+}
+} // namespace
+
 bool CharacterAgent::isOurs(const QWidget* w) const
 {
     return w && ((m_figure && (w == m_figure || m_figure->isAncestorOf(w))) ||
@@ -818,9 +839,15 @@ QList<QRect> CharacterAgent::keepClear() const
     // An open list or menu (a dialog's drop-down list) likewise.
     if (QWidget* popup = QApplication::activePopupWidget(); popup && !isOurs(popup))
         out << popup->frameGeometry();
-    // The buttons of the active window and of the windows it belongs to (a dialog's main
-    // window), in a child area only the active child's; each row of them as one block, so
-    // the figure never stands in a gap between two.
+    return out;
+}
+
+QList<QRect> CharacterAgent::controlsInUse() const
+{
+    QList<QRect> out;
+    // The buttons and entry boxes of the active window and of the windows it belongs to (a
+    // dialog's main window), in a child area only the active child's; those sharing a parent
+    // as one block, so the figure never stands in a gap between two.
     QWidget* active = QApplication::activeWindow();
     if (!active || isOurs(active))
         active = m_lastActive;
@@ -841,8 +868,8 @@ QList<QRect> CharacterAgent::keepClear() const
         };
         QHash<const QWidget*, QRect> rows;
         QList<const QWidget*> order;
-        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-            if (!b->isVisible() || b->window() != window || inInactiveChild(b))
+        for (QWidget* b : window->findChildren<QWidget*>()) {
+            if (!isControl(b) || !b->isVisible() || b->window() != window || inInactiveChild(b))
                 continue;
             const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
             const QWidget* row = b->parentWidget();
@@ -864,7 +891,7 @@ std::optional<QPoint> CharacterAgent::spotFor(const QPoint& home) const
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    return AgentSpot(home, m_figure->size(), keepClear(), room);
+    return AgentSpot(home, m_figure->size(), keepClear(), room, controlsInUse());
 }
 
 void CharacterAgent::placeNow()
@@ -893,7 +920,7 @@ void CharacterAgent::placeBalloon()
 {
     if (!m_balloon || !m_figure)
         return;
-    m_balloon->placeBeside(m_figure->frameGeometry(), keepClear());
+    m_balloon->placeBeside(m_figure->frameGeometry(), keepClear() + controlsInUse());
 }
 
 bool CharacterAgent::eventFilter(QObject* watched, QEvent* event)

@@ -102,8 +102,11 @@ public:
     bool busy() const { return m_current.kind != Request::Kind::None || !m_queue.isEmpty(); }
     // Where the figure was last sent (or dragged), before stepping aside.
     QPoint home() const { return m_home; }
-    // The places the figure and its balloon keep clear of now, in screen coordinates.
+    // The places the figure and its balloon keep clear of now, in screen coordinates: a
+    // modal dialog and an open list always, the active window's controls where the screen
+    // has room elsewhere.
     QList<QRect> keepClear() const;
+    QList<QRect> controlsInUse() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
