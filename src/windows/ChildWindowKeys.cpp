@@ -134,11 +134,19 @@ void ChildWindowKeys::giveKeyboard(QMdiSubWindow* sub, bool opened)
         main->activateWindow();
 }
 
-QMdiSubWindow* ChildWindowKeys::childWithFocus() const
+QWidget* ChildWindowKeys::windowWithFocus() const
 {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    // The panes are the area's neighbours in the main window's client area.
+    const QWidget* client = m_area->parentWidget();
+    const bool panes = client && client != m_area->window();
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
             return sub->mdiArea() == m_area ? sub : nullptr;
+        if (w == m_area || w->isWindow())
+            return nullptr;
+        if (panes && w->parentWidget() == client)
+            return w;
+    }
     return nullptr;
 }
 
@@ -180,14 +188,14 @@ bool ChildWindowKeys::eventFilter(QObject* watched, QEvent* event)
     const QKeySequence key = shortcut->key();
     if (key.count() != 1 || key[0].keyboardModifiers() != Qt::AltModifier)
         return false;
-    QMdiSubWindow* sub = childWithFocus();
-    if (!sub || !sub->widget())
+    QWidget* window = windowWithFocus();
+    if (!window)
         return false;
     // A letter that only one control of the window claims is pressed by the desktop as is.
     auto* receiver = qobject_cast<QWidget*>(watched);
-    if (!shortcut->isAmbiguous() && receiver && sub->isAncestorOf(receiver))
+    if (!shortcut->isAmbiguous() && receiver && window->isAncestorOf(receiver))
         return false;
-    const QList<Control> controls = controlsWithKey(sub->widget(), key);
+    const QList<Control> controls = controlsWithKey(window, key);
     if (controls.isEmpty())
         return false; // the letter is the menu bar's
     if (controls.size() == 1) {

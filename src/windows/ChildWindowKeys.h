@@ -7,10 +7,10 @@ class QMdiArea;
 class QMdiSubWindow;
 
 // The keys of the child windows of the main window's area, the same for every window:
-// - an underlined letter (Alt and the letter) presses the control of the child window that
-//   has the keyboard, ahead of the menu bar's item or a docked pane's control with the same
-//   letter; when the window has several controls with that letter, the focus moves to the
-//   next of them;
+// - an underlined letter (Alt and the letter) presses the control of the child window or
+//   docked pane that has the keyboard, ahead of the menu bar's item or another window's
+//   control with the same letter; when the window has several controls with that letter,
+//   the focus moves to the next of them;
 // - Ctrl+F4 closes the active child window, as Ctrl+W does.
 class ChildWindowKeys : public QObject
 {
@@ -30,8 +30,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The child window that holds the keyboard focus now, if any.
-    QMdiSubWindow* childWithFocus() const;
+    // The window of the main window that holds the keyboard now, if any: a child window's
+    // frame, or a pane docked beside the area (the search pane, the batch-run strip).
+    QWidget* windowWithFocus() const;
     // The child window Ctrl+F4 closes now: the area's current one while the keyboard is in
     // the main window.
     QMdiSubWindow* childToClose() const;

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -169,6 +170,26 @@ private Q_SLOTS:
             if (!child)
                 break;
         }
+    }
+
+    // A pane docked beside the area (the search pane) is a window of its own for the keys.
+    void aDockedPanesLetterIsItsOwn()
+    {
+        QVERIFY(mainWindowActive());
+        QWidget* pane = m_main->pane(4);
+        auto* find = new QWidget(pane);
+        auto* box = new QLineEdit(find);
+        auto* close = new QPushButton(QStringLiteral("Cl&ose"), find);
+        close->move(0, 40);
+        find->resize(pane->width(), 200);
+        pane->show();
+        find->show();
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        QSignalSpy pressed(close, &QPushButton::clicked);
+        QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(activeMenu(), QString());
+        QTRY_COMPARE(pressed.count(), 1);
     }
 
     // A letter the window does not underline is still the menu bar's.
