@@ -1,5 +1,6 @@
 #include "windows/MainServices.h"
 
+#include "windows/ChildWindowKeys.h"
 #include "windows/FixedSubWindow.h"
 #include "windows/ScreenFit.h"
 
@@ -238,7 +239,7 @@ void ShowChildWindow(QWidget* child)
         if (sub->isMinimized())
             sub->showNormal();
         if (sub->mdiArea())
-            sub->mdiArea()->setActiveSubWindow(sub);
+            ChildWindowKeys::giveKeyboard(sub, false);
         return;
     }
     if (QMdiArea* area = g_parts.mdiArea) {
@@ -276,6 +277,7 @@ void ShowChildWindow(QWidget* child)
         }
         if (sub->x() < 0 || sub->y() < 0)
             sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
+        ChildWindowKeys::giveKeyboard(sub, true);
         return;
     }
     child->show();

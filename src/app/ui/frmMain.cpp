@@ -47,6 +47,7 @@
 #include "server/ui/frmRunBatch.h"
 #include "server/ui/frmServer.h"
 #include "server/ui/frmSetServer.h"
+#include "windows/ChildWindowKeys.h"
 #include "windows/DatabaseWindows.h"
 #include "windows/LocalizeForm.h"
 #include "windows/MainServices.h"
@@ -121,6 +122,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     buildToolbar();
     buildPanes();
+    // The underlined letters and the close key of the child windows.
+    new ChildWindowKeys(m_mdi);
     buildStatusBar();
     wireCommands();
     followCommandStates();
