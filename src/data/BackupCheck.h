@@ -1,0 +1,59 @@
+#pragma once
+
+#include "data/MaintenanceFiles.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// The check of a backup before a restore from it: whether it can take the database's place,
+// and what the restore will write for it. The backup is held as checked until the restore.
+
+class Connection;
+class StopSwitch;
+
+// What a restore writes for a backup, read from the backup once, when it is checked: its
+// pages, and what bringing it up to date adds (see the restore's plan).
+struct BackupFigures
+{
+    qint64 backupPages = 0;
+    qint64 backupPageSize = 0;
+    qint64 checkpointFrames = 0;
+    qint64 moneyPages = 0;
+    qint64 columnPages = 0;
+    qint64 indexFrames = 0;
+    qint64 indexPages = 0;
+};
+
+// The engine's connection that checked a backup, in the read transaction its check began:
+// while it lives the engine's read lock keeps any writer of the engine (ours or another
+// program's) from changing the file, and what it reads is what was checked.
+struct HeldBackup
+{
+    std::shared_ptr<StopSwitch> stop; // declared first: its file layer outlives the connection
+    std::unique_ptr<Connection> db;
+};
+
+// A backup file that passed its check, as the check found it, held so until the last copy
+// of it goes.
+struct CheckedBackup
+{
+    QString file;
+    FileIdentity identity;
+    BackupFigures figures;
+    std::shared_ptr<HeldBackup> held;
+};
+
+// Checks that a file can take the database's place: it opens with the database key and
+// holds every table of the database. The backup as checked; throws DbError with the reason.
+CheckedBackup CheckBackupFile(const QString& file);
+// The same for the database file `database` and its key, reading the backup through the
+// file layer of `stop` (null: the engine's default), which lives as long as the backup is
+// held. Reads neither the settings nor the shared connection, so that it may run on a thread
+// of its own.
+CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
+                              std::shared_ptr<StopSwitch> stop = {});
+
+// The restore's figures of the backup behind `backup`: what bringRestoredFileUpToDate will
+// write for it (see RestorePlan).
+BackupFigures BackupFiguresOf(Connection& backup);
