@@ -3,13 +3,18 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/FileLayer.h"
 #include "data/Schema.h"
 #include "data/StopSwitch.h"
 #include "data/StoredMoney.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <atomic>
+#include <sqlcipher/sqlite3.h>
 
 CheckedBackup CheckBackupFile(const QString& file)
 {
@@ -34,29 +39,125 @@ void requireWholeFile(const QString& file, const QString& database)
 }
 } // namespace
 
-CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
-                              std::shared_ptr<StopSwitch> stop)
+HeldBackup::~HeldBackup()
+{
+    release();
+}
+
+void HeldBackup::release()
+{
+    db.reset();
+    if (!copy.isEmpty())
+        RemoveWithCompanions(copy);
+    copy.clear();
+}
+
+namespace {
+// Refuses to open the engine's log of any file opened through it, so that nothing is made
+// beside the file: a reader of a file whose header keeps a log (a backup an older version
+// made) opens it first, and then fails.
+class NoLog : public FileLayer::Watcher
+{
+public:
+    const char* layer() const { return m_layer.name(); }
+    bool refused() const { return m_refused; }
+    int opening(const char*, int flags) override
+    {
+        if (!(flags & SQLITE_OPEN_WAL))
+            return SQLITE_OK;
+        m_refused = true;
+        return SQLITE_CANTOPEN;
+    }
+
+private:
+    static inline std::atomic<int> s_made{0};
+    std::atomic<bool> m_refused{false};
+    FileLayer m_layer{QByteArray("kov-no-log-") + QByteArray::number(++s_made), *this}; // last
+};
+
+QString changedWhileChecked(const QString& file)
+{
+    return QStringLiteral("The backup file %1 changed while it was being checked.").arg(file);
+}
+
+// A private copy of `file` beside the database (owner-only, named as a restore's work file,
+// so that the next start removes it after a kill), for a reader that keeps its log beside
+// what it reads. Only read, the backup stays as it was; one written meanwhile is refused.
+void copyPrivately(const QString& file, const QString& database, const StopSwitch* stop,
+                   HeldBackup& held)
+{
+    QTemporaryFile copy(QFileInfo(database).absolutePath() +
+                        QStringLiteral("/KOV-backup-XXXXXX.mdb.part"));
+    copy.setAutoRemove(false);
+    if (!copy.open())
+        throw DbError(QStringLiteral("The backup file %1 could not be copied beside the database "
+                                     "to be read there: %2.")
+                          .arg(file, copy.errorString()));
+    held.copy = copy.fileName();
+    const FileIdentity before = FileIdentityOf(file);
+    QFile from(file);
+    if (!from.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("The backup file %1 could not be read: %2.")
+                          .arg(file, from.errorString()));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (stop && stop->stopped())
+            throw DbError(QStringLiteral("stopped"));
+        const qint64 n = from.read(block.data(), block.size());
+        if (n < 0)
+            throw DbError(QStringLiteral("The backup file %1 could not be read: %2.")
+                              .arg(file, from.errorString()));
+        if (n == 0)
+            break;
+        if (copy.write(block.constData(), n) != n)
+            throw DbError(QStringLiteral("The backup file %1 could not be copied beside the "
+                                         "database to be read there: %2.")
+                              .arg(file, copy.errorString()));
+    }
+    from.close();
+    if (!copy.flush())
+        throw DbError(QStringLiteral("The backup file %1 could not be copied beside the database "
+                                     "to be read there: %2.")
+                          .arg(file, copy.errorString()));
+    copy.close();
+    // What another program wrote meanwhile, into the file or into a log beside it, is not
+    // in the copy.
+    if (FileIdentityOf(file) != before || QFileInfo(file + QStringLiteral("-wal")).size() > 0)
+        throw DbError(changedWhileChecked(file));
+}
+
+CheckedBackup checkBackup(const QString& file, const QString& database, const QByteArray& key,
+                          std::shared_ptr<StopSwitch> stop)
 {
     requireWholeFile(file, database);
     CheckedBackup checked;
     checked.file = file;
-    const FileIdentity opened = FileIdentityOf(file);
     auto held = std::make_shared<HeldBackup>();
     held->stop = stop;
+    if (BackupReaderKeepsALog(file, key))
+        copyPrivately(file, database, stop.get(), *held);
+    checked.read = held->copy.isEmpty() ? file : held->copy;
+    const FileIdentity opened = FileIdentityOf(checked.read);
     // A reader of the engine's, which takes the engine's locks as any other program's
     // connection does; the file is opened only for reading.
-    held->db = std::make_unique<Connection>(file, key, Connection::Mode::ReadOnly,
-                                            stop ? stop->layer() : nullptr);
+    try {
+        held->db = std::make_unique<Connection>(checked.read, key, Connection::Mode::ReadOnly,
+                                                stop ? stop->layer() : nullptr);
+    } catch (const DbError& e) {
+        if (held->copy.isEmpty())
+            throw;
+        QString why = e.text();
+        throw DbError(why.replace(held->copy, file), e.code());
+    }
     Connection& db = *held->db;
     // The read transaction, held until the restore has committed what it read: no writer of
     // the engine changes the file meanwhile.
     db.exec(QStringLiteral("BEGIN"));
     db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     // The file the connection reads is the one the path named when it was opened.
-    checked.identity = FileIdentityOf(file);
+    checked.identity = FileIdentityOf(checked.read);
     if (checked.identity != opened)
-        throw DbError(
-            QStringLiteral("The backup file %1 changed while it was being checked.").arg(file));
+        throw DbError(changedWhileChecked(file));
     if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
         throw DbError(QStringLiteral("The backup file %1 is damaged.").arg(file));
     QStringList missing;
@@ -72,11 +173,34 @@ CheckedBackup CheckBackupFile(const QString& file, const QString& database, cons
                           .arg(file, missing.join(QStringLiteral(", "))));
     checked.figures = BackupFiguresOf(db);
     // A program that writes the file without the engine's locks changes its times.
-    if (FileIdentityOf(file) != checked.identity)
-        throw DbError(
-            QStringLiteral("The backup file %1 changed while it was being checked.").arg(file));
+    if (FileIdentityOf(checked.read) != checked.identity)
+        throw DbError(changedWhileChecked(file));
     checked.held = std::move(held);
     return checked;
+}
+} // namespace
+
+bool BackupReaderKeepsALog(const QString& file, const QByteArray& key)
+{
+    // The log is refused; other failures are the check's to tell.
+    NoLog noLog;
+    try {
+        Connection probe(file, key, Connection::Mode::ReadOnly, noLog.layer());
+    } catch (const DbError&) {
+    }
+    return noLog.refused();
+}
+
+CheckedBackup CheckBackupFile(const QString& file, const QString& database, const QByteArray& key,
+                              std::shared_ptr<StopSwitch> stop)
+{
+    try {
+        return checkBackup(file, database, key, std::move(stop));
+    } catch (const DbError& e) {
+        // Nothing was let go or written yet.
+        throw DbError(e.text() + QStringLiteral(" The database was not restored and is as it was."),
+                      e.code());
+    }
 }
 
 // RoundStoredMoney writes each page of rows it rounds once (a page at most per row), and the

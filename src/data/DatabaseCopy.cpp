@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/MaintenanceFiles.h"
+#include "data/PageCopy.h"
 
 #include <QFile>
 #include <sqlcipher/sqlite3.h>
@@ -11,36 +12,13 @@
 void CopyPages(Connection& from, Connection& to, const QString& failure,
                const std::function<void()>& beforeCommit)
 {
-    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-    if (!backup)
-        throw DbError(to.lastErrorText(), sqlite3_extended_errcode(to.handle()));
-    int rc = SQLITE_OK;
+    PageCopy copy(from, to, failure);
     if (beforeCommit) {
-        // No page yet: the destination's lock, and the source's page count.
-        rc = sqlite3_backup_step(backup, 0);
-        if (rc == SQLITE_OK && sqlite3_backup_remaining(backup) > 1)
-            rc = sqlite3_backup_step(backup, sqlite3_backup_remaining(backup) - 1);
-        if (rc == SQLITE_OK) {
-            try {
-                beforeCommit();
-            } catch (...) {
-                sqlite3_backup_finish(backup);
-                throw;
-            }
-        }
+        copy.lock();
+        copy.copyAllButLast();
+        beforeCommit(); // what it throws drops the copy
     }
-    if (rc == SQLITE_OK)
-        rc = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        // The failing side's own words: the file written ("database or disk is full") or
-        // the file read.
-        QString why = sqlite3_errcode(to.handle()) != SQLITE_OK ? to.lastErrorText()
-                      : sqlite3_errcode(from.handle()) != SQLITE_OK
-                          ? from.lastErrorText()
-                          : QString::fromUtf8(sqlite3_errstr(rc));
-        throw DbError(failure.arg(why), rc);
-    }
+    copy.commit();
 }
 
 void CopyDatabase(Connection& source, const QString& target, const QString& failure,

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 FileIdentity FileIdentityOf(const QString& file)
 {
@@ -76,4 +78,27 @@ bool MoveWithCompanions(const QString& from, const QString& to)
             std::rename(QFile::encodeName(from + QLatin1String(companion)).constData(),
                         QFile::encodeName(to + QLatin1String(companion)).constData());
     return true;
+}
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool WriteSyncedFile(const QString& file, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    const bool written =
+        ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written)
+        QFile::remove(file);
+    return written && SyncFolder(QFileInfo(file).absolutePath());
 }

@@ -6,6 +6,7 @@
 #include "data/DatabaseCopy.h"
 #include "data/DbError.h"
 #include "data/MaintenanceFiles.h"
+#include "data/PageCopy.h"
 #include "data/RestoreRoom.h"
 #include "data/Schema.h"
 #include "data/StopSwitch.h"
@@ -32,13 +33,19 @@ QString keptFileName(const QString& database)
                .arg(Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss")));
 }
 
+// The mark of a restore about to commit, beside the copy kept of what it replaces.
+QString commitMarkFor(const QString& kept)
+{
+    return kept + QStringLiteral(".restoring");
+}
+
 // Refuses a backup that is no longer the one checked: replaced since, or written by a
 // program that does not take the engine's locks (the engine's writers wait for its check's
 // read transaction to end).
 void requireAsChecked(const CheckedBackup& source, bool inSentence = false)
 {
     if (source.held && source.held->db && source.held->db->inTransaction() &&
-        FileIdentityOf(source.file) == source.identity)
+        FileIdentityOf(source.read) == source.identity)
         return;
     const QString why =
         QStringLiteral("the backup file %1 has changed since it was checked").arg(source.file);
@@ -130,24 +137,35 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
         return done;
     }
 
-    // A consistent copy of what is replaced, then the backup's pages written into the file
-    // through the engine, in one transaction: the file stays the engine's throughout, a
-    // program outside that has it open sees the old database or the restored one, and a
-    // write that fails (a full disk) leaves the old one. The copy kept is named as such only
-    // once the restore is about to commit: a kill before leaves only a ".part" file, which
-    // the next start removes.
+    // The backup's pages are written into the file through the engine, in one transaction:
+    // the file stays the engine's throughout, a program outside that has it open sees the old
+    // database or the restored one, and a write that fails (a full disk) leaves the old one.
+    // The write lock is the restore's first, and the copy kept of the database as it is now
+    // is read under it: another program's commit is in the kept copy, or waits for the
+    // restored file.
     const QString kept = keptFileName(database);
     const QString keptPart = kept + QStringLiteral(".part");
+    const QString mark = commitMarkFor(kept);
+    auto restore = std::make_unique<PageCopy>(
+        backup, *live,
+        QStringLiteral("The database was not restored: the backup could not be written into "
+                       "the database file: %1. The database is as it was."));
+    restore->lock();
+    qint64 schemaBefore = 0;
     try {
+        // A reader of the last commit, which no writer changes while the lock is held.
+        Connection reader(database, DatabaseKey(), Connection::Mode::ReadOnly, stop.layer());
+        schemaBefore = reader.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
         CopyWork work{{}, stop.layer()};
         work.leaveAsPart = true;
-        CopyDatabase(*live, kept,
+        CopyDatabase(reader, kept,
                      QStringLiteral("The database was not restored: the copy of the database "
                                     "as it is now (to be kept as %1) could not be written: %2. "
                                     "The database is as it was.")
                          .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")),
                      work);
     } catch (const DbError& e) {
+        restore.reset();
         if (!UnreadableFile(e))
             throw;
         // Pages that cannot be read: the file is moved aside whole instead.
@@ -156,30 +174,40 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
         done.moved = true;
         return done;
     }
-    bool named = false;
     try {
-        CopyPages(backup, *live,
-                  QStringLiteral("The database was not restored: the backup could not be "
-                                 "written into the database file: %1. The database is as it "
-                                 "was."),
-                  [&] {
-                      requireAsChecked(source);
-                      if (std::rename(QFile::encodeName(keptPart).constData(),
-                                      QFile::encodeName(kept).constData()) != 0)
-                          throw DbError(QStringLiteral("The database was not restored: the copy "
-                                                       "of the database as it is now could not "
-                                                       "be named %1 (%2). The database is as it "
-                                                       "was.")
-                                            .arg(QFileInfo(kept).fileName(),
-                                                 QString::fromLocal8Bit(std::strerror(errno))));
-                      named = true;
-                  });
+        // Whether the restore committed is told by the database itself after a kill: the
+        // engine's copy changes its schema version. The mark says what it was before.
+        if (!WriteSyncedFile(mark, QByteArray::number(schemaBefore)))
+            throw DbError(QStringLiteral("The database was not restored: the mark of the "
+                                         "restore under way (%1) could not be written. The "
+                                         "database is as it was.")
+                              .arg(QFileInfo(mark).fileName()));
+        restore->copyAllButLast();
+        requireAsChecked(source);
+        restore->commit();
     } catch (const DbError&) {
         // Nothing was replaced.
-        RemoveWithCompanions(named ? kept : keptPart);
+        restore.reset();
+        RemoveWithCompanions(keptPart);
+        QFile::remove(mark);
         throw;
     }
-    done.kept = kept;
+    restore.reset();
+    // The backup's read is let go at once: other programs may write into it again.
+    source.held->release();
+    // Named for keeping only now that the restore happened; a kill before this leaves the
+    // mark, and the next start names it the same way.
+    if (std::rename(QFile::encodeName(keptPart).constData(), QFile::encodeName(kept).constData()) ==
+        0) {
+        SyncFolder(folder);
+        QFile::remove(mark);
+        done.kept = kept;
+    } else {
+        qWarning("restore: the copy of the replaced database could not be named %s (%s); the "
+                 "next start names it",
+                 qPrintable(QFileInfo(kept).fileName()), std::strerror(errno));
+        done.kept = keptPart;
+    }
     // The restored pages are in the file's log already; moving them into the file itself
     // can wait for a later checkpoint when it fails now, or when the work is to stop.
     try {
@@ -238,8 +266,8 @@ QString RestoreDatabaseFrom(const QString& backup, QString* unfinished)
 namespace {
 // Whether another program holds the database's write lock: it is taken as the restore will
 // take it (the writes this program holds open are committed first, and a writer of another
-// program is waited for a while) and given back at once.
-void requireWriteLock(const QString& database)
+// program is waited for a while, or not at all without `wait`) and given back at once.
+void requireWriteLock(const QString& database, bool wait)
 {
     if (!QFileInfo::exists(database))
         return;
@@ -253,7 +281,14 @@ void requireWriteLock(const QString& database)
         throw DbError(QStringLiteral("The database was not restored: %1").arg(e.text()), e.code());
     }
     try {
-        Transaction writing(*live);
+        if (wait) {
+            Transaction writing(*live);
+        } else {
+            // Writes this program holds open are committed first where their owner can.
+            Connection::releaseHeldWrites(live->handle(), true);
+            live->execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+            live->exec(QStringLiteral("ROLLBACK"));
+        }
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("The database was not restored: its write lock could not "
                                      "be had (%1); another program may be writing into it. The "
@@ -264,7 +299,7 @@ void requireWriteLock(const QString& database)
 }
 } // namespace
 
-void SettleRestore(const CheckedBackup& backup)
+void SettleRestore(const CheckedBackup& backup, bool waitForLock)
 {
     const QString database = DatabaseFile();
     refuseRestoreAtOnce(backup.file, database);
@@ -272,7 +307,7 @@ void SettleRestore(const CheckedBackup& backup)
     // it is not in the reader's view, nor copied.
     requireAsChecked(backup);
     CheckRestoreRoom(backup, database, CurrentDatabaseSize());
-    requireWriteLock(database);
+    requireWriteLock(database, waitForLock);
 }
 
 QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
@@ -289,7 +324,14 @@ QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
     StopSwitch stop;
     if (stopWhen)
         stop.stopWhen(stopWhen);
-    const Replaced done = replaceDatabase(backup, stop);
+    Replaced done;
+    try {
+        done = replaceDatabase(backup, stop);
+    } catch (const DbError&) {
+        backup.held->release(); // refused: it is checked anew for another try
+        throw;
+    }
+    backup.held->release();
     // The ends waiting for the replaced file are not the restored file's.
     if (!ForgetWaitingEnds(database))
         qWarning("restore: the session ends waiting for the replaced file could not be dropped");

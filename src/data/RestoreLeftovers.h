@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,13 @@
 // restores that happened stay. The names removed, for the log. Reads the folder: off the
 // window's thread.
 QStringList RemoveUnfinishedRestoreFiles(const QString& database);
+// Start-up, before RemoveUnfinishedRestoreFiles and before anything else opens the database:
+// a restore that a kill ended between its copy of the database as it was and the naming of
+// that copy left a mark beside it; the database (opened for reading with `key`) tells whether
+// the restore committed. The copy is kept under its name when it did (or when that cannot be
+// told), and removed when it did not. What was done, a line each, for the log. Off the
+// window's thread.
+QStringList FinishInterruptedRestores(const QString& database, const QByteArray& key);
 
 // Start-up: a restore that an older version left waiting for the next start (Restore.mdb in
 // the data folder) is done only when the user, asked with the time it was asked for, says

@@ -57,9 +57,11 @@ qint64 RestorePlan::upToDate() const
 qint64 RestorePlan::needed() const
 {
     const qint64 live = livePages * pageSize;
+    // A private copy of the backup goes at the commit, before the file grows by what the
+    // log brings into it.
     const qint64 copying = livePages > 0 ? live + logBytes(backupPages, backupPageSize) +
-                                               std::max<qint64>(0, restored() - live)
-                                         : restored();
+                                               std::max<qint64>(copyBytes, restored() - live)
+                                         : restored() + copyBytes;
     const qint64 bytes = std::max(copying, restored() + upToDate());
     return bytes + kRestoreSlack + bytes / kRestoreSlackShare;
 }
@@ -103,8 +105,14 @@ namespace {
 RestorePlan planOver(const QString& backup, const QByteArray& key, const DatabaseSize& live,
                      const char* layer = nullptr)
 {
-    Connection source(backup, key, Connection::Mode::ReadOnly, layer);
+    // A backup whose reader keeps a log beside it is copied privately beside the database for
+    // the restore: read here without a byte made beside it, and its copy counted.
+    const bool copied = BackupReaderKeepsALog(backup, key);
+    Connection source(backup, key,
+                      copied ? Connection::Mode::Immutable : Connection::Mode::ReadOnly, layer);
     RestorePlan plan(BackupFiguresOf(source));
+    if (copied)
+        plan.copyBytes = QFileInfo(backup).size();
     plan.livePages = live.pages;
     plan.pageSize = live.pageSize;
     return plan;

@@ -53,6 +53,9 @@ struct RestorePlan : BackupFigures
 {
     qint64 livePages = 0; // 0: the database file is missing or cannot be read
     qint64 pageSize = 0;
+    // The private copy of a backup whose reader keeps a log beside it, while it is still to
+    // be made (see CheckBackupFile): it lies beside the database until the restore commits.
+    qint64 copyBytes = 0;
 
     RestorePlan() = default;
     explicit RestorePlan(const BackupFigures& backup) : BackupFigures(backup) {}
@@ -67,7 +70,8 @@ struct RestorePlan : BackupFigures
     // the file, which grows when the backup is the larger. A file that cannot be read is
     // moved aside instead and the backup copied in its place. Either way the disk then holds
     // the restored file's size more than before (the kept copy is the database's old size),
-    // and bringing the file up to date adds to that.
+    // and bringing the file up to date adds to that; a private copy still to be made of the
+    // backup adds to the first part.
     qint64 needed() const;
 };
 

@@ -64,7 +64,10 @@ void StartupMaintenance::run(const std::function<void(Stage)>& stageChanged)
         setStage(Stage::Finished, 0);
         return;
     }
-    // What a restore ended by a kill left beside the database goes before anything opens it.
+    // What a restore ended by a kill left beside the database is settled before anything
+    // else opens it: a copy kept of what a restore replaced, or removed.
+    for (const QString& line : FinishInterruptedRestores(m_file, m_key))
+        qWarning("start-up: %s", qPrintable(line));
     for (const QString& name : RemoveUnfinishedRestoreFiles(m_file))
         qWarning("start-up: removed %s, left by a restore that never finished", qPrintable(name));
     try {
