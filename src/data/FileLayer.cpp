@@ -149,6 +149,9 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int*
     file->tag = nullptr;
     file->flags = flags;
     std::memset(file->below, 0, size_t(layer->below->szOsFile));
+    file->base.pMethods = nullptr;
+    if (const int refused = layer->watcher->opening(name, flags); refused != SQLITE_OK)
+        return refused;
     int got = 0;
     const int rc = layer->below->xOpen(layer->below, name, file->below, flags, &got);
     if (outFlags)

@@ -22,6 +22,9 @@ public:
         // engine's flags it was asked with and opened with. What it returns comes back with
         // each access to the file.
         virtual void* opened(const char* name, int askedFlags, int openedFlags) { return nullptr; }
+        // Before a file is opened through the layer, with the engine's flags: 0 lets it be
+        // opened, any other engine error code refuses it (nothing is opened or made then).
+        virtual int opening(const char* name, int flags) { return 0; }
         // Before a read or write of `amount` bytes at `offset` of the file `name` (null for
         // a temporary file), opened with the engine's `flags`: 0 (SQLITE_OK) lets it go on,
         // any other code fails it. `below` is the file of the layer below, for its size.

@@ -21,10 +21,14 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +50,59 @@ private:
     QByteArray m_nameEnd;
     std::atomic<bool> m_seen{false};
     FileLayer m_layer{"kov-test-first-write", *this, true}; // last: it goes first
+};
+// Under every connection opened while it lives: kills the process, as a power switch or
+// the task manager would, at the n-th write (or sync) of a file whose name ends so.
+class KillAt : public FileLayer::Watcher
+{
+public:
+    KillAt(const QByteArray& nameEnd, int nth, bool atSync)
+        : m_nameEnd(nameEnd), m_nth(nth), m_atSync(atSync)
+    {
+    }
+    int writing(const Access& access) override
+    {
+        if (!m_atSync && access.name)
+            count(access.name);
+        return 0;
+    }
+    int syncing(const char* name, int) override
+    {
+        if (m_atSync && name)
+            count(name);
+        return 0;
+    }
+
+private:
+    void count(const char* name)
+    {
+        if (QByteArray(name).endsWith(m_nameEnd) && ++m_seen == m_nth)
+            ::raise(SIGKILL);
+    }
+
+    QByteArray m_nameEnd;
+    int m_nth;
+    bool m_atSync;
+    int m_seen = 0;
+    FileLayer m_layer{"kov-test-kill", *this, true}; // last: it goes first
+};
+
+// What the program logs while it lives.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        s_lines.clear();
+        m_before = qInstallMessageHandler(&LogLines::note);
+    }
+    ~LogLines() { qInstallMessageHandler(m_before); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_before = nullptr;
 };
 } // namespace
 
@@ -117,6 +174,41 @@ class TestDatabaseOptions : public QObject
                                  nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_key(db, key.constData(), int(key.size()));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    }
+    // Rows of members with this name in the file.
+    static int membersNamed(const QString& file, const QString& name)
+    {
+        Connection c(file, DatabaseKey(), Connection::Mode::ReadOnly);
+        return c.scalar(QStringLiteral("SELECT count(*) FROM Member WHERE MName = ?"), {name})
+            .toInt();
+    }
+    // The copies kept of what restores replaced.
+    QStringList keptCopies() const
+    {
+        return QDir(m_fx->folder()).entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
+    }
+    // Another program's write as above, but one that waits for a lock held elsewhere (up to
+    // ten seconds); `tried` is set when it first finds the lock taken.
+    static int outsideWriteWaiting(const QString& file, const char* sql, std::atomic<bool>& tried)
+    {
+        sqlite3* db = nullptr;
+        const QByteArray key = DatabaseKey();
+        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_key(db, key.constData(), int(key.size()));
+        sqlite3_busy_handler(
+            db,
+            [](void* flag, int tries) {
+                static_cast<std::atomic<bool>*>(flag)->store(true);
+                sqlite3_sleep(10);
+                return tries < 1000 ? 1 : 0;
+            },
+            &tried);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         sqlite3_close(db);
@@ -226,6 +318,12 @@ class TestDatabaseOptions : public QObject
             const QByteArray options = "size=" + QByteArray::number(bytes / 1024 + 1) + "k";
             mounted = ::mount("kov-test", point.constData(), "tmpfs", 0, options.constData()) == 0;
             return mounted;
+        }
+        // Mounted anew for reading only, as a write-protected stick or a CD is.
+        bool makeReadOnly()
+        {
+            return mounted && ::mount("kov-test", point.constData(), "tmpfs",
+                                      MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         }
         ~SmallDisk()
         {
@@ -445,6 +543,7 @@ private Q_SLOTS:
         QTest::newRow("not a database") << 1;
         QTest::newRow("another key") << 2;
         QTest::newRow("lacks a table") << 3;
+        QTest::newRow("damaged") << 4;
     }
     void restoreRefusesABadBackup()
     {
@@ -462,6 +561,17 @@ private Q_SLOTS:
             Connection c(backup, DatabaseKey());
             c.exec(QStringLiteral("DROP TABLE OpLog"));
         }
+        if (kind == 4) {
+            {
+                Connection db(m_fx->file(), DatabaseKey());
+                addBookings(db, 400, 100);
+            }
+            BackupDatabaseTo(backup);
+            QFile f(backup);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() / 2));
+            f.write(QByteArray(3000, 'x'));
+        }
         const QByteArray before = fileHash(m_fx->file());
         try {
             RestoreDatabaseFrom(backup);
@@ -469,6 +579,10 @@ private Q_SLOTS:
         } catch (const DbError& e) {
             if (kind == 3)
                 QVERIFY(e.text().contains(QStringLiteral("OpLog")));
+            // Said as every refusal of a restore says it.
+            QVERIFY2(e.text().contains(QStringLiteral("database was not restored")) &&
+                         e.text().contains(QStringLiteral("as it was")),
+                     qPrintable(e.text()));
         }
         QCOMPARE(memberCount(m_fx->file()), 1);
         QVERIFY(QDir(m_fx->folder())
@@ -1104,6 +1218,204 @@ private Q_SLOTS:
         // The backup file named as the database itself is refused before anything.
         QVERIFY_THROWS_EXCEPTION(DbError, RestoreDatabaseFrom(m_fx->file()));
         QCOMPARE(memberCount(m_fx->file()), 2);
+    }
+
+    // Every backup this program has made is restored from a medium that cannot be written (a
+    // write-protected stick, a CD), and nothing is made beside it: one made by an older
+    // version, whose header says the engine keeps a log beside it, too. What is restored is
+    // what was checked.
+    void aBackupIsRestoredFromReadOnlyMedia_data()
+    {
+        QTest::addColumn<bool>("keepsALog"); // made by an older version
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("an older backup, in a folder that can be written") << true << false;
+        QTest::newRow("an older backup, on a read-only medium") << true << true;
+        QTest::newRow("a backup of this version, on a read-only medium") << false << true;
+    }
+    void aBackupIsRestoredFromReadOnlyMedia()
+    {
+        QFETCH(bool, keepsALog);
+        QFETCH(bool, readOnly);
+        SmallDisk media;
+        if (!media.mount(16 * 1024 * 1024))
+            QSKIP("a read-only file system can be mounted by root only");
+        addMember(QStringLiteral("Aminah"));
+        const QString backup = media.folder() + kBackupFileName;
+        BackupDatabaseTo(backup);
+        if (keepsALog) {
+            // As an older version left it: the database's header, which keeps a log.
+            Connection c(backup, DatabaseKey());
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+                     QStringLiteral("wal"));
+        }
+        addMember(QStringLiteral("Badrul"));
+        CloseSharedConnection();
+        const QByteArray bytes = fileHash(backup);
+        const QStringList files = listing(media.folder());
+        QCOMPARE(files.size(), 1);
+        if (readOnly)
+            QVERIFY(media.makeReadOnly());
+
+        const CheckedBackup checked = CheckBackupFile(backup);
+        QCOMPARE(listing(media.folder()), files);
+        if (!readOnly) {
+            // Written over after its check without the engine's locks: what was checked is
+            // what is restored.
+            QFile f(backup);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(4096, 'x'));
+        }
+        RestoreDatabaseFrom(checked);
+        QCOMPARE(memberCount(m_fx->file()), 1);
+        QCOMPARE(keptCopies().size(), 1);
+        if (readOnly)
+            QCOMPARE(fileHash(backup), bytes);
+        QCOMPARE(listing(media.folder()), files);
+        // A private copy read in its place is gone with the restore.
+        QVERIFY(QDir(m_fx->folder()).entryList({QStringLiteral("*.part*")}).isEmpty());
+        CloseSharedConnection();
+        Connection c(m_fx->file(), DatabaseKey());
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+    }
+
+    // Another program commits into the database while the restore copies it as it is: its
+    // write is in the copy kept, or waits for the restore and goes into the restored file, or
+    // is refused ("database is locked"); it is never lost without a word.
+    void aCommitDuringTheKeptCopyIsNotLost_data()
+    {
+        QTest::addColumn<bool>("waits"); // the writer waits for a lock held elsewhere
+        QTest::newRow("a writer that does not wait") << false;
+        QTest::newRow("a writer that waits") << true;
+    }
+    void aCommitDuringTheKeptCopyIsNotLost()
+    {
+        QFETCH(bool, waits);
+        const char* const mark = "INSERT INTO Member (MName) VALUES ('RACE-MARK')";
+        const QString backup = makeLiveAndLargerBackup(4000, 200);
+        {
+            // A database large enough for its copy to take many writes.
+            Connection db(m_fx->file(), DatabaseKey());
+            addBookings(db, 3000, 200);
+        }
+        CloseSharedConnection();
+        const CheckedBackup checked = CheckBackupFile(backup);
+        std::atomic<int> written{-1};
+        std::atomic<bool> tried{false};
+        std::thread writer;
+        CopyHold copying(3, true, QByteArray(".mdb.part"));
+        copying.atHold = [&] {
+            if (!waits) {
+                written = outsideWrite(m_fx->file(), mark);
+                return;
+            }
+            writer = std::thread([&] { written = outsideWriteWaiting(m_fx->file(), mark, tried); });
+            // Until it has tried: it waits, or it has committed.
+            for (int i = 0; i < 1000 && !tried && written == -1; ++i)
+                QThread::msleep(10);
+        };
+        QString unfinished;
+        RestoreDatabaseFrom(checked, &unfinished);
+        if (writer.joinable())
+            writer.join();
+        CloseSharedConnection();
+        QVERIFY(written != -1);
+        QCOMPARE(keptCopies().size(), 1);
+        const int inKept =
+            membersNamed(m_fx->folder() + keptCopies().first(), QStringLiteral("RACE-MARK"));
+        const int inRestored = membersNamed(m_fx->file(), QStringLiteral("RACE-MARK"));
+        const QString tag = QStringLiteral("the write: %1; in the kept copy %2, in the restored "
+                                           "file %3")
+                                .arg(int(written))
+                                .arg(inKept)
+                                .arg(inRestored);
+        if (written == SQLITE_OK)
+            QVERIFY2(inKept + inRestored == 1, qPrintable(tag));
+        else
+            QVERIFY2((written & 0xFF) == SQLITE_BUSY && inKept + inRestored == 0, qPrintable(tag));
+        // The lock was the restore's: the writer came after it, or was refused.
+        QVERIFY2(inKept == 0, qPrintable(tag));
+        QVERIFY2(waits ? written == SQLITE_OK : (written & 0xFF) == SQLITE_BUSY, qPrintable(tag));
+        QCOMPARE(memberCount(m_fx->folder() + keptCopies().first()), 2);
+    }
+
+    // The backup is let go when the restore commits, though the backup as checked lives on
+    // (while the window shows the result): another program may write into it again.
+    void theBackupIsLetGoAtTheCommit()
+    {
+        const QString backup = makeLiveAndLargerBackup();
+        const CheckedBackup checked = CheckBackupFile(backup);
+        RestoreDatabaseFrom(checked);
+        QCOMPARE(memberCount(m_fx->file()), 1);
+        QCOMPARE(outsideWrite(backup, "UPDATE Member SET MName = 'Later'"), SQLITE_OK);
+    }
+
+    // A kill at any moment of a restore leaves nothing that looks like what did not happen:
+    // the next start finds the database restored and the copy of what it replaced kept, or
+    // the database as it was and no such copy, and says in the log which.
+    void aKillDuringTheRestoreLeavesWhatHappened_data()
+    {
+        QTest::addColumn<QByteArray>("at"); // the file whose write or sync is the kill's
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("atSync");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("copying the database as it is")
+            << QByteArray(".mdb.part") << 3 << false << false;
+        QTest::newRow("writing the backup into the log")
+            << QByteArray("KOV.mdb-wal") << 1 << false << false;
+        // The log's header is synced as it is begun, the commit at its end.
+        QTest::newRow("committed, the copy kept not yet named")
+            << QByteArray("KOV.mdb-wal") << 2 << true << true;
+    }
+    void aKillDuringTheRestoreLeavesWhatHappened()
+    {
+        QFETCH(QByteArray, at);
+        QFETCH(int, nth);
+        QFETCH(bool, atSync);
+        QFETCH(bool, restored);
+        const QString backup = makeLiveAndLargerBackup();
+        CloseSharedConnection();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            KillAt kill(at, nth, atSync);
+            try {
+                RestoreDatabaseFrom(backup);
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "not killed at the phase");
+
+        // The next start.
+        QStringList log;
+        {
+            LogLines lines;
+            StartupMaintenance work;
+            work.run();
+            QVERIFY(work.finish());
+            log = lines.lines();
+        }
+        const QString said = log.join(QLatin1Char('\n'));
+        QCOMPARE(memberCount(m_fx->file()), restored ? 1 : 2);
+        QCOMPARE(bookingCount(m_fx->file()), restored ? 400 : 0);
+        QCOMPARE(keptCopies().size(), restored ? 1 : 0);
+        if (restored) {
+            QCOMPARE(memberCount(m_fx->folder() + keptCopies().first()), 2);
+            QVERIFY2(said.contains(QStringLiteral("kept ") + keptCopies().first()),
+                     qPrintable(said));
+        } else {
+            QVERIFY2(said.contains(QStringLiteral("removed KOV-replaced-")), qPrintable(said));
+        }
+        QCOMPARE(QDir(m_fx->folder())
+                     .entryList({QStringLiteral("*.part*"), QStringLiteral("*.restoring")},
+                                QDir::Files | QDir::Hidden),
+                 QStringList());
+        CloseSharedConnection();
+        Connection c(m_fx->file(), DatabaseKey());
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
     }
 
     // A restore that an older version left waiting for the next start is done only on the

@@ -267,7 +267,9 @@ private Q_SLOTS:
                                QStringLiteral("KOV-replaced-20260310-090000.mdb.part-journal"),
                                QStringLiteral("KOV-replaced-20260309-180000.mdb.part"),
                                QStringLiteral("KOV.mdb.part"),
-                               QStringLiteral("KOV.mdb.part-journal")};
+                               QStringLiteral("KOV.mdb.part-journal"),
+                               QStringLiteral("KOV-backup-a1B2c3.mdb.part"),
+                               QStringLiteral("KOV-backup-a1B2c3.mdb.part-shm")};
         const QStringList stay{QStringLiteral("KOV-replaced-20260301-120000.mdb"),
                                QStringLiteral("Backup.mdb"), QStringLiteral("Notes.part")};
         for (const QString& name : left + stay) {

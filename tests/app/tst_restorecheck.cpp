@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <sqlcipher/sqlite3.h>
+
 // The checks of a backup before a restore asks its question run while the stations are
 // served, and a Cancel stops them with nothing restored.
 class TestRestoreCheck : public QObject
@@ -241,6 +243,39 @@ private Q_SLOTS:
         QCOMPARE(membersOf(backup), 401);
         QCOMPARE(members(), 401);
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
+        server.stop();
+    }
+
+    // Another program holds the database's write lock when the restore is confirmed: the lock
+    // is tried for between the window's events, so the stations are answered while it is
+    // waited for, and the restore goes on once the lock is let go.
+    void anotherProgramsWriteLockIsWaitedForBetweenEvents()
+    {
+        const QString backup = backupBeforeALaterMember(50);
+        StationServer server;
+        TestStation station(QStringLiteral("127.0.0.2"));
+        QVERIFY(connectStation(server, station));
+        sqlite3* other = nullptr;
+        const QByteArray key = DatabaseKey();
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_fx->file()).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        sqlite3_key(other, key.constData(), int(key.size()));
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        // Let go from an event of the window's thread, as the stations' frames come.
+        bool answered = false;
+        QTimer::singleShot(300, [&] {
+            answered = station.ask(QStringLiteral("DATETIME?127.0.0.2?"))
+                           .startsWith(QStringLiteral("DATETIME?127.0.0.2?"));
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        });
+        QVERIFY(RestoreDatabaseNow(backup));
+        QVERIFY(!other);
+        QVERIFY(answered);
+        QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Result")});
+        QCOMPARE(members(), 50);
         server.stop();
     }
 

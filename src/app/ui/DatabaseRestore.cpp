@@ -16,9 +16,11 @@
 #include "windows/DatabaseWindows.h"
 #include "windows/MainServices.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -102,6 +104,32 @@ std::optional<CheckedBackup> backupFitsTheRestore(const QString& backup)
     }
     return check->checked();
 }
+// How long another program's write lock on the database is waited for before the restore is
+// refused: as long as the engine waits for a lock.
+constexpr int kLockWaitMs = 5000;
+constexpr int kLockTryMs = 20;
+
+// SettleRestore, with another program's write lock tried for between the window's events, so
+// that the stations are answered while it is waited for. Why the restore is refused, or
+// empty.
+QString settle(const CheckedBackup& checked)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            SettleRestore(checked, false);
+            return {};
+        } catch (const DbError& e) {
+            if (!e.lockHeldElsewhere() || waited.elapsed() >= kLockWaitMs || EndSignals::received())
+                return e.text();
+        }
+        // No input meanwhile: the question was answered, and the restore is under way.
+        QEventLoop pause;
+        QTimer::singleShot(kLockTryMs, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
 } // namespace
 
 bool RestoreDatabaseNow(const QString& backup)
@@ -114,7 +142,7 @@ bool RestoreDatabaseNow(const QString& backup)
     }
     // A backup that cannot take the database's place, or a disk without room for the
     // restore, stops everything before a question is asked or a station is let go.
-    const std::optional<CheckedBackup> checked = backupFitsTheRestore(backup);
+    std::optional<CheckedBackup> checked = backupFitsTheRestore(backup);
     if (!checked)
         return false;
     // Every question before anything stops: the stations are served until the restore
@@ -130,10 +158,9 @@ bool RestoreDatabaseNow(const QString& backup)
     // Whatever can still refuse the restore does so now, with the stations served: the
     // backup changed since its check, the room taken meanwhile, another program's write lock
     // on the database.
-    try {
-        SettleRestore(*checked);
-    } catch (const DbError& e) {
-        reportError(e.text());
+    if (const QString refused = settle(*checked); !refused.isEmpty()) {
+        checked.reset(); // other programs may write into the backup while the box stands
+        reportError(refused);
         return false;
     }
     // From here on, no station frame is recorded into the file that is replaced, and no
@@ -162,6 +189,7 @@ bool RestoreDatabaseNow(const QString& backup)
         // write, since this thread hears of it only afterwards.
         kept = RestoreDatabaseFrom(*checked, &unfinished, [] { return EndSignals::received(); });
     } catch (const DbError& e) {
+        checked.reset();
         // The database file is as it was: everything goes on with it.
         ReopenDatabaseHolders();
         resume();
@@ -171,6 +199,7 @@ bool RestoreDatabaseNow(const QString& backup)
             reportError(e.text());
         return false;
     }
+    checked.reset();
     keepOperatorSession();
     ReopenDatabaseHolders();
     resume();
