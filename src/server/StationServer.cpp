@@ -796,7 +796,9 @@ void StationServer::checkUnsent(int i)
     QMetaObject::invokeMethod(
         this,
         [this, i, serial, line] {
-            if (i < m_connections.size() && m_connections[i].serial == serial) {
+            // Not after a stop, which ends no session.
+            if (m_started && i < m_connections.size() && m_connections[i].serial == serial &&
+                m_connections[i].socket) {
                 NonBlockingMessages guard;
                 endConnection(i, line);
             }
