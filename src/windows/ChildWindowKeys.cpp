@@ -158,8 +158,9 @@ bool ChildWindowKeys::isCloseKey(const QEvent* event)
 
 QMdiSubWindow* ChildWindowKeys::childToClose() const
 {
+    // An open menu has the keys to itself.
     const QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != m_area->window())
+    if (!focus || focus->window() != m_area->window() || QApplication::activePopupWidget())
         return nullptr;
     return m_area->currentSubWindow();
 }
