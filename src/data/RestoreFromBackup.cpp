@@ -285,9 +285,15 @@ void requireWriteLock(const QString& database, bool wait)
         if (wait) {
             Transaction writing(*live);
         } else {
-            // Writes this program holds open are committed first where their owner can.
-            Connection::releaseHeldWrites(live->handle(), true);
-            live->execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                live->execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+            } catch (const DbError& e) {
+                if (!e.lockHeldElsewhere())
+                    throw;
+                // Writes this program holds open are committed first where their owner can.
+                Connection::releaseHeldWrites(live->handle(), true);
+                live->execWithoutWaiting(QStringLiteral("BEGIN IMMEDIATE"));
+            }
             live->exec(QStringLiteral("ROLLBACK"));
         }
     } catch (const DbError& e) {
@@ -329,7 +335,8 @@ QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
     try {
         done = replaceDatabase(backup, stop);
     } catch (const DbError&) {
-        backup.held->release(); // refused: it is checked anew for another try
+        if (backup.held)
+            backup.held->release(); // refused: it is checked anew for another try
         throw;
     }
     backup.held->release();

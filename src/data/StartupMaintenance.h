@@ -7,10 +7,10 @@
 
 // The start-up's care of the database file, away from the window's thread so that the
 // splash keeps drawing and says how far it is: what an unfinished restore left beside the
-// file goes (RemoveUnfinishedRestoreFiles), then the compaction of the database file when it
-// is worth it (a file the engine finds damaged on the way is left as it was and refused),
-// then what a file made by an older program lacks: whole cents, the column that keeps a
-// running session's start day, and the search indexes. Its own connection does the work
+// file is settled (FinishInterruptedRestores, RemoveUnfinishedRestoreFiles), then the compaction of
+// the database file when it is worth it (a file the engine finds damaged on the way is left as it
+// was and refused), then what a file made by an older program lacks: whole cents, the column that
+// keeps a running session's start day, and the search indexes. Its own connection does the work
 // with temporary files in the data folder; when it closes, the caches and files of the
 // work go with it.
 class StartupMaintenance

@@ -160,7 +160,10 @@ bool RestoreDatabaseNow(const QString& backup)
     // on the database.
     if (const QString refused = settle(*checked); !refused.isEmpty()) {
         checked.reset(); // other programs may write into the backup while the box stands
-        reportError(refused);
+        if (EndSignals::received())
+            qInfo("restore: %s", qPrintable(refused));
+        else
+            reportError(refused);
         return false;
     }
     // From here on, no station frame is recorded into the file that is replaced, and no
