@@ -68,8 +68,9 @@ struct StationConnection
     // Frames read whose work waits for the tick's write lock.
     int held = 0;
     // What checkedUser is once the connection's held frames and supervisor check have run, as
-    // far as can be told before: the user its last NAMEPASS among them may pass (empty after
-    // a LOGIN or LOGOUT among them); nothing when none of them changes it.
+    // far as can be told before: the user its last NAMEPASS among them passes, its password read
+    // as it is held (empty when it fails, and after a LOGIN or LOGOUT among them); nothing when
+    // none of them changes it.
     std::optional<QString> heldCheck;
     // That user is the supervisor, whose check has not passed yet (it is out, or its NAMEPASS
     // is held): a login it would pass keeps its ends on the disk only once it has.
