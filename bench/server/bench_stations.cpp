@@ -910,6 +910,8 @@ public:
         m_beat.start();
         m_ask.start();
         m_since.start();
+        // A stall that begins now counts.
+        m_last = 0;
         ask();
     }
     ~LoopWatch() { stop(); }

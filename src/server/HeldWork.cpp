@@ -132,11 +132,11 @@ HeldWork& HeldWork::operator=(HeldWork&& other) noexcept
     m_last = std::exchange(other.m_last, nullptr);
     m_count = std::exchange(other.m_count, 0);
     m_nextOrder = other.m_nextOrder;
-    m_runFrom = other.m_runFrom;
     m_unkeptFrom = other.m_unkeptFrom;
     // The chains' nodes move with the table: the links into them stay good.
     m_chains = std::move(other.m_chains);
     m_ready = std::move(other.m_ready);
+    m_readyJoins = std::move(other.m_readyJoins);
     m_checks = std::move(other.m_checks);
     m_joins = std::move(other.m_joins);
     m_connections = std::move(other.m_connections);
@@ -159,6 +159,7 @@ void HeldWork::clear()
     m_count = 0;
     m_chains.clear();
     m_ready.clear();
+    m_readyJoins.clear();
     m_checks.clear();
     m_joins.clear();
     m_connections.clear();
@@ -253,13 +254,14 @@ void HeldWork::append(Piece piece)
         m_joins[p.ip].append(node);
     count(*node, 1);
     if (node->behind == 0)
-        m_ready.emplace(node->order, node);
+        markReady(node);
 }
 
 void HeldWork::remove(Node* node)
 {
     count(*node, -1);
     m_ready.erase(node->order);
+    m_readyJoins.erase(node->order);
     if (node->checking)
         m_checks.remove({node->piece.index, node->piece.serial}, node);
     if (node->piece.join) {
@@ -274,7 +276,7 @@ void HeldWork::remove(Node* node)
             link.next->linkIn(chain).prev = link.prev;
             // The next in the chain comes first in it now: it may run once it is first in all.
             if (!link.prev && --link.next->behind == 0 && !link.next->checking)
-                m_ready.emplace(link.next->order, link.next);
+                markReady(link.next);
         } else {
             chain->last = link.prev;
         }
@@ -291,25 +293,28 @@ void HeldWork::remove(Node* node)
 
 bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs)
 {
-    // Pieces held from here on wait for the next run. Those held since the last run began go
-    // first: a long run in slices does not keep a station that just came waiting behind work
-    // of others that touches nothing of it (work that touches the same is kept in its order).
+    // Pieces held from here on wait for the next run.
     const quint64 limit = m_nextOrder;
-    const quint64 fresh = std::exchange(m_runFrom, limit);
     QElapsedTimer timer;
     timer.start();
     bool first = true;
     for (;;) {
-        auto next = m_ready.lower_bound(fresh);
-        if (next == m_ready.end() || next->first >= limit)
-            next = m_ready.begin();
-        if (next == m_ready.end() || next->first >= limit)
+        // A join that can run goes first: nothing before it touches its station, and what it
+        // writes is its station's alone, so a station that comes while a long run goes on in
+        // slices is not kept waiting behind the others' work. The rest keeps its order.
+        auto* from = &m_readyJoins;
+        auto next = from->begin();
+        if (next == from->end() || next->first >= limit) {
+            from = &m_ready;
+            next = from->begin();
+        }
+        if (next == from->end() || next->first >= limit)
             break;
         if (!first && budgetNs >= 0 && timer.nsecsElapsed() >= budgetNs)
             break;
         first = false;
         Node* node = next->second;
-        m_ready.erase(next);
+        from->erase(next);
         m_running = node;
         m_runningForgotten = false;
         Ran ran = Ran::Done;
@@ -334,13 +339,18 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
     return canRun();
 }
 
+void HeldWork::markReady(Node* node)
+{
+    (node->piece.join ? m_readyJoins : m_ready).emplace(node->order, node);
+}
+
 void HeldWork::answered(int index, quint64 serial)
 {
     const QList<Node*> waiting = m_checks.values({index, serial});
     m_checks.remove({index, serial});
     for (Node* node : waiting) {
         node->checking = false;
-        m_ready.emplace(node->order, node);
+        markReady(node);
     }
 }
 

@@ -151,13 +151,13 @@ public:
     };
     // Runs the held work that can run now in its order, each piece with the moment it came
     // (the clock pinned to it); what waits is not looked at. Pieces held while it runs wait
-    // for the next run, where those held since this one began go first (nothing before them
-    // touches what they touch). With a budget, it stops once that many nanoseconds have gone
-    // (after one piece at least); true when work that can run is left.
+    // for the next run. A join that can run goes before the rest (it writes only its station,
+    // which nothing before it touches). With a budget, it stops once that many nanoseconds
+    // have gone (after one piece at least); true when work that can run is left.
     bool run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs = -1);
     // Work that can run now is held: nothing before it touches what it touches, and its
     // connection does not wait for a supervisor check.
-    bool canRun() const { return !m_ready.empty(); }
+    bool canRun() const { return !m_ready.empty() || !m_readyJoins.empty(); }
     // The supervisor check of the connection was answered: its work may run again.
     void answered(int index, quint64 serial);
     // The pieces, in order, to be run; those put back come before what was held meanwhile.
@@ -212,6 +212,7 @@ private:
     void remove(Node* node);
     // Holds it as the last piece, as it is.
     void append(Piece piece);
+    void markReady(Node* node);
     void clear();
 
     // Every piece, in order, as a list of its own: a piece goes from anywhere in it without
@@ -220,13 +221,12 @@ private:
     Node* m_last = nullptr;
     int m_count = 0;
     quint64 m_nextOrder = 0;
-    // Where the last run began: pieces held since go first in the next.
-    quint64 m_runFrom = 0;
     // Pieces held from here on have not handed out their ends to be kept.
     quint64 m_unkeptFrom = 0;
     Chains m_chains;
-    // The pieces that can run now, by their order.
+    // The pieces that can run now, by their order; the joins apart.
     std::map<quint64, Node*> m_ready;
+    std::map<quint64, Node*> m_readyJoins;
     // The piece that waits for its connection's supervisor check, by connection.
     QMultiHash<QPair<int, quint64>, Node*> m_checks;
     // The joins held for each station, in their order.

@@ -380,18 +380,23 @@ void TestHeldQueue::runInSlicesKeepsOrderAndMoments()
     QCOMPARE(ran, expected.mid(0, 1));
     QVERIFY(slice());
     QCOMPARE(ran, expected.mid(0, 2));
-    // A frame of station A held between slices, at its own moment, and one of a station with
-    // nothing held: that one does not wait for the rest of the run.
+    // A frame of station A held between slices, at its own moment; a frame of a station with
+    // nothing held keeps its place after the rest, and a station's join does not wait for it.
     held.hold(frame(1, kA, "6"));
     expected << "6@" + m_clock.now().toString("HH:mm");
     m_clock.advanceSecs(60);
-    held.hold(frame(3, QStringLiteral("10.0.0.3"), "c"));
-    expected.insert(2, "c@" + m_clock.now().toString("HH:mm"));
+    held.hold(frame(3, QStringLiteral("10.0.0.3"), "d"));
+    expected << "d@" + m_clock.now().toString("HH:mm");
+    m_clock.advanceSecs(60);
+    HeldWork::Piece join = frame(4, QStringLiteral("10.0.0.4"), "join");
+    join.join = true;
+    held.hold(join);
+    expected.insert(2, "join@" + m_clock.now().toString("HH:mm"));
     int slices = 2;
     while (slice())
         ++slices;
     QCOMPARE(ran, expected);
-    QCOMPARE(slices, 7);
+    QCOMPARE(slices, 8);
     QVERIFY(held.isEmpty());
 }
 
