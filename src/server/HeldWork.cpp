@@ -137,6 +137,7 @@ HeldWork& HeldWork::operator=(HeldWork&& other) noexcept
     m_chains = std::move(other.m_chains);
     m_ready = std::move(other.m_ready);
     m_readyJoins = std::move(other.m_readyJoins);
+    m_unnamed = std::move(other.m_unnamed);
     m_checks = std::move(other.m_checks);
     m_joins = std::move(other.m_joins);
     m_connections = std::move(other.m_connections);
@@ -160,6 +161,7 @@ void HeldWork::clear()
     m_chains.clear();
     m_ready.clear();
     m_readyJoins.clear();
+    m_unnamed.clear();
     m_checks.clear();
     m_joins.clear();
     m_connections.clear();
@@ -252,6 +254,8 @@ void HeldWork::append(Piece piece)
     }
     if (p.join)
         m_joins[p.ip].append(node);
+    if (keys.isEmpty())
+        m_unnamed.insert(node->order);
     count(*node, 1);
     if (node->behind == 0)
         markReady(node);
@@ -262,6 +266,8 @@ void HeldWork::remove(Node* node)
     count(*node, -1);
     m_ready.erase(node->order);
     m_readyJoins.erase(node->order);
+    if (node->links.isEmpty())
+        m_unnamed.erase(node->order);
     if (node->checking)
         m_checks.remove({node->piece.index, node->piece.serial}, node);
     if (node->piece.join) {
@@ -299,12 +305,16 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
     timer.start();
     bool first = true;
     for (;;) {
-        // A join that can run goes first: nothing before it touches its station, and what it
-        // writes is its station's alone, so a station that comes while a long run goes on in
-        // slices is not kept waiting behind the others' work. The rest keeps its order.
+        // A join, or a frame that writes nothing, that can run goes first: nothing before it
+        // touches what it touches, and what it writes is its station's alone (or nothing), so a
+        // station that comes while a long run goes on in slices is not kept waiting behind the
+        // others' work. The rest keeps its order.
+        // Work that names nothing it touches (the start's writes of every station) comes
+        // before all that was held after it.
         auto* from = &m_readyJoins;
         auto next = from->begin();
-        if (next == from->end() || next->first >= limit) {
+        if (next == from->end() || next->first >= limit ||
+            (!m_unnamed.empty() && *m_unnamed.begin() < next->first)) {
             from = &m_ready;
             next = from->begin();
         }
@@ -341,7 +351,7 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
 
 void HeldWork::markReady(Node* node)
 {
-    (node->piece.join ? m_readyJoins : m_ready).emplace(node->order, node);
+    (node->piece.join || node->piece.readsOnly ? m_readyJoins : m_ready).emplace(node->order, node);
 }
 
 void HeldWork::answered(int index, quint64 serial)

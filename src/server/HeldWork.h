@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 // The station server's work waiting for the tick's write lock or a supervisor check: frames,
@@ -108,6 +109,9 @@ public:
         Touches reads = {};
         // Its ends were handed out to be kept on the disk.
         bool endsKept = false;
+        // A frame held only to keep its place behind its station's work: it writes nothing
+        // when held, and at most its station's status when it runs.
+        bool readsOnly = false;
     };
 
     // At most this many bytes are held for one station address, over all its connections:
@@ -151,8 +155,9 @@ public:
     };
     // Runs the held work that can run now in its order, each piece with the moment it came
     // (the clock pinned to it); what waits is not looked at. Pieces held while it runs wait
-    // for the next run. A join that can run goes before the rest (it writes only its station,
-    // which nothing before it touches). With a budget, it stops once that many nanoseconds
+    // for the next run. A join or a frame that writes nothing goes before the rest once it can
+    // run (what it writes is its station's alone, or nothing, and nothing before it touches
+    // what it touches). With a budget, it stops once that many nanoseconds
     // have gone (after one piece at least); true when work that can run is left.
     bool run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs = -1);
     // Work that can run now is held: nothing before it touches what it touches, and its
@@ -227,6 +232,8 @@ private:
     // The pieces that can run now, by their order; the joins apart.
     std::map<quint64, Node*> m_ready;
     std::map<quint64, Node*> m_readyJoins;
+    // The pieces that name nothing they touch, by their order.
+    std::set<quint64> m_unnamed;
     // The piece that waits for its connection's supervisor check, by connection.
     QMultiHash<QPair<int, quint64>, Node*> m_checks;
     // The joins held for each station, in their order.

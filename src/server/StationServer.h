@@ -123,7 +123,7 @@ public:
     // How long one run of held work may keep the loop before it lets reads in and goes on in
     // another slice (at least one piece runs in each).
     void setHeldSliceNs(qint64 ns) { m_heldSliceNs = ns; }
-    static constexpr qint64 kHeldSliceNs = 40'000'000;
+    static constexpr qint64 kHeldSliceNs = 60'000'000;
     // How often a server that could not listen tries again.
     void setListenRetryInterval(int ms) { m_listenRetry.setInterval(ms); }
     // Connections allowed from one address and in all; 0 keeps the default (the total
