@@ -81,7 +81,8 @@ void TestServerStartup::cannotListenIsTold()
     QTRY_VERIFY(server.isListening());
     QCOMPARE(server.port(), port);
     QTRY_VERIFY(!panel());
-    QVERIFY(server.infoLog().startsWith(QString("Server is listening on port %1...").arg(port)));
+    QVERIFY2(server.infoLog().startsWith(QString("Server is listening on port %1...").arg(port)),
+             qPrintable(server.infoLog()));
 }
 
 void TestServerStartup::listeningSaysNothing()
