@@ -69,29 +69,7 @@ bool writeAll(const QList<Section>& all)
                                  {QStringLiteral("owners"), s.owners}});
     const QByteArray data =
         QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson(QJsonDocument::Compact);
-    const QString temp = path + QStringLiteral(".new");
-    const int fd =
-        ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool ok = written == data.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(QFile::encodeName(temp).constData(),
-                           QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return ReplacePrivateFile(path, data);
 }
 } // namespace
 

@@ -35,17 +35,6 @@ struct Entry
     WaitingEnd end;
 };
 
-bool syncFolder(const QString& folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // The whole list, written beside the file, synced and moved into its place: the file is
 // the old list or the new one, whatever stops the program meanwhile.
 bool writeAll(const QList<Entry>& all)
@@ -55,7 +44,7 @@ bool writeAll(const QList<Entry>& all)
     if (all.isEmpty()) {
         if (!QFileInfo::exists(path))
             return true;
-        return QFile::remove(path) && syncFolder(folder);
+        return QFile::remove(path) && SyncFolder(folder);
     }
     if (!MakePrivateFolder(folder))
         return false;
@@ -74,30 +63,7 @@ bool writeAll(const QList<Entry>& all)
     }
     const QByteArray data =
         QJsonDocument(QJsonObject{{QStringLiteral("ends"), ends}}).toJson(QJsonDocument::Compact);
-    const QString temp = path + QStringLiteral(".new");
-    const int fd =
-        ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    // A file left by an older run keeps no wider mode.
-    ::fchmod(fd, 0600);
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool ok = written == data.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(QFile::encodeName(temp).constData(),
-                           QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        return false;
-    }
-    return syncFolder(folder);
+    return ReplacePrivateFile(path, data);
 }
 
 // What was said about files moved aside, until a log takes it.
@@ -181,7 +147,7 @@ bool readAll(QList<Entry>& all)
         all.clear();
         return false;
     }
-    syncFolder(info.absolutePath());
+    SyncFolder(info.absolutePath());
     // What could be read is kept in the new file at once.
     if (!all.isEmpty())
         writeAll(all);

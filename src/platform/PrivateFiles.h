@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The café's data (members' identity numbers, phones, station passwords) is readable by the
@@ -12,3 +13,9 @@ bool MakePrivateFolder(const QString& folder);
 // Makes `file` empty and owner-only when it does not exist (its folder must exist). True
 // when it exists after.
 bool CreatePrivateFile(const QString& file);
+// Puts `data` in `file` whole: written beside it owner-only, synced, moved into its place and
+// the folder synced, so that whatever stops the program meanwhile the file is the old one or
+// the new one. The folder must exist. True when the new file is in place.
+bool ReplacePrivateFile(const QString& file, const QByteArray& data);
+// Syncs the folder's entries (a file made, moved or removed in it) to the disk.
+bool SyncFolder(const QString& folder);
