@@ -80,16 +80,6 @@ bool MoveWithCompanions(const QString& from, const QString& to)
     return true;
 }
 
-bool SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 bool WriteSyncedFile(const QString& file, const QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFiles.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -36,9 +38,6 @@ void ReplaceFile(const QString& from, const QString& to);
 // Renames the file with its journal files; false when the file itself was not moved.
 bool MoveWithCompanions(const QString& from, const QString& to);
 
-// Makes what was renamed, made or removed in `folder` last across a power cut. False when
-// the folder could not be synced.
-bool SyncFolder(const QString& folder);
 // Writes `bytes` as the whole of a new file readable by its owner only, on the disk when it
 // returns. False (and no file) when that failed.
 bool WriteSyncedFile(const QString& file, const QByteArray& bytes);
