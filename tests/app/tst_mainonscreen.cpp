@@ -1,3 +1,4 @@
+#include "ScreenDesk.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -19,34 +20,10 @@ namespace {
 // The café's screen as the headless platform is told to have it.
 constexpr QSize kScreen(1280, 800);
 
-// A window that can be resized and asks for a size of its own.
-class SizeableWindow : public QWidget
-{
-public:
-    explicit SizeableWindow(const QSize& size) : m_size(size) {}
-    QSize sizeHint() const override { return m_size; }
-
-private:
-    QSize m_size;
-};
-
-QString rectText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 QString frameIn(const QWidget* window, const QRect& room)
 {
     return QStringLiteral("frame %1, client %2, screen's room %3")
         .arg(rectText(window->frameGeometry()), rectText(window->geometry()), rectText(room));
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
 }
 } // namespace
 
@@ -250,18 +227,8 @@ int main(int argc, char** argv)
 {
     // The headless platform with a screen of the café's size; its windows get a frame.
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!UseScreens(dir, {QRect(QPoint(0, 0), kScreen)}))
         return 1;
-    file.write(QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "Cafe",
-        "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96,
-        "dpr": 1}]})")
-                   .arg(kScreen.width())
-                   .arg(kScreen.height())
-                   .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
     QApplication app(argc, argv);
     TestMainOnScreen test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,3 +1,4 @@
+#include "ScreenDesk.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
@@ -31,29 +32,6 @@ const QRect kLeft(-1920, 0, 1920, 1080);
 const QSize kFirstSize(542, 458);
 const QPoint kFirstPlace(67, 67);
 
-// A window that can be resized and asks for a size of its own.
-class SizeableWindow : public QWidget
-{
-public:
-    explicit SizeableWindow(const QSize& size) : m_size(size) {}
-    QSize sizeHint() const override { return m_size; }
-
-private:
-    QSize m_size;
-};
-
-QString rectText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 } // namespace
 
 // Every window whole where the screen has room: a child that opens, the panes that dock,
@@ -380,25 +358,8 @@ int main(int argc, char** argv)
 {
     // The headless platform with the desk's three screens; its windows get a frame.
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!UseScreens(dir, {kMain, kRight, kLeft}))
         return 1;
-    QStringList screens;
-    int n = 0;
-    for (const QRect& s : {kMain, kRight, kLeft})
-        screens << QStringLiteral(R"({"name": "Screen%1", "x": %2, "y": %3, "width": %4,
-            "height": %5, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})")
-                       .arg(++n)
-                       .arg(s.x())
-                       .arg(s.y())
-                       .arg(s.width())
-                       .arg(s.height());
-    file.write(QStringLiteral(R"({"windowFrameMargins": true, "screens": [%1]})")
-                   .arg(screens.join(QStringLiteral(", ")))
-                   .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
     QApplication app(argc, argv);
     TestWindowFit test;
     QTEST_SET_MAIN_SOURCE_PATH
