@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,8 +109,12 @@ private:
     void step(const QString& what, bool locked);
     void send(Link& link, const QString& frame, bool locked);
     void connectStation(const QString& address = kIP);
-    // Until no answer has come for a while (every held answer has left).
+    // Until every held answer has left and was read: nothing is held or queued for any
+    // connection, and a few ticks came since the last answer arrived.
     void settle();
+    // Until `done`, or until the server is so settled for `ticks` ticks; false when neither
+    // came within a long while. Counted in ticks, not time: a loaded machine is only slower.
+    bool untilSettled(const std::function<bool()>& done, int ticks);
     int answersSoFar() const;
 
     std::unique_ptr<TestDatabase> m_fx;
@@ -682,12 +687,11 @@ void TestHeldWork::send(Link& link, const QString& frame, bool locked)
     const qsizetype answered = link.frames().size();
     link.station->send(frame);
     // Each frame is read before the next is sent, so that none joins another on the way.
-    (void)QTest::qWaitFor([&] { return m_handled > handled || link.closed(); }, 1000);
-    // A station sends its next frame once it has the answer to the last; under the lock none
-    // comes, and it sends on.
+    QVERIFY(QTest::qWaitFor([&] { return m_handled > handled || link.closed(); }, 60000));
+    // A station sends its next frame once it has the answer to the last (or the counter has
+    // nothing more for it); under the lock none comes, and it sends on.
     if (!locked)
-        (void)QTest::qWaitFor([&] { return link.frames().size() > answered || link.closed(); },
-                              2000);
+        QVERIFY(untilSettled([&] { return link.frames().size() > answered || link.closed(); }, 2));
 }
 
 int TestHeldWork::answersSoFar() const
@@ -700,21 +704,24 @@ int TestHeldWork::answersSoFar() const
 
 void TestHeldWork::settle()
 {
-    // A tick sends one frame per connection: answers stop coming only when all have left.
-    int last = -1;
-    QElapsedTimer quiet;
-    QElapsedTimer all;
-    all.start();
-    while (all.elapsed() < 15000) {
+    QVERIFY(untilSettled({}, 3));
+}
+
+bool TestHeldWork::untilSettled(const std::function<bool()>& done, int ticks)
+{
+    int settled = 0;
+    int last = answersSoFar();
+    const auto counter = connect(m_server.get(), &StationServer::ticked, this, [&] {
+        bool idle = m_server->heldWork() == 0;
+        for (int i = 1; i <= m_server->connectionCount() && idle; ++i)
+            idle = m_server->queuedFrames(i) == 0;
         const int now = answersSoFar();
-        if (now != last) {
-            last = now;
-            quiet.start();
-        } else if (quiet.elapsed() >= 10 * kTickMs) {
-            return;
-        }
-        QTest::qWait(20);
-    }
+        settled = idle && now == last ? settled + 1 : 0;
+        last = now;
+    });
+    const bool ok = QTest::qWaitFor([&] { return (done && done()) || settled >= ticks; }, 60000);
+    disconnect(counter);
+    return ok;
 }
 
 QTEST_GUILESS_MAIN(TestHeldWork)
