@@ -19,6 +19,10 @@ struct HeldWork::Node
     QVarLengthArray<Link, 2> links;
     // The chains in which another piece comes before it: it may run at none.
     int behind = 0;
+    // Its station's pieces held before it, when it was held.
+    int depth = 0;
+    // What it writes is its station's alone.
+    bool own = false;
     // It waits for its connection's supervisor check.
     bool checking = false;
 
@@ -61,6 +65,14 @@ template <typename K> bool anyIn(const QHash<K, int>& counts, const HeldWork::Fe
 qsizetype namedIn(const HeldWork::Touches& t)
 {
     return t.stations.size() + t.members.size() + t.cards.size() + t.bookings.size();
+}
+
+// Its work writes nothing beyond its station (a join, a frame that reads or changes its
+// station's status, a status write): once held, its changes no longer name its own station.
+bool writesOwnStationOnly(const HeldWork::Piece& p)
+{
+    return !p.ip.isEmpty() && !p.leaving && p.ends.isEmpty() && p.kept.isEmpty() &&
+           namedIn(p.changes) == 0;
 }
 
 // The booking number a session key starts with.
@@ -136,7 +148,7 @@ HeldWork& HeldWork::operator=(HeldWork&& other) noexcept
     // The chains' nodes move with the table: the links into them stay good.
     m_chains = std::move(other.m_chains);
     m_ready = std::move(other.m_ready);
-    m_readyJoins = std::move(other.m_readyJoins);
+    m_readyOwn = std::move(other.m_readyOwn);
     m_unnamed = std::move(other.m_unnamed);
     m_checks = std::move(other.m_checks);
     m_joins = std::move(other.m_joins);
@@ -148,6 +160,9 @@ HeldWork& HeldWork::operator=(HeldWork&& other) noexcept
     m_cards = std::move(other.m_cards);
     m_bookings = std::move(other.m_bookings);
     m_unkeptEnds = std::exchange(other.m_unkeptEnds, 0);
+    m_totalBytes = std::exchange(other.m_totalBytes, 0);
+    m_peakBytes = std::exchange(other.m_peakBytes, 0);
+    m_drainedBytes = std::exchange(other.m_drainedBytes, 0);
     other.clear();
     return *this;
 }
@@ -158,20 +173,40 @@ void HeldWork::clear()
         delete std::exchange(node, node->next);
     m_first = m_last = nullptr;
     m_count = 0;
-    m_chains.clear();
-    m_ready.clear();
-    m_readyJoins.clear();
-    m_unnamed.clear();
-    m_checks.clear();
-    m_joins.clear();
-    m_connections.clear();
-    m_perStation.clear();
-    m_bytes.clear();
-    m_stations.clear();
-    m_members.clear();
-    m_cards.clear();
-    m_bookings.clear();
+    freshTables();
     m_unkeptEnds = 0;
+    m_totalBytes = 0;
+}
+
+void HeldWork::freshTables()
+{
+    // A hash table keeps the buckets it grew to when its entries go; new ones keep none.
+    m_chains = Chains();
+    m_ready = {};
+    m_readyOwn = {};
+    m_unnamed = {};
+    m_checks = {};
+    m_joins = {};
+    m_connections = {};
+    m_perStation = {};
+    m_bytes = {};
+    m_stations = {};
+    m_members = {};
+    m_cards = {};
+    m_bookings = {};
+}
+
+qint64 HeldWork::takeDrainedBytes()
+{
+    return std::exchange(m_drainedBytes, 0);
+}
+
+qsizetype HeldWork::tablePlaces() const
+{
+    return qsizetype(m_chains.bucket_count()) + m_checks.capacity() + m_joins.capacity() +
+           m_connections.capacity() + m_perStation.capacity() + m_bytes.capacity() +
+           m_stations.capacity() + m_members.capacity() + m_cards.capacity() +
+           m_bookings.capacity();
 }
 
 QList<HeldWork::Piece> HeldWork::pieces() const
@@ -215,6 +250,8 @@ void HeldWork::append(Piece piece)
     node->piece = std::move(piece);
     node->order = m_nextOrder++;
     node->bytes = bytesOf(node->piece);
+    node->depth = node->piece.ip.isEmpty() ? 0 : m_perStation.value(node->piece.ip);
+    node->own = writesOwnStationOnly(node->piece);
     node->prev = m_last;
     (m_last ? m_last->next : m_first) = node;
     m_last = node;
@@ -265,7 +302,7 @@ void HeldWork::remove(Node* node)
 {
     count(*node, -1);
     m_ready.erase(node->order);
-    m_readyJoins.erase(node->order);
+    m_readyOwn.erase({node->depth, node->order});
     if (node->links.isEmpty())
         m_unnamed.erase(node->order);
     if (node->checking)
@@ -295,6 +332,11 @@ void HeldWork::remove(Node* node)
     (node->next ? node->next->prev : m_last) = node->prev;
     --m_count;
     delete node;
+    if (m_count == 0) {
+        // Drained: what the tables grew to goes back, and the most it held is told once.
+        freshTables();
+        m_drainedBytes += std::exchange(m_peakBytes, 0);
+    }
 }
 
 bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs)
@@ -305,26 +347,31 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
     timer.start();
     bool first = true;
     for (;;) {
-        // A join, or a frame that writes nothing, that can run goes first: nothing before it
-        // touches what it touches, and what it writes is its station's alone (or nothing), so a
-        // station that comes while a long run goes on in slices is not kept waiting behind the
-        // others' work. The rest keeps its order.
-        // Work that names nothing it touches (the start's writes of every station) comes
-        // before all that was held after it.
-        auto* from = &m_readyJoins;
-        auto next = from->begin();
-        if (next == from->end() || next->first >= limit ||
-            (!m_unnamed.empty() && *m_unnamed.begin() < next->first)) {
-            from = &m_ready;
-            next = from->begin();
+        // Work whose writes are its station's alone that can run goes first: nothing before it
+        // touches what it touches. Of it, the pieces held behind fewer of their station's come
+        // first, so a station that comes, or has little held, while a long run goes on in
+        // slices is answered in the next tick, not behind the others' backlog. The rest keeps
+        // its order. Work that names nothing it touches (the start's writes of every station)
+        // comes before all that was held after it.
+        Node* node = nullptr;
+        auto own = m_readyOwn.begin();
+        // Those held during this run (few) wait for the next.
+        while (own != m_readyOwn.end() && own->second->order >= limit)
+            ++own;
+        if (own != m_readyOwn.end() &&
+            (m_unnamed.empty() || *m_unnamed.begin() > own->second->order)) {
+            node = own->second;
+        } else if (const auto next = m_ready.begin();
+                   next != m_ready.end() && next->first < limit) {
+            node = next->second;
         }
-        if (next == from->end() || next->first >= limit)
+        if (!node)
             break;
         if (!first && budgetNs >= 0 && timer.nsecsElapsed() >= budgetNs)
             break;
         first = false;
-        Node* node = next->second;
-        from->erase(next);
+        m_ready.erase(node->order);
+        m_readyOwn.erase({node->depth, node->order});
         m_running = node;
         m_runningForgotten = false;
         Ran ran = Ran::Done;
@@ -351,7 +398,10 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
 
 void HeldWork::markReady(Node* node)
 {
-    (node->piece.join || node->piece.readsOnly ? m_readyJoins : m_ready).emplace(node->order, node);
+    if (node->own)
+        m_readyOwn.emplace(std::pair(node->depth, node->order), node);
+    else
+        m_ready.emplace(node->order, node);
 }
 
 void HeldWork::answered(int index, quint64 serial)
@@ -480,6 +530,8 @@ void HeldWork::count(const Node& node, int by)
     if (piece.ip.isEmpty())
         return;
     countIn(m_perStation, piece.ip, by);
+    m_totalBytes += by * node.bytes;
+    m_peakBytes = std::max(m_peakBytes, m_totalBytes);
     auto bytes = m_bytes.find(piece.ip);
     if (bytes == m_bytes.end())
         bytes = m_bytes.insert(piece.ip, 0);

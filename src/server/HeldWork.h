@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 // The station server's work waiting for the tick's write lock or a supervisor check: frames,
 // joins, drops and status writes, in the order they came, each with the moment it came. It
@@ -109,9 +110,6 @@ public:
         Touches reads = {};
         // Its ends were handed out to be kept on the disk.
         bool endsKept = false;
-        // A frame held only to keep its place behind its station's work: it writes nothing
-        // when held, and at most its station's status when it runs.
-        bool readsOnly = false;
     };
 
     // At most this many bytes are held for one station address, over all its connections:
@@ -155,14 +153,16 @@ public:
     };
     // Runs the held work that can run now in its order, each piece with the moment it came
     // (the clock pinned to it); what waits is not looked at. Pieces held while it runs wait
-    // for the next run. A join or a frame that writes nothing goes before the rest once it can
-    // run (what it writes is its station's alone, or nothing, and nothing before it touches
-    // what it touches). With a budget, it stops once that many nanoseconds
+    // for the next run. Work whose writes are its station's alone (a join, a frame that writes
+    // nothing or only its station's status, a status write) goes before the rest once it can
+    // run (nothing before it touches what it touches), the pieces held behind fewer of their
+    // station's first: a station with little held is not kept waiting behind others' long
+    // runs. The rest keeps its order. With a budget, it stops once that many nanoseconds
     // have gone (after one piece at least); true when work that can run is left.
     bool run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs = -1);
     // Work that can run now is held: nothing before it touches what it touches, and its
     // connection does not wait for a supervisor check.
-    bool canRun() const { return !m_ready.empty() || !m_readyJoins.empty(); }
+    bool canRun() const { return !m_ready.empty() || !m_readyOwn.empty(); }
     // The supervisor check of the connection was answered: its work may run again.
     void answered(int index, quint64 serial);
     // The pieces, in order, to be run; those put back come before what was held meanwhile.
@@ -192,6 +192,13 @@ public:
     // to be kept on the disk: those of the pieces held since the last call.
     QList<SessionEndMade> takeEndsToKeep();
 
+    // The most bytes held at once since the last call, once all of it has gone (0 while
+    // work is held): what a drain let go of.
+    qint64 takeDrainedBytes();
+    // The places the queue's tables keep besides its pieces (buckets and entries): a queue
+    // that drained keeps no more than a new one.
+    qsizetype tablePlaces() const;
+
 private:
     struct Node;
     // The held pieces that touch one thing (a station, a member, a card, a booking), in their
@@ -219,6 +226,8 @@ private:
     void append(Piece piece);
     void markReady(Node* node);
     void clear();
+    // Every table as a new one: what they grew to goes back once the queue is empty.
+    void freshTables();
 
     // Every piece, in order, as a list of its own: a piece goes from anywhere in it without
     // moving the others.
@@ -229,9 +238,10 @@ private:
     // Pieces held from here on have not handed out their ends to be kept.
     quint64 m_unkeptFrom = 0;
     Chains m_chains;
-    // The pieces that can run now, by their order; the joins apart.
+    // The pieces that can run now, by their order; those whose writes are their station's
+    // alone apart, by how many of their station's pieces were held before them, then order.
     std::map<quint64, Node*> m_ready;
-    std::map<quint64, Node*> m_readyJoins;
+    std::map<std::pair<int, quint64>, Node*> m_readyOwn;
     // The pieces that name nothing they touch, by their order.
     std::set<quint64> m_unnamed;
     // The piece that waits for its connection's supervisor check, by connection.
@@ -251,4 +261,8 @@ private:
     QHash<int, int> m_bookings;
     // Pieces whose ends were not yet handed out to be kept: a tick with none looks at nothing.
     int m_unkeptEnds = 0;
+    // Bytes held now, and the most at once since the queue was last empty.
+    qint64 m_totalBytes = 0;
+    qint64 m_peakBytes = 0;
+    qint64 m_drainedBytes = 0;
 };

@@ -926,8 +926,7 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
                         .id = m_heldFrames + 1,
                         .kept = afterCheck ? QList<SessionEndMade>() : kept,
                         .changes = std::move(changes),
-                        .reads = m_handlers.reads(i, action, msg),
-                        .readsOnly = !m_handlers.frameWrites(i, action, msg)};
+                        .reads = m_handlers.reads(i, action, msg)};
             // The answers the connection has not yet taken count with what it holds.
             const qsizetype answers =
                 std::max<qsizetype>(0, m_connections[i].queue.size() - m_connections[i].held);

@@ -43,6 +43,10 @@ private slots:
     void waitingWorkIsNotLookedAtAgain_data();
     void waitingWorkIsNotLookedAtAgain();
     void runInSlicesKeepsOrderAndMoments();
+    void stationWithLittleHeldGoesFirst_data();
+    void stationWithLittleHeldGoesFirst();
+    void drainedQueueKeepsNoTables_data();
+    void drainedQueueKeepsNoTables();
 
 private:
     FakeClock m_clock;
@@ -352,16 +356,16 @@ void TestHeldQueue::waitingWorkIsNotLookedAtAgain()
 
 void TestHeldQueue::runInSlicesKeepsOrderAndMoments()
 {
-    // A run given no time runs one piece at a time: across the slices the work keeps its order
-    // and each piece its moment, and what is held between slices comes after what it touches.
+    // A run given no time runs one piece at a time: across the slices the work that writes
+    // beyond its station keeps its order and each piece its moment, and what is held between
+    // slices comes after what it touches.
     HeldWork held;
     QStringList expected;
     for (int k = 0; k < 6; ++k) {
         HeldWork::Piece p = frame(1 + k % 2, k % 2 ? kB : kA, QByteArray::number(k));
         if (k == 3)
             p.reads.addUser("Mem", "15");
-        if (k == 0)
-            p.changes.addUser("Mem", "15");
+        p.changes.addUser("Mem", k == 0 ? QStringLiteral("15") : QString::number(100 + k));
         held.hold(p);
         expected << QString::number(k) + "@" + m_clock.now().toString("HH:mm");
         m_clock.advanceSecs(60);
@@ -380,12 +384,17 @@ void TestHeldQueue::runInSlicesKeepsOrderAndMoments()
     QCOMPARE(ran, expected.mid(0, 1));
     QVERIFY(slice());
     QCOMPARE(ran, expected.mid(0, 2));
-    // A frame of station A held between slices, at its own moment; a frame of a station with
-    // nothing held keeps its place after the rest, and a station's join does not wait for it.
-    held.hold(frame(1, kA, "6"));
+    // A frame of station A held between slices, at its own moment; a write beyond its station
+    // of a station with nothing held keeps its place after the rest, and a station's join does
+    // not wait for it.
+    HeldWork::Piece sixth = frame(1, kA, "6");
+    sixth.changes.addUser("Mem", "106");
+    held.hold(sixth);
     expected << "6@" + m_clock.now().toString("HH:mm");
     m_clock.advanceSecs(60);
-    held.hold(frame(3, QStringLiteral("10.0.0.3"), "d"));
+    HeldWork::Piece other = frame(3, QStringLiteral("10.0.0.3"), "d");
+    other.changes.addUser("Mem", "200");
+    held.hold(other);
     expected << "d@" + m_clock.now().toString("HH:mm");
     m_clock.advanceSecs(60);
     HeldWork::Piece join = frame(4, QStringLiteral("10.0.0.4"), "join");
@@ -398,6 +407,161 @@ void TestHeldQueue::runInSlicesKeepsOrderAndMoments()
     QCOMPARE(ran, expected);
     QCOMPARE(slices, 8);
     QVERIFY(held.isEmpty());
+}
+
+void TestHeldQueue::stationWithLittleHeldGoesFirst_data()
+{
+    QTest::addColumn<QString>("comes");
+    QTest::addColumn<QStringList>("ranFirst");
+    // What a station that comes during a long run of others' held work holds: its join, then
+    // a frame. Of the pieces that write only their station, those held behind fewer of their
+    // station's run first: it is answered in the next slice, not after the others' backlog.
+    QTest::newRow("a join and a frame that reads") << "reads" << QStringList{"join", "F"};
+    QTest::newRow("a join and a status change") << "status" << QStringList{"join", "F"};
+    QTest::newRow("a status change alone") << "status alone" << QStringList{"F"};
+    // Guards of the order: a frame that reads what held work changes waits behind it, and a
+    // write beyond its station keeps its place after the others' writes.
+    QTest::newRow("a join and a frame reading what the backlog changes")
+        << "reads changed" << QStringList{"join"};
+    QTest::newRow("a join and a login") << "login" << QStringList{"join"};
+}
+
+void TestHeldQueue::stationWithLittleHeldGoesFirst()
+{
+    QFETCH(QString, comes);
+    QFETCH(QStringList, ranFirst);
+    // Three stations' backlog, held during another program's lock: each a status change, 30
+    // frames that only read, then a login that names its member; station A's member is 15.
+    HeldWork held;
+    const QStringList backlog{kA, kB, QStringLiteral("10.0.0.3")};
+    for (int k = 0; k < backlog.size(); ++k) {
+        HeldWork::Piece status = frame(1 + k, backlog[k], "status");
+        status.changes.stations.insert(backlog[k]);
+        held.hold(status);
+    }
+    for (int n = 0; n < 30; ++n)
+        for (int k = 0; k < backlog.size(); ++k) {
+            HeldWork::Piece read = frame(1 + k, backlog[k], "read");
+            read.changes.stations.insert(backlog[k]);
+            read.reads.stations.insert(backlog[k]);
+            held.hold(read);
+        }
+    for (int k = 0; k < backlog.size(); ++k) {
+        HeldWork::Piece login = frame(1 + k, backlog[k], "login");
+        login.changes.addUser("Mem", QString::number(15 + k));
+        login.kept = {
+            {backlog[k], QStringLiteral("%1%Mem%%2%46023").arg(k + 1).arg(15 + k), m_clock.now()}};
+        held.hold(login);
+    }
+    const int before = held.size();
+    QStringList ran;
+    const auto slice = [&] {
+        return held.run(
+            [&](const HeldWork::Piece& piece) {
+                ran << (piece.join ? QStringLiteral("join") : QString::fromLatin1(piece.frame));
+                return HeldWork::Ran::Done;
+            },
+            0);
+    };
+    // The lock went: ten slices of one piece have run when the station comes.
+    for (int k = 0; k < 10; ++k)
+        QVERIFY(slice());
+    const QString ip = QStringLiteral("10.0.0.9");
+    if (comes != "status alone") {
+        HeldWork::Piece join = frame(9, ip, {});
+        join.join = true;
+        held.hold(join);
+    }
+    HeldWork::Piece f = frame(9, ip, "F");
+    f.changes.stations.insert(ip);
+    f.reads.stations.insert(ip);
+    if (comes == "reads changed")
+        f.reads.addUser("Mem", "15");
+    if (comes == "login") {
+        f.changes.addUser("Mem", "40");
+        f.kept = {{ip, "9%Mem%40%46023", m_clock.now()}};
+    }
+    held.hold(f);
+    ran.clear();
+    while (slice()) {
+    }
+    QCOMPARE(ran.size(), before - 10 + (comes == "status alone" ? 1 : 2));
+    QCOMPARE(ran.mid(0, ranFirst.size()), ranFirst);
+    if (!ranFirst.contains("F")) {
+        // It waits for the backlog's logins, the first of which (A's) changes what it reads.
+        QVERIFY(ran.indexOf("F") > ran.indexOf("login"));
+        if (comes == "login")
+            QCOMPARE(ran.lastIndexOf("login") + 1, ran.indexOf("F"));
+    }
+    QVERIFY(held.isEmpty());
+}
+
+void TestHeldQueue::drainedQueueKeepsNoTables_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("run at once") << "run";
+    QTest::newRow("run in slices") << "slices";
+    QTest::newRow("its connections went") << "forget";
+    QTest::newRow("taken and put back, then run") << "take";
+}
+
+void TestHeldQueue::drainedQueueKeepsNoTables()
+{
+    QFETCH(QString, how);
+    // A long lock: 400 stations hold frames naming members, cards and bookings, joins, and a
+    // frame behind a supervisor check. Once all of it has gone, the queue's tables keep no more
+    // than a new queue's, and what it held at most is told once.
+    HeldWork held;
+    const qsizetype fresh = held.tablePlaces();
+    for (int k = 1; k <= 400; ++k) {
+        const QString ip = QStringLiteral("10.0.%1.%2").arg(k / 200).arg(k % 200 + 1);
+        HeldWork::Piece join = frame(k, ip, {});
+        join.join = true;
+        held.hold(join);
+        HeldWork::Piece usage = frame(k, ip, "USAGE");
+        usage.reads.addKey(QStringLiteral("%1%Cust%C%2%46023").arg(k).arg(k));
+        held.hold(usage);
+        HeldWork::Piece login = frame(k, ip, "LOGIN");
+        login.changes.addUser("Mem", QString::number(k));
+        login.kept = {{ip, QStringLiteral("%1%Mem%%2%46023").arg(1000 + k).arg(k), m_clock.now()}};
+        held.hold(login);
+    }
+    held.takeEndsToKeep();
+    QVERIFY(held.tablePlaces() > fresh);
+    qint64 most = 0;
+    for (int k = 1; k <= 400; ++k)
+        most += held.bytesFor(QStringLiteral("10.0.%1.%2").arg(k / 200).arg(k % 200 + 1));
+    QCOMPARE(held.takeDrainedBytes(), 0);
+    // Connection 1 waits for a supervisor check first.
+    bool checking = true;
+    const auto runAll = [&](qint64 budget) {
+        return held.run(
+            [&](const HeldWork::Piece& piece) {
+                return checking && piece.index == 1 ? HeldWork::Ran::Waits : HeldWork::Ran::Done;
+            },
+            budget);
+    };
+    if (how == "forget") {
+        for (int k = 1; k <= 400; ++k)
+            held.forget(k, quint64(k));
+    } else {
+        if (how == "take")
+            held.putBack(held.take());
+        if (how == "slices") {
+            while (runAll(0)) {
+            }
+        } else {
+            runAll(-1);
+        }
+        QCOMPARE(held.size(), 3);
+        checking = false;
+        held.answered(1, 1);
+        runAll(-1);
+    }
+    QVERIFY(held.isEmpty());
+    QCOMPARE(held.tablePlaces(), fresh);
+    QCOMPARE(held.takeDrainedBytes(), most);
+    QCOMPARE(held.takeDrainedBytes(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHeldQueue)
