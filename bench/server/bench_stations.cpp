@@ -37,9 +37,10 @@
 // addresses each send the smallest frames during another program's lock until what they may
 // hold is full, then the lock goes. For both: the longest time the server's loop did not turn
 // until all the held work ran, and what a fresh connection's DATETIME took meanwhile (asked
-// every 200 ms from an address with nothing held). --probe-seconds S: the server thread's CPU
-// while a station's work waits for another program's lock (the lock probe), beside the same
-// with nothing held, and how soon after the lock goes the held answer comes.
+// every 200 ms from an address with nothing held); after --full-addresses, the resident memory
+// before, with all of it held, and 1 and 3 s after the stations left. --probe-seconds S: the server
+// thread's CPU while a station's work waits for another program's lock (the lock probe), beside the
+// same with nothing held, and how soon after the lock goes the held answer comes.
 #include "BenchDatabase.h"
 #include "ProcessMemory.h"
 #include "SyncCounter.h"
@@ -1069,6 +1070,9 @@ void checkFlood(StationServer& server, int addresses, int frames)
 // lock; then the lock goes.
 void fullAddresses(StationServer& server, int addresses)
 {
+    // What earlier work freed goes back to the system first: the memory measured is this run's.
+    malloc_trim(0);
+    const qint64 residentBefore = ProcessMemory::resident();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int n = 0; n < addresses; ++n)
         if (auto s = openStation(server, n))
@@ -1095,6 +1099,7 @@ void fullAddresses(StationServer& server, int addresses)
     }
     QObject::disconnect(counter);
     const int held = server.heldWork();
+    const qint64 residentHeld = ProcessMemory::resident();
     QCoreApplication::processEvents();
     // The lock goes; the server's own probe finds it. The first ask goes at once.
     idleFor(400);
@@ -1112,7 +1117,19 @@ void fullAddresses(StationServer& server, int addresses)
     printWatch("", watch, drainMs);
     for (auto& s : sockets)
         s->abort();
+    sockets.clear();
     waitUntil([&] { return server.activeCount() == 0 && server.heldWork() == 0; }, 20000);
+    // The server's loop runs on meanwhile, as the counter's would.
+    idleFor(1000);
+    const qint64 residentSoon = ProcessMemory::resident();
+    idleFor(2000);
+    std::printf("resident memory: %.1f MB before, %.1f MB with all of it held, %.1f MB 1 s and "
+                "%.1f MB 3 s after the stations left (+%.1f MB over before)\n",
+                ProcessMemory::megabytes(residentBefore), ProcessMemory::megabytes(residentHeld),
+                ProcessMemory::megabytes(residentSoon),
+                ProcessMemory::megabytes(ProcessMemory::resident()),
+                ProcessMemory::megabytes(ProcessMemory::resident() - residentBefore));
+    std::fflush(stdout);
 }
 
 // The server thread's CPU while a station's status change waits for another program's lock (the
