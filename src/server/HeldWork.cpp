@@ -346,6 +346,7 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
     QElapsedTimer timer;
     timer.start();
     bool first = true;
+    bool ranShallow = false;
     for (;;) {
         // Work whose writes are its station's alone that can run goes first: nothing before it
         // touches what it touches. Of it, the pieces held behind fewer of their station's come
@@ -367,9 +368,14 @@ bool HeldWork::run(const std::function<Ran(const Piece&)>& runPiece, qint64 budg
         }
         if (!node)
             break;
-        if (!first && budgetNs >= 0 && timer.nsecsElapsed() >= budgetNs)
+        // A slice that ran a station's first work stops before the others' backlog: its
+        // answers leave at the commit that follows.
+        const bool shallow = node->depth < kShallowDepth;
+        if (!first && budgetNs >= 0 &&
+            (timer.nsecsElapsed() >= budgetNs || (ranShallow && !shallow)))
             break;
         first = false;
+        ranShallow = ranShallow || shallow;
         m_ready.erase(node->order);
         m_readyOwn.erase({node->depth, node->order});
         m_running = node;

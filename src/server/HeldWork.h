@@ -123,6 +123,9 @@ public:
     static constexpr qint64 kNamedBytes = 96;
     static constexpr qint64 kGoneSlotBytes = 1024;
     static qint64 bytesOf(const Piece& piece);
+    // A piece held behind fewer of its station's than this is among a station's first work (its
+    // last connection's end, its join, its first frames).
+    static constexpr int kShallowDepth = 4;
 
     HeldWork() = default;
     ~HeldWork();
@@ -158,7 +161,9 @@ public:
     // run (nothing before it touches what it touches), the pieces held behind fewer of their
     // station's first: a station with little held is not kept waiting behind others' long
     // runs. The rest keeps its order. With a budget, it stops once that many nanoseconds
-    // have gone (after one piece at least); true when work that can run is left.
+    // have gone (after one piece at least), or before the others' backlog once it ran a
+    // station's first work (a join and its first frame: so its answers leave at once); true
+    // when work that can run is left.
     bool run(const std::function<Ran(const Piece&)>& runPiece, qint64 budgetNs = -1);
     // Work that can run now is held: nothing before it touches what it touches, and its
     // connection does not wait for a supervisor check.

@@ -36,6 +36,8 @@ struct StationConnection
     };
     QTcpSocket* socket = nullptr;
     quint64 serial = 0; // tells a later connection in the same slot apart
+    // The tick its last frame went in (or, sent between two ticks, the next one's).
+    quint64 sentTurn = 0;
     QString sessionKey;
     QString remoteIP;
     QList<Outbound> queue;

@@ -172,6 +172,7 @@ void StationConnections::free(int i)
     slot.spokeOrder = 0;
     slot.held = 0;
     // What it did not send goes with it, and the memory it took.
+    m_freedBytes += slot.queue.capacity() * qint64(sizeof(StationConnection::Outbound));
     slot.queue = {};
     // Slots of connections gone at the end of the table are not kept: a churn of connections
     // during a long lock leaves no table behind it.

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 class QTcpSocket;
 
@@ -44,6 +45,8 @@ public:
     void untake(int index);
     // The connection went: its slot is free for the next.
     void free(int index);
+    // The bytes the queues of freed slots took since the last call.
+    qint64 takeFreedBytes() { return std::exchange(m_freedBytes, 0); }
     // The connection went, but its slot is kept, with what the connection was, for its
     // frames still to run: no longer counted among its address's connections, not taken by a
     // new one until free.
@@ -93,6 +96,7 @@ private:
     // Per address and booking number of a running session, the connection that runs it.
     QHash<QString, QHash<QString, Run>> m_runs;
     quint64 m_runOrder = 0;
+    qint64 m_freedBytes = 0;
     int m_capPerAddress = 0;
     int m_capTotal = 0;
     int m_filesLimit = 0;

@@ -11,6 +11,7 @@
 #include "platform/HelpAgent.h"
 #include "platform/KeepAlive.h"
 #include "platform/OpenFiles.h"
+#include "platform/ProcessResources.h"
 #include "server/RunningBooking.h"
 #include "server/ServerSettings.h"
 #include "server/StationFrame.h"
@@ -38,6 +39,15 @@ constexpr int kListenRetryMs = 5000;
 constexpr int kLockProbeMs = 10;
 constexpr int kLockProbeSlowMs = 35;
 constexpr int kLockProbeFastForMs = 200;
+// A run of held work that would start this soon after another ended (its commit and sends
+// included) is in the same turn of the loop (a tick and a slice due together): it waits for the
+// next turn, so that timers and sockets come between two runs and the loop is never kept much
+// longer than one.
+constexpr qint64 kSameTurnNs = 1'000'000;
+// Memory let go of by a drain of held work or by answers' queues goes back to the system this
+// long after the first of it, once there is this much.
+constexpr int kGiveBackMs = 1000;
+constexpr qint64 kGiveBackBytes = 4 * 1024 * 1024;
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -63,6 +73,15 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
             listenNow();
     });
     m_monotonic.start();
+    m_slice.setSingleShot(true);
+    m_slice.setInterval(0);
+    connect(&m_slice, &QTimer::timeout, this, &StationServer::runHeldSlice);
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(kGiveBackMs);
+    connect(&m_giveBack, &QTimer::timeout, this, [this] {
+        m_letGo = 0;
+        ReturnFreeMemoryToSystem();
+    });
     connect(&m_idleCheck, &QTimer::timeout, this, &StationServer::checkIdle);
     setIdleLimit(kIdleLimitMs);
 }
@@ -214,6 +233,7 @@ void StationServer::stop()
     StationNotifier::instance().release();
     m_timer.stop();
     m_lockProbe.stop();
+    m_slice.stop();
     m_idleCheck.stop();
     m_listenRetry.stop();
     for (int i = 1; i < m_connections.size(); ++i)
@@ -381,6 +401,13 @@ void StationServer::onReadyRead(QTcpSocket* socket)
     const int i = m_connections.indexOf(socket);
     if (i < 0)
         return;
+    // While a run of held work goes on in slices, what comes meanwhile is read right after the
+    // next slice: the answers it sends are not held back behind the frames that the answers of
+    // the slice before drew.
+    if (m_slice.isActive()) {
+        markUnread(i);
+        return;
+    }
     NonBlockingMessages guard;
     readFrom(i);
 }
@@ -1131,24 +1158,48 @@ void StationServer::runHeld(qint64 budgetNs)
     scheduleDrain();
 }
 
+bool StationServer::heldRanThisTurn() const
+{
+    return m_heldRanAt >= 0 && m_monotonic.nsecsElapsed() - m_heldRanAt < kSameTurnNs;
+}
+
 void StationServer::scheduleHeldSlice()
 {
-    if (m_sliceQueued || !m_heldWork.canRun() || !m_timer.isActive())
+    if (m_slice.isActive() || !m_heldWork.canRun() || !m_timer.isActive())
         return;
-    m_sliceQueued = true;
-    QMetaObject::invokeMethod(this, &StationServer::runHeldSlice, Qt::QueuedConnection);
+    m_slice.start();
 }
 
 void StationServer::runHeldSlice()
 {
-    m_sliceQueued = false;
+    // What was left unread for it is read once it is over.
+    struct ReadAfter
+    {
+        StationServer& server;
+        ~ReadAfter() { server.scheduleDrain(); }
+    } readAfter{*this};
     if (!m_timer.isActive() || m_busy)
         return;
-    // Its answers leave with the next tick's, once its work is on the disk.
+    // Right behind the tick's run, in the same turn of the loop: once more, after what else
+    // the loop has.
+    if (!std::exchange(m_sliceDeferred, false) && heldRanThisTurn()) {
+        m_sliceDeferred = true;
+        m_slice.start();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
     runHeld(m_heldSliceNs);
+    const qint64 heldNs = timer.nsecsElapsed();
     m_batch.commit();
     if (!m_batch.isOpen())
         StationNotifier::instance().release();
+    // Its answers leave now that its work is on the disk, as do the others queued meanwhile,
+    // each to a connection that had no frame this period.
+    timer.start();
+    if (const int sent = sendFrames(false); sent > 0)
+        emit framesSent(sent, heldNs + timer.nsecsElapsed());
+    m_heldRanAt = m_monotonic.nsecsElapsed();
     if (!m_lockProbe.isActive())
         scheduleHeldSlice();
 }
@@ -1366,7 +1417,8 @@ void StationServer::onTick()
     NonBlockingMessages guard;
     // Supervisor tries waiting for a turn: one may have been earned, or waited too long.
     m_supervisor.takeTurns();
-    SendPending();
+    // A slice of held work that ran just before, in this turn of the loop, was this tick's.
+    sendPending(!heldRanThisTurn());
     emit ticked();
 }
 
@@ -1398,6 +1450,11 @@ void StationServer::probeLock()
 
 void StationServer::SendPending()
 {
+    sendPending(true);
+}
+
+void StationServer::sendPending(bool runHeldWork)
+{
     // Nothing is answered before its work is on the disk: the writing work of this tick is
     // done and committed together first, with the session ends an earlier tick could not
     // keep.
@@ -1406,51 +1463,71 @@ void StationServer::SendPending()
     timer.start();
     // A long run of held work (the first tick after a long lock) goes in slices: reads and
     // other stations' answers come between them.
-    runHeld(m_heldSliceNs);
+    if (runHeldWork)
+        runHeld(m_heldSliceNs);
     const qint64 heldNs = timer.nsecsElapsed();
     m_batch.commit();
     if (!m_batch.isOpen())
         StationNotifier::instance().release();
     timer.start();
-    int sent = 0;
-    {
-        // A station that reset its connection is found inside the write or the flush: its end
-        // waits until every connection had its turn.
-        const Walk walk(*this);
-        const int count = connectionCount();
-        for (int i = 1; i <= count && i < m_connections.size(); ++i) {
-            const Slot& slot = m_connections[i];
-            // A frame whose work waits for the file's lock holds back what follows it.
-            if (slot.queue.isEmpty() || !isConnected(i) || slot.stoppedReading ||
-                slot.queue.first().heldFrame != 0)
-                continue;
-            // One frame per connection and tick: a station reads each frame on its own.
-            const Outbound& out = slot.queue.first();
-            const QString frame =
-                out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') +
-                (out.timeAtSend ? DateTimeReply(Clock::instance().now()) : out.msg);
-            QTcpSocket* socket = slot.socket;
-            if (socket->write(frame.toLatin1()) < 0) {
-                // The frame stays queued for the next tick.
-                AddInfoLog(QStringLiteral("Socket error [") + socket->errorString() +
-                           QLatin1Char(']'));
-                break;
-            }
-            // Out now, not at a later turn of the event loop (what the system cannot take yet
-            // stays in the socket's buffer).
-            socket->flush();
-            AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
-            m_connections[i].queue.removeFirst();
-            ++sent;
-            // What the system could not take stays with the socket, counted with the queue.
-            if (socket->bytesToWrite() > 0)
-                checkUnsent(i);
-        }
-    }
+    ++m_turn;
+    const int sent = sendFrames(true);
     if (sent > 0)
         emit framesSent(sent, heldNs + timer.nsecsElapsed());
+    // What a drain of held work or freed slots let go of goes back to the system soon.
+    m_letGo += m_heldWork.takeDrainedBytes() + m_connections.takeFreedBytes();
+    if (m_letGo >= kGiveBackBytes && !m_giveBack.isActive())
+        m_giveBack.start();
+    if (runHeldWork)
+        m_heldRanAt = m_monotonic.nsecsElapsed();
     if (!m_lockProbe.isActive())
         scheduleHeldSlice();
+}
+
+int StationServer::sendFrames(bool tick)
+{
+    // One frame per connection and period: a station reads each frame on its own. A frame
+    // sent after a slice of held work, between two ticks, is its connection's frame of the
+    // next tick.
+    const quint64 turn = tick ? m_turn : m_turn + 1;
+    int sent = 0;
+    // A station that reset its connection is found inside the write or the flush: its end
+    // waits until every connection had its turn.
+    const Walk walk(*this);
+    const int count = connectionCount();
+    for (int i = 1; i <= count && i < m_connections.size(); ++i) {
+        Slot& slot = m_connections[i];
+        // A frame whose work waits for the file's lock holds back what follows it.
+        if (slot.queue.isEmpty() || slot.sentTurn >= m_turn || !isConnected(i) ||
+            slot.stoppedReading || slot.queue.first().heldFrame != 0)
+            continue;
+        const Outbound& out = slot.queue.first();
+        const QString frame = out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') +
+                              (out.timeAtSend ? DateTimeReply(Clock::instance().now()) : out.msg);
+        QTcpSocket* socket = slot.socket;
+        if (socket->write(frame.toLatin1()) < 0) {
+            // The frame stays queued for the next tick.
+            AddInfoLog(QStringLiteral("Socket error [") + socket->errorString() + QLatin1Char(']'));
+            break;
+        }
+        // Out now, not at a later turn of the event loop (what the system cannot take yet
+        // stays in the socket's buffer).
+        socket->flush();
+        AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
+        QList<Outbound>& queue = m_connections[i].queue;
+        queue.removeFirst();
+        // A queue that held a long run of answers keeps none of its room once they are out.
+        if (queue.isEmpty() && queue.capacity() > kMaxQueuedFrames) {
+            m_letGo += queue.capacity() * qint64(sizeof(Outbound));
+            queue = {};
+        }
+        m_connections[i].sentTurn = turn;
+        ++sent;
+        // What the system could not take stays with the socket, counted with the queue.
+        if (socket->bytesToWrite() > 0)
+            checkUnsent(i);
+    }
+    return sent;
 }
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)

@@ -193,8 +193,8 @@ signals:
     // A frame was read and handled, taking this long (the debug view's and the load
     // test's measure of the server's own cost).
     void frameHandled(qint64 nanoseconds);
-    // A tick sent this many frames, taking this long (with the work of the frames that
-    // waited for the tick, but not its commit).
+    // A tick, or a slice of held work, sent this many frames, taking this long (with the work
+    // of the held frames it ran first, but not its commit).
     void framesSent(int count, qint64 nanoseconds);
 
 private:
@@ -226,6 +226,8 @@ private:
     void onDisconnected(QTcpSocket* socket);
     void onSocketError(QTcpSocket* socket, int error);
     void onTick();
+    // SendPending's work; without running the held work when a slice of it just did.
+    void sendPending(bool runHeldWork);
     void probeLock();
     bool listenNow();
     void refuse(QTcpSocket* socket, const QString& ip, const QString& why);
@@ -288,9 +290,14 @@ private:
     // of it, within the budget (none: all of it).
     void runHeld(qint64 budgetNs = -1);
     // Held work that can run is left after a slice: the next slice comes once the loop had
-    // its turn.
+    // its turn. Its answers leave at its commit.
     void scheduleHeldSlice();
     void runHeldSlice();
+    // A run of held work ended in this turn of the loop.
+    bool heldRanThisTurn() const;
+    // Sends each connection that had no frame this period its first queued frame, at the
+    // tick or after a slice of held work; the count sent.
+    int sendFrames(bool tick);
     // A held frame, run as its connection, its answers in the place kept for them.
     HeldWork::Ran runHeldFrame(const Piece& work);
     // The answers of the held frames that ran, each in the place kept for it.
@@ -358,7 +365,16 @@ private:
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
-    bool m_sliceQueued = false;
+    // The next slice of held work, once the loop had its turn.
+    QTimer m_slice;
+    bool m_sliceDeferred = false;
+    // When the last run of held work ended, on the monotonic clock (ns); -1 before any.
+    qint64 m_heldRanAt = -1;
+    // The ticks so far: a connection sent a frame in this turn gets no other before the next.
+    quint64 m_turn = 1;
+    // Memory let go of since it was last given back to the system.
+    qint64 m_letGo = 0;
+    QTimer m_giveBack;
     qint64 m_heldSliceNs = kHeldSliceNs;
     QList<int> m_unread;
     int m_walks = 0;

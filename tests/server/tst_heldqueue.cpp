@@ -463,8 +463,9 @@ void TestHeldQueue::stationWithLittleHeldGoesFirst()
             },
             0);
     };
-    // The lock went: ten slices of one piece have run when the station comes.
-    for (int k = 0; k < 10; ++k)
+    // The lock went: twenty slices of one piece have run when the station comes, the
+    // others' first work among them.
+    for (int k = 0; k < 20; ++k)
         QVERIFY(slice());
     const QString ip = QStringLiteral("10.0.0.9");
     if (comes != "status alone") {
@@ -483,9 +484,18 @@ void TestHeldQueue::stationWithLittleHeldGoesFirst()
     }
     held.hold(f);
     ran.clear();
+    // However long a slice may be, it stops once the station's first work ran, before the
+    // backlog: its answers leave at the commit that follows.
+    QVERIFY(held.run(
+        [&](const HeldWork::Piece& piece) {
+            ran << (piece.join ? QStringLiteral("join") : QString::fromLatin1(piece.frame));
+            return HeldWork::Ran::Done;
+        },
+        qint64(3600) * 1000 * 1000 * 1000));
+    QCOMPARE(ran, ranFirst);
     while (slice()) {
     }
-    QCOMPARE(ran.size(), before - 10 + (comes == "status alone" ? 1 : 2));
+    QCOMPARE(ran.size(), before - 20 + (comes == "status alone" ? 1 : 2));
     QCOMPARE(ran.mid(0, ranFirst.size()), ranFirst);
     if (!ranFirst.contains("F")) {
         // It waits for the backlog's logins, the first of which (A's) changes what it reads.
