@@ -198,8 +198,7 @@ CheckedBackup CheckBackupFile(const QString& file, const QString& database, cons
         return checkBackup(file, database, key, std::move(stop));
     } catch (const DbError& e) {
         // Nothing was let go or written yet.
-        throw DbError(e.text() + QStringLiteral(" The database was not restored and is as it was."),
-                      e.code());
+        throw DbError(RestoreRefusal(e.text()), e.code());
     }
 }
 

@@ -63,6 +63,14 @@ QString WithoutFullStop(QString text)
     return text;
 }
 
+QString RestoreRefusal(const QString& why)
+{
+    QString text = why.trimmed();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text + QStringLiteral(" The database was not restored and is as it was.");
+}
+
 bool UnreadableFile(const DbError& e)
 {
     const int primary = e.code() & 0xFF;
