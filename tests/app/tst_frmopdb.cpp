@@ -6,7 +6,7 @@
 #include "app/ui/frmOpDB.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/Registry.h"
 #include "reporting/PeriodReportLayouts.h"
 #include "reporting/ReportData.h"

@@ -7,7 +7,7 @@
 #include "app/ui/DatabaseRestore.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/Clock.h"
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"

@@ -4,9 +4,9 @@
 
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
-#include "data/RestoreCheck.h"
+#include "data/maintenance/DatabaseMaintenance.h"
+#include "data/maintenance/RestoreCheck.h"
 #include "operators/CurrentOperator.h"
 #include "platform/EndSignals.h"
 #include "platform/HelpAgent.h"

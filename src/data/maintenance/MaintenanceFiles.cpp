@@ -1,4 +1,4 @@
-#include "data/MaintenanceFiles.h"
+#include "data/maintenance/MaintenanceFiles.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"

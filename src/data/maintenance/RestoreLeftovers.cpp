@@ -1,11 +1,11 @@
-#include "data/RestoreLeftovers.h"
+#include "data/maintenance/RestoreLeftovers.h"
 
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/MaintenanceFiles.h"
-#include "data/RestoreFromBackup.h"
+#include "data/maintenance/MaintenanceFiles.h"
+#include "data/maintenance/RestoreFromBackup.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 

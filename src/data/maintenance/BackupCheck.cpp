@@ -1,12 +1,12 @@
-#include "data/BackupCheck.h"
+#include "data/maintenance/BackupCheck.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/FileLayer.h"
 #include "data/Schema.h"
-#include "data/StopSwitch.h"
 #include "data/StoredMoney.h"
+#include "data/maintenance/StopSwitch.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "data/RestoreRoom.h"
+#include "data/maintenance/RestoreRoom.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"

@@ -1,4 +1,4 @@
-#include "data/PageCopy.h"
+#include "data/maintenance/PageCopy.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"
