@@ -901,6 +901,7 @@ FloodFigures heldFlood(StationServer& server, int addresses, bool locked, FloodK
 class LoopWatch
 {
 public:
+    // Without an address, it only times the loop's turns.
     LoopWatch(quint16 port, const QString& ip) : m_port(port), m_ip(ip)
     {
         m_beat.setInterval(2);
@@ -941,7 +942,7 @@ public:
 private:
     void ask()
     {
-        if (m_socket)
+        if (m_socket || m_ip.isEmpty())
             return;
         m_socket = std::make_unique<QTcpSocket>();
         QTcpSocket* s = m_socket.get();
@@ -1120,15 +1121,19 @@ void fullAddresses(StationServer& server, int addresses)
     sockets.clear();
     waitUntil([&] { return server.activeCount() == 0 && server.heldWork() == 0; }, 20000);
     // The server's loop runs on meanwhile, as the counter's would.
+    LoopWatch after(quint16(server.port()), QString());
     idleFor(1000);
     const qint64 residentSoon = ProcessMemory::resident();
     idleFor(2000);
+    after.stop();
     std::printf("resident memory: %.1f MB before, %.1f MB with all of it held, %.1f MB 1 s and "
-                "%.1f MB 3 s after the stations left (+%.1f MB over before)\n",
+                "%.1f MB 3 s after the stations left (+%.1f MB over before); the loop's longest "
+                "stall meanwhile %.1f ms\n",
                 ProcessMemory::megabytes(residentBefore), ProcessMemory::megabytes(residentHeld),
                 ProcessMemory::megabytes(residentSoon),
                 ProcessMemory::megabytes(ProcessMemory::resident()),
-                ProcessMemory::megabytes(ProcessMemory::resident() - residentBefore));
+                ProcessMemory::megabytes(ProcessMemory::resident() - residentBefore),
+                after.longestStallMs());
     std::fflush(stdout);
 }
 

@@ -13,10 +13,13 @@ namespace {
 // Held work runs within moments of another program's lock going, not up to a whole tick
 // later: the lock is tried this often at first (a short write of another program), then, once
 // the lock has stayed a while, less often: each try wakes the loop, which costs more than the
-// try itself, and the work still runs within a few tens of milliseconds of the lock going.
+// try itself, and the work still runs within a few tens of milliseconds of the lock going. While
+// many stations wait on it, what the end of the lock is found later costs each of them: it is
+// tried as often as at first.
 constexpr int kLockProbeMs = 10;
 constexpr int kLockProbeSlowMs = 35;
 constexpr int kLockProbeFastForMs = 200;
+constexpr int kLockProbeFastStations = 16;
 // A run of held work that would start this soon after another ended is in the same turn of the
 // loop (a tick and a slice due together).
 constexpr qint64 kSameTurnNs = 1'000'000;
@@ -375,11 +378,15 @@ void HeldFrames::probeLock()
         m_batch.open();
     }
     if (!m_batch.isOpen()) {
-        if (!m_batch.fileLocked())
+        if (!m_batch.fileLocked()) {
             m_lockProbe.stop();
-        else if (m_lockProbe.interval() < kLockProbeSlowMs &&
-                 m_lockSeen.elapsed() >= kLockProbeFastForMs)
-            m_lockProbe.setInterval(kLockProbeSlowMs);
+        } else if (m_lockSeen.elapsed() >= kLockProbeFastForMs) {
+            const int interval = m_heldWork.stationsHeld() >= kLockProbeFastStations
+                                     ? kLockProbeMs
+                                     : kLockProbeSlowMs;
+            if (m_lockProbe.interval() != interval)
+                m_lockProbe.setInterval(interval);
+        }
         return;
     }
     // The lock went: the tick comes now, and the ticks after it a period apart, so the held

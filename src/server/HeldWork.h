@@ -178,6 +178,8 @@ public:
 
     // Work is held for the station.
     bool heldFor(const QString& ip) const { return m_perStation.value(ip) > 0; }
+    // The station addresses with work held.
+    int stationsHeld() const { return int(m_perStation.size()); }
     // Held work changes something of what is read.
     bool changesAny(const Touches& reads) const;
     // The connection's join is held.

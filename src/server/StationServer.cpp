@@ -61,9 +61,13 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     m_monotonic.start();
     m_giveBack.setSingleShot(true);
     m_giveBack.setInterval(kGiveBackMs);
+    // Handing back tens of megabytes takes the system a good part of a tick: a worker does it,
+    // while the loop goes on.
+    m_givingBack.setMaxThreadCount(1);
     connect(&m_giveBack, &QTimer::timeout, this, [this] {
         m_letGo = 0;
-        ReturnFreeMemoryToSystem();
+        if (m_givingBack.activeThreadCount() == 0)
+            m_givingBack.start([] { ReturnFreeMemoryToSystem(); });
     });
     connect(&m_idleCheck, &QTimer::timeout, this, &StationServer::checkIdle);
     setIdleLimit(kIdleLimitMs);
@@ -256,6 +260,12 @@ QString StationServer::sessionKey(int index) const
 int StationServer::queuedFrames(int index) const
 {
     return index >= 0 && index < m_connections.size() ? int(m_connections[index].queue.size()) : 0;
+}
+
+int StationServer::queueRoom(int index) const
+{
+    return index >= 0 && index < m_connections.size() ? int(m_connections[index].queue.capacity())
+                                                      : 0;
 }
 
 void StationServer::AddSessionLog(const QString& text)

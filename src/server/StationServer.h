@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -113,6 +114,8 @@ public:
     // Frames queued for connection `index` and not yet sent, with the answers to come of the
     // frames whose work waits for the tick.
     int queuedFrames(int index) const;
+    // The places its queue keeps: one that was long keeps none once it is sent.
+    int queueRoom(int index) const;
     // Pieces of work (frames, joins, drops, status) waiting for the tick's write lock.
     int heldWork() const { return m_held.work().size(); }
 
@@ -300,6 +303,7 @@ private:
     // Memory let go of since it was last given back to the system.
     qint64 m_letGo = 0;
     QTimer m_giveBack;
+    QThreadPool m_givingBack;
     // The transaction of the tick's writing work, and the session ends made again.
     TickBatch m_batch{{[this](quint64 batch, bool committed) {
                            if (!committed)

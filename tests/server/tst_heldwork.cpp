@@ -94,6 +94,8 @@ private slots:
     void sameOutcomeInSlices_data();
     void sameOutcomeInSlices();
     void pollingDuringALockIsNotDropped();
+    void answersLeaveAtTheirSlicesCommit();
+    void stationWithNothingHeldGoesAheadOfTheBacklog();
     void joiningAndLeavingInALoopHoldsLittle();
     void churnDuringALockIsBoundedAndLeavesNoSlot();
     void workWaitsOutAnotherTransaction();
@@ -101,6 +103,8 @@ private slots:
 private:
     // A fresh file and a server listening, the station's rows in place.
     bool begin();
+    // Another station of the café, at 127.0.0.N.
+    void addStation(int n);
     // Runs setup, then the script (under the other program's lock when `locked`), then what
     // comes after, on a fresh file and server.
     Outcome run(const QStringList& setup, const QStringList& script, const QStringList& after,
@@ -428,6 +432,83 @@ void TestHeldWork::pollingDuringALockIsNotDropped()
     QTRY_COMPARE_WITH_TIMEOUT(m_links.back().frames().size(), 2 + kPolls, 30000);
     QVERIFY(!m_links.back().closed());
     QCOMPARE(m_links.back().frames().filter("USAGE?").size(), kPolls);
+    // Its queue, once all of it left, keeps none of the room it took.
+    QCOMPARE(m_server->queuedFrames(1), 0);
+    QCOMPARE(m_server->queueRoom(1), 0);
+}
+
+void TestHeldWork::answersLeaveAtTheirSlicesCommit()
+{
+    // Twelve stations' statuses wait for the lock; once it goes, they run one a slice. The tick
+    // is an hour: only the one that finds the lock gone comes, and every slice's answer leaves
+    // at its commit, not at a later tick. A station gets one frame a period all the same.
+    QVERIFY(begin());
+    constexpr int kStations = 12;
+    for (int k = 0; k < kStations; ++k) {
+        addStation(10 + k);
+        step(QStringLiteral("@%1 connect").arg(10 + k), false);
+    }
+    settle();
+    m_server->setTickInterval(3600 * 1000);
+    m_server->setHeldSliceNs(0);
+    int ticks = 0;
+    connect(m_server.get(), &StationServer::ticked, this, [&] { ++ticks; });
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    for (int k = 0; k < kStations; ++k)
+        step(QStringLiteral("@%1 COMSTATE?{ip}?Busy").arg(10 + k), true);
+    step("@10 COMSTATE?{ip}?Free", true);
+    QCOMPARE(m_server->heldWork(), kStations + 1);
+    // The tick that finds the lock held, and looks for its end from then on.
+    m_server->SendPending();
+    lock.release();
+    for (Link& link : m_links)
+        QTRY_COMPARE_WITH_TIMEOUT(link.frames(), QStringList{"DONE?" + link.address + "?0"}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->heldWork(), 0, 30000);
+    QCOMPARE(ticks, 1);
+    // The first station's second answer waits for the next tick.
+    QCOMPARE(m_server->queuedFrames(1), 1);
+    m_server->SendPending();
+    QTRY_COMPARE(m_links.front().frames().size(), 2);
+}
+
+void TestHeldWork::stationWithNothingHeldGoesAheadOfTheBacklog()
+{
+    // Three stations fill the lock with frames behind their statuses; a station with nothing
+    // held comes and asks the time. Once the lock goes, the held work runs one piece a slice:
+    // the new station's join and its frame go ahead of the others' backlog, and its answer
+    // leaves while most of the backlog still waits.
+    QVERIFY(begin());
+    const QStringList busy{"@2", "@3", "@4"};
+    for (const QString& station : busy)
+        step(station + " connect", false);
+    addStation(20);
+    settle();
+    m_heldSliceNs = 0;
+    m_server->setHeldSliceNs(0);
+    OutsideWriteLock lock(m_fx->file());
+    QVERIFY(lock.held());
+    constexpr int kFrames = 60;
+    for (const QString& station : busy) {
+        step(station + " COMSTATE?{ip}?Busy", true);
+        for (int k = 0; k < kFrames; ++k)
+            step(station + " A?1.1.1.10?", true);
+    }
+    const int backlog = m_server->heldWork();
+    QCOMPARE(backlog, 3 * (kFrames + 1));
+    connectStation(QStringLiteral("127.0.0.20"));
+    Link& fresh = m_links.back();
+    int heldWhenAnswered = -1;
+    connect(&fresh.station->socket(), &QTcpSocket::readyRead, this, [&] {
+        if (heldWhenAnswered < 0)
+            heldWhenAnswered = m_server->heldWork();
+    });
+    step("@20 DATETIME?{ip}?", true);
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.frames().size() == 1, 30000);
+    QVERIFY(fresh.frames().first().startsWith("DATETIME?127.0.0.20?"));
+    QVERIFY2(heldWhenAnswered > backlog / 2, qPrintable(QString::number(heldWhenAnswered)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->heldWork(), 0, 60000);
 }
 
 void TestHeldWork::joiningAndLeavingInALoopHoldsLittle()
@@ -533,6 +614,15 @@ bool TestHeldWork::begin()
     m_handled = 0;
     m_port = FreePort();
     return startServer();
+}
+
+void TestHeldWork::addStation(int n)
+{
+    const QString ip = QStringLiteral("127.0.0.%1").arg(n);
+    m_fx->db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {ip});
+    m_fx->db().execute("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, OPay) VALUES "
+                       "(?, ?, 'Disconnect', 1.5, 2)",
+                       {n, ip});
 }
 
 bool TestHeldWork::startServer()
