@@ -455,14 +455,15 @@ void TestHeldQueue::stationWithLittleHeldGoesFirst()
     }
     const int before = held.size();
     QStringList ran;
-    const auto slice = [&] {
+    const auto runFor = [&](qint64 budgetNs) {
         return held.run(
             [&](const HeldWork::Piece& piece) {
                 ran << (piece.join ? QStringLiteral("join") : QString::fromLatin1(piece.frame));
                 return HeldWork::Ran::Done;
             },
-            0);
+            budgetNs);
     };
+    const auto slice = [&] { return runFor(0); };
     // The lock went: twenty slices of one piece have run when the station comes, the
     // others' first work among them.
     for (int k = 0; k < 20; ++k)
@@ -486,12 +487,7 @@ void TestHeldQueue::stationWithLittleHeldGoesFirst()
     ran.clear();
     // However long a slice may be, it stops once the station's first work ran, before the
     // backlog: its answers leave at the commit that follows.
-    QVERIFY(held.run(
-        [&](const HeldWork::Piece& piece) {
-            ran << (piece.join ? QStringLiteral("join") : QString::fromLatin1(piece.frame));
-            return HeldWork::Ran::Done;
-        },
-        qint64(3600) * 1000 * 1000 * 1000));
+    QVERIFY(runFor(qint64(3600) * 1000 * 1000 * 1000));
     QCOMPARE(ran, ranFirst);
     while (slice()) {
     }
