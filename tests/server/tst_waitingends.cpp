@@ -428,10 +428,12 @@ void TestWaitingEnds::endsOutliveTheirFault()
 // Steps, against the counter as a program of its own: "start" ("start hanging": its
 // supervisor checks never end), "kill", "stop" (its end as at SIGTERM), "pause" (its ticks come
 // only when asked), "tick", "advance S" (seconds), "lock" and "release" (another program's write
-// lock), "kept" (until an end is kept on the disk); "K connect [ADDRESS]", "K ask FRAME" (with the
-// file free), "K send FRAME" (read, not answered) and "K close" for the script's Kth station
-// connection. "{ip}" stands for the connection's address, "{d}" for the day, "{cust}" for the
-// customer's card, "{m15}" for the key of member 15's session.
+// lock), "kept" (until an end is kept on the disk), "unkept" (until none is), "runs Mem N" (until
+// member N's session is in the file), "changed Mem N" (until member N's password is "changed" in
+// the file); "K connect [ADDRESS]", "K ask FRAME" (with the file free), "K send FRAME" (read,
+// not answered) and "K close" for the script's Kth station connection. "{ip}" stands for the
+// connection's address, "{d}" for the day, "{cust}" for the customer's card, "{m15}" for the key of
+// member 15's session.
 void TestWaitingEnds::keptEndsFollowTheWork_data()
 {
     QTest::addColumn<QStringList>("script");
@@ -502,6 +504,37 @@ void TestWaitingEnds::keptEndsFollowTheWork_data()
                QStringList{"2 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
                            "2 send LOGIN?{ip}?Admin%Admin%{d}", "tick", "kill"}
         << QStringList{"Cust -"};
+    // A station without a row of its own comes back after a restart and goes without a USAGE:
+    // its connection took the running session over as it joined, and its end ends it.
+    const QStringList noRowRestarted{"start",
+                                     "1 connect 127.0.0.5",
+                                     "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                                     "1 ask LOGIN?{ip}?Mem%15%{d}",
+                                     "advance 600",
+                                     "kill",
+                                     "1 close",
+                                     "start"};
+    QTest::newRow("after a restart, a station without a row comes back and goes, under a lock, "
+                  "then a kill")
+        << noRowRestarted +
+               QStringList{"lock",   "2 connect 127.0.0.5", "advance 60", "2 close", "kept", "kill",
+                           "release"}
+        << QStringList{"Mem 15 12:11"};
+    QTest::newRow("after a restart, a station without a row asks the time and goes, under a "
+                  "lock, then a kill")
+        << noRowRestarted + QStringList{"lock",
+                                        "2 connect 127.0.0.5",
+                                        "2 send DATETIME?{ip}?",
+                                        "advance 60",
+                                        "2 close",
+                                        "kept",
+                                        "kill",
+                                        "release"}
+        << QStringList{"Mem 15 12:11"};
+    QTest::newRow("after a restart, a station without a row asks the time and goes, then a stop")
+        << noRowRestarted + QStringList{"2 connect 127.0.0.5", "2 ask DATETIME?{ip}?", "advance 60",
+                                        "2 close", "stop"}
+        << QStringList{"Mem 15 12:11"};
     QTest::newRow("a supervisor's login behind a check that passes, then a kill")
         << QStringList{"start"} + supervisor +
                QStringList{"lock",
@@ -574,6 +607,19 @@ void TestWaitingEnds::keptEndsFollowTheWork()
             lock->release();
         } else if (verb == "kept") {
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(WaitingEndsFile()), 10000);
+        } else if (verb == "unkept") {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(WaitingEndsFile()), 10000);
+        } else if (verb == "runs") {
+            QTRY_VERIFY_WITH_TIMEOUT(db().scalar("SELECT count(*) FROM Booking WHERE MemNo=? AND "
+                                                 "BStart<>0 AND BDone=0",
+                                                 {step.section(' ', 2).toInt()})
+                                             .toInt() == 1,
+                                     10000);
+        } else if (verb == "changed") {
+            QTRY_VERIFY_WITH_TIMEOUT(db().scalar("SELECT MPass FROM Member WHERE MemNo=?",
+                                                 {step.section(' ', 2).toInt()})
+                                             .toString() == "changed",
+                                     10000);
         } else {
             const size_t k = step.section(' ', 0, 0).toUInt() - 1;
             const QString what = step.section(' ', 1, 1);
