@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -266,11 +267,19 @@ private:
     // will find. `afterCheck` is set for a login behind a supervisor check that has not passed
     // yet: the ends are those it makes once the check passes.
     QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg,
-                                 bool* afterCheck) const;
+                                 const QDateTime& at, bool* afterCheck) const;
     // A held frame that changes who the connection's NAMEPASS passes or what it runs, as far
     // as can be told before it runs; or all of it ran.
     void noteHeld(int index, const QString& action, const QString& msg);
     void settleHeldCheck(int index);
+    // Held work that ran may change what the work still held ends: noted as it runs, and the
+    // ends of the frames it may change worked out again from the file once the run is over.
+    void noteRan(const Piece& work);
+    void reworkKept();
+    void reworkHeldOf(int index);
+    // The batch that ran that work is over: what the frames end no longer is kept no longer;
+    // undone, the frames end what they did before it, worked out again.
+    void settleRekept(bool committed);
     // The held join of a connection that goes would have taken the station's running
     // session over: that session's end at this moment.
     QList<SessionEndMade> joinWouldEnd(int index) const;
@@ -383,6 +392,26 @@ private:
         QList<SessionEndMade> ends;
     };
     QHash<quint64, AfterCheck> m_afterCheck;
+    // What the held work that ran changed, and the connections it ran for.
+    struct Ran
+    {
+        QSet<QPair<int, quint64>> connections;
+        QSet<QString> stations;
+        QSet<int> members;
+        QSet<QString> cards;
+    };
+    Ran m_ran;
+    // Held frames whose ends were worked out again in the open batch: those added are kept on
+    // the disk at once, those dropped once it commits.
+    struct Rekept
+    {
+        int index = 0;
+        quint64 serial = 0;
+        quint64 id = 0;
+        QList<SessionEndMade> before;
+        QList<SessionEndMade> after;
+    };
+    QList<Rekept> m_rekept;
     QList<SessionEndMade> m_keepSoon;
     bool m_keepQueued = false;
     // The transaction of the tick's writing work, and the session ends made again.
@@ -390,6 +419,7 @@ private:
                            if (!committed)
                                undoBatch(batch);
                            m_batchFrames.clear();
+                           settleRekept(committed);
                        },
                        [this](const SessionEndMade& end) { settleEndMadeAgain(end); },
                        [this](const QString& line) { AddInfoLog(line); }}};

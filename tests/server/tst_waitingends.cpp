@@ -535,6 +535,52 @@ void TestWaitingEnds::keptEndsFollowTheWork_data()
         << noRowRestarted + QStringList{"2 connect 127.0.0.5", "2 ask DATETIME?{ip}?", "advance 60",
                                         "2 close", "stop"}
         << QStringList{"Mem 15 12:11"};
+    // Held work waits behind another connection's supervisor check that never ends, so the
+    // counter is killed with it still held, after what ran before it is committed.
+    const QStringList gate{"3 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                           "3 send COMSTATE?{ip}?Busy"};
+    // Member 15's login, held, runs before the check; member 16's login on the same connection,
+    // held behind the check, ends member 15's session when it runs: kept on the disk once member
+    // 15's session is in the file.
+    const QStringList loginBehindLogin =
+        QStringList{"start hanging",
+                    "1 connect",
+                    "3 connect",
+                    "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                    "advance 600",
+                    "lock",
+                    "1 send LOGIN?{ip}?Mem%15%{d}"} +
+        gate +
+        QStringList{"advance 600", "1 send NAMEPASS?{ip}?Mem%16%other%{d}",
+                    "1 send LOGIN?{ip}?Mem%16%{d}", "release", "runs Mem 15"};
+    QTest::newRow("a login held behind the connection's earlier login, which commits, then a kill")
+        << loginBehindLogin + QStringList{"kill"} << QStringList{"Mem 15 12:20"};
+    QTest::newRow("a login held behind the connection's earlier login, which commits, then a stop")
+        << loginBehindLogin + QStringList{"stop"} << QStringList{"Mem 15 12:20"};
+    // Member 16's password is changed by held work of its own session's connection: the NAMEPASS
+    // held on another connection, which passed as it was held, fails once that work is
+    // committed, and the login behind it ends nothing.
+    QTest::newRow("a login held behind a namepass that a held password change makes fail, then "
+                  "a kill")
+        << QStringList{"start hanging",
+                       "1 connect",
+                       "2 connect",
+                       "3 connect",
+                       "1 ask NAMEPASS?{ip}?Mem%16%other%{d}",
+                       "1 ask LOGIN?{ip}?Mem%16%{d}",
+                       "2 ask LOGIN?{ip}?Cust%{cust}%{d}",
+                       "advance 2400",
+                       "lock",
+                       "1 send SETPASS?{ip}?16%changed"} +
+               gate +
+               QStringList{"2 send NAMEPASS?{ip}?Mem%16%other%{d}",
+                           "2 send LOGIN?{ip}?Mem%16%{d}",
+                           "kept",
+                           "release",
+                           "changed Mem 16",
+                           "unkept",
+                           "kill"}
+        << QStringList{"Cust -", "Mem 16 -"};
     QTest::newRow("a supervisor's login behind a check that passes, then a kill")
         << QStringList{"start"} + supervisor +
                QStringList{"lock",
