@@ -139,6 +139,7 @@ private slots:
     void keptEndsFollowTheWork();
     void heldLogoutNotItsOwnEndsNothing();
     void keptEndOfRefusedWorkGoesWithAFailedCommit();
+    void reworkedEndsGoWithAFailedCommit();
     void unreadableFileMovedAside_data();
     void unreadableFileMovedAside();
     void sessionAddressOutlivesAKill_data();
@@ -812,6 +813,58 @@ void TestWaitingEnds::keptEndOfRefusedWorkGoesWithAFailedCommit()
         QCOMPARE(booking("BDone", b).toInt(), 0);
         QCOMPARE(booking("BEnd", b).toInt(), 0);
     }
+}
+
+void TestWaitingEnds::reworkedEndsGoWithAFailedCommit()
+{
+    // Member 15's login, held for the lock, runs first; member 16's on the same connection waits
+    // behind another connection's supervisor check, and would end member 15's session: that end
+    // is kept on the disk before the commit. The commit fails: member 15's login is refused, and
+    // the end kept for it goes with it.
+    const QString d = QString::number(D);
+    db().execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate) VALUES "
+                 "(15, 'secret', 10, 0, ?), (16, 'other', 10, 0, ?)",
+                 {D + 30, D + 30});
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    static std::atomic<bool> checked{false};
+    checked = false;
+    startServer();
+    m_server->setSupervisorVerifier([](const SupervisorLogin&, const QString&) {
+        for (int k = 0; k < 6000 && !checked; ++k)
+            QThread::msleep(10);
+        return false;
+    });
+    TestStation b(kA), c(kA);
+    QVERIFY(b.connectTo(m_port));
+    QVERIFY(c.connectTo(m_port));
+    QVERIFY(b.ask("NAMEPASS?127.0.0.2?Mem%15%secret%" + d).startsWith("NAMEPASS"));
+    m_clock.advanceSecs(10 * 60);
+    auto lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+    QVERIFY(lock->held());
+    const auto hold = [&](TestStation& station, const QString& frame) {
+        const int held = m_server->heldWork();
+        station.send(frame);
+        QTRY_COMPARE(m_server->heldWork(), held + 1);
+    };
+    hold(b, "LOGIN?127.0.0.2?Mem%15%" + d);
+    hold(c, "NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
+    hold(c, "COMSTATE?127.0.0.2?Busy");
+    m_clock.advanceSecs(10 * 60);
+    hold(b, "NAMEPASS?127.0.0.2?Mem%16%other%" + d);
+    hold(b, "LOGIN?127.0.0.2?Mem%16%" + d);
+    refuseCommits(SharedConnection().handle());
+    refuse = true;
+    lock.reset();
+    QTRY_VERIFY(m_server->infoLog().contains("the logins and logouts of that tick were undone"));
+    QCOMPARE(b.next(), "DONE?127.0.0.2?3");
+    refuse = false;
+    QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
+    // The check fails: member 16's login runs, on a connection that runs nothing.
+    checked = true;
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE MemNo=15").toInt(), 0);
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE MemNo=16 AND BDone=0").toInt(), 1);
+    QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
 }
 
 void TestWaitingEnds::sessionAddressOutlivesAKill_data()
