@@ -459,26 +459,32 @@ void TestWaitingEnds::keptEndsFollowTheWork_data()
                            "kill",
                            "release"}
         << QStringList{"Mem 15 12:30"};
-    // A station that came back without a row of its own takes its running session over with
-    // its USAGE, held for the lock, and goes: its end ends that session.
-    QTest::newRow("after a restart, a station without a row resumes with a held usage and goes, "
-                  "then a kill")
-        << QStringList{"start",
-                       "1 connect 127.0.0.5",
-                       "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
-                       "1 ask LOGIN?{ip}?Mem%15%{d}",
-                       "advance 600",
-                       "kill",
-                       "1 close",
-                       "start",
-                       "lock",
-                       "2 connect 127.0.0.5",
-                       "2 send USAGE?{ip}?{m15}",
-                       "advance 60",
-                       "2 close",
-                       "kept",
-                       "kill",
-                       "release"}
+    // A station without a row of its own, its member's session running, after a restart.
+    const QStringList noRowRestarted{"start",
+                                     "1 connect 127.0.0.5",
+                                     "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                                     "1 ask LOGIN?{ip}?Mem%15%{d}",
+                                     "advance 600",
+                                     "kill",
+                                     "1 close",
+                                     "start"};
+    // It comes back and goes under a lock, after a held USAGE that takes its running session
+    // over, a held DATETIME, or nothing: its connection took the session over as it joined (or
+    // with the USAGE), and its end ends it.
+    for (const auto& [what, sent] : std::initializer_list<std::pair<const char*, QStringList>>{
+             {"resumes with a held usage", {"2 send USAGE?{ip}?{m15}"}},
+             {"asks the time", {"2 send DATETIME?{ip}?"}},
+             {"comes back", {}}})
+        QTest::addRow("after a restart, a station without a row %s and goes, under a lock, then a "
+                      "kill",
+                      what)
+            << noRowRestarted + QStringList{"lock", "2 connect 127.0.0.5"} + sent +
+                   QStringList{"advance 60", "2 close", "kept", "kill", "release"}
+            << QStringList{"Mem 15 12:11"};
+    // Or with the file free, and a stop.
+    QTest::newRow("after a restart, a station without a row asks the time and goes, then a stop")
+        << noRowRestarted + QStringList{"2 connect 127.0.0.5", "2 ask DATETIME?{ip}?", "advance 60",
+                                        "2 close", "stop"}
         << QStringList{"Mem 15 12:11"};
     // A login held behind another connection's supervisor check runs after its connection went:
     // that connection's end, still waiting behind the check, ends the session the login started.
@@ -505,37 +511,6 @@ void TestWaitingEnds::keptEndsFollowTheWork_data()
                QStringList{"2 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
                            "2 send LOGIN?{ip}?Admin%Admin%{d}", "tick", "kill"}
         << QStringList{"Cust -"};
-    // A station without a row of its own comes back after a restart and goes without a USAGE:
-    // its connection took the running session over as it joined, and its end ends it.
-    const QStringList noRowRestarted{"start",
-                                     "1 connect 127.0.0.5",
-                                     "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
-                                     "1 ask LOGIN?{ip}?Mem%15%{d}",
-                                     "advance 600",
-                                     "kill",
-                                     "1 close",
-                                     "start"};
-    QTest::newRow("after a restart, a station without a row comes back and goes, under a lock, "
-                  "then a kill")
-        << noRowRestarted +
-               QStringList{"lock",   "2 connect 127.0.0.5", "advance 60", "2 close", "kept", "kill",
-                           "release"}
-        << QStringList{"Mem 15 12:11"};
-    QTest::newRow("after a restart, a station without a row asks the time and goes, under a "
-                  "lock, then a kill")
-        << noRowRestarted + QStringList{"lock",
-                                        "2 connect 127.0.0.5",
-                                        "2 send DATETIME?{ip}?",
-                                        "advance 60",
-                                        "2 close",
-                                        "kept",
-                                        "kill",
-                                        "release"}
-        << QStringList{"Mem 15 12:11"};
-    QTest::newRow("after a restart, a station without a row asks the time and goes, then a stop")
-        << noRowRestarted + QStringList{"2 connect 127.0.0.5", "2 ask DATETIME?{ip}?", "advance 60",
-                                        "2 close", "stop"}
-        << QStringList{"Mem 15 12:11"};
     // Held work waits behind another connection's supervisor check that never ends, so the
     // counter is killed with it still held, after what ran before it is committed.
     const QStringList gate{"3 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
