@@ -33,6 +33,8 @@ void HeldFrames::clear()
 {
     m_heldWork = HeldWork();
     m_afterCheck.clear();
+    m_ran = {};
+    m_rekept.clear();
 }
 
 void HeldFrames::hold(Piece work)
