@@ -29,9 +29,11 @@
 #include <sqlcipher/sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -70,6 +72,7 @@ private slots:
     void anotherStationsLogoutRefused();
     void usageResumesAfterRestart();
     void startForgetsAddressesOfEndedSessions();
+    void addressesPastTheBoundNotRewritten();
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
     void connectionLimits();
@@ -756,6 +759,55 @@ void TestStationServer::startForgetsAddressesOfEndedSessions()
                  {ToTimeOfDay(QTime(12, 5)), login.section('?', 2).toInt()});
     QVERIFY(m_server->start(m_port));
     QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
+}
+
+void TestStationServer::addressesPastTheBoundNotRewritten()
+{
+    // More sessions without a station number run than are kept with their address: the
+    // newest are kept, and the stations' polls of the older ones change nothing and write
+    // nothing, nor push out a session kept for its station.
+    const QString d = QString::number(D);
+    m_server->stop();
+    const int sessions = kMaxSessionOwners + 2;
+    db().execute("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+                 "INSERT INTO Booking (CustIC, BDate, BDur, BStart, BStartDay) "
+                 "SELECT 'past-' || k, ?, 60, ?, ? FROM n",
+                 {sessions, D, 11 * 3600 + 50 * 60, D});
+    const int first =
+        db().scalar("SELECT MIN(BookNo) FROM Booking WHERE CustIC LIKE 'past-%'").toInt();
+    const auto key = [&](int k) -> QString {
+        return QString::number(first + k - 1) + "%Cust%past-" + QString::number(k) + "%" + d;
+    };
+    QHash<int, QString> owners;
+    for (int k = 3; k <= sessions; ++k)
+        owners.insert(first + k - 1, kNoRow);
+    QVERIFY(SaveSessionOwners(SharedConnection().path(), SharedConnection().salt(), owners));
+    // Marked as written long ago: any write since shows.
+    const QByteArray file = QFile::encodeName(SessionOwnersFile());
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, file.constData(), longAgo, 0) == 0);
+    const auto written = [&] {
+        struct stat st = {};
+        ::stat(file.constData(), &st);
+        return QPair<quint64, qint64>(st.st_ino, st.st_mtim.tv_sec);
+    };
+    const auto before = written();
+    QVERIFY(m_server->start(m_port));
+    auto s = station(kNoRow);
+    auto b = station(kB);
+    QVERIFY(s && b);
+    for (int round = 0; round < 5; ++round) {
+        for (const int k : {1, 2}) {
+            QVERIFY(s->ask("USAGE?" + kNoRow + "?" + key(k)).startsWith("USAGE?"));
+            QVERIFY(b->ask("USAGE?" + kB + "?" + key(k)).startsWith("USAGE?"));
+        }
+    }
+    QCOMPARE(written(), before);
+    // Each kept session is still its own station's only.
+    for (const int k : {3, 4, sessions})
+        QCOMPARE(b->ask("USAGE?" + kB + "?" + key(k)), "LOCK?" + kB + "?");
+    QVERIFY(s->ask("USAGE?" + kNoRow + "?" + key(3)).startsWith("USAGE?"));
+    QCOMPARE(written(), before);
 }
 
 void TestStationServer::usageResumesAfterRestart()
