@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,12 +88,13 @@ QString readWhole(const QString& path, qint64 maxBytes, QByteArray& data, bool& 
 }
 } // namespace
 
-KeptFile::KeptFile(QString path, qint64 maxBytes, Texts texts)
-    : m_path(std::move(path)), m_maxBytes(maxBytes), m_texts(std::move(texts))
+KeptFile::KeptFile(QString path, QString listName, qint64 maxBytes, Texts texts)
+    : m_path(std::move(path)), m_listName(std::move(listName)), m_maxBytes(maxBytes),
+      m_texts(std::move(texts))
 {
 }
 
-bool KeptFile::read(const std::function<QString(const QByteArray&)>& parse, bool* movedAside) const
+bool KeptFile::read(const std::function<QString(const QJsonValue&)>& take, bool* movedAside) const
 {
     if (movedAside)
         *movedAside = false;
@@ -100,8 +103,18 @@ bool KeptFile::read(const std::function<QString(const QByteArray&)>& parse, bool
     QString why = readWhole(m_path, m_maxBytes, data, exists);
     if (!exists)
         return true;
-    if (why.isEmpty())
-        why = parse(data);
+    if (why.isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+        const QJsonValue list = doc.object().value(m_listName);
+        if (error.error != QJsonParseError::NoError)
+            why = error.errorString();
+        else if (!doc.isObject() || !list.isArray())
+            why = QStringLiteral("no list of %1").arg(m_listName);
+        for (const QJsonValue& item : list.toArray())
+            if (QString itemWhy = take(item); !itemWhy.isEmpty())
+                why = std::move(itemWhy);
+    }
     if (why.isEmpty())
         return true;
     const bool moved = setAside(why);
@@ -138,14 +151,16 @@ bool KeptFile::setAside(const QString& why) const
     return moved;
 }
 
-bool KeptFile::write(const QByteArray& data) const
+bool KeptFile::write(const QJsonArray& list) const
 {
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (data.isEmpty()) {
+    if (list.isEmpty()) {
         if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink())
             return true;
         return QFile::remove(m_path) && SyncFolder(folder);
     }
+    const QByteArray data =
+        QJsonDocument(QJsonObject{{m_listName, list}}).toJson(QJsonDocument::Compact);
     return MakePrivateFolder(folder) && ReplacePrivateFile(m_path, data);
 }
 

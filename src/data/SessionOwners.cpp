@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <algorithm>
@@ -37,7 +36,7 @@ struct Section
 
 KeptFile ownersFile()
 {
-    return KeptFile(SessionOwnersFile(), kMaxBytes,
+    return KeptFile(SessionOwnersFile(), QStringLiteral("files"), kMaxBytes,
                     {QStringLiteral("The file of the stations that started sessions without a "
                                     "station number"),
                      QStringLiteral("the stations that could be read are kept in a new file"),
@@ -58,54 +57,40 @@ bool writeAll(const QList<Section>& all)
                                  {QStringLiteral("salt"), s.salt},
                                  {QStringLiteral("owners"), owners}});
     }
-    return ownersFile().write(all.isEmpty()
-                                  ? QByteArray()
-                                  : QJsonDocument(QJsonObject{{QStringLiteral("files"), files}})
-                                        .toJson(QJsonDocument::Compact));
+    return ownersFile().write(files);
 }
 
-// The sections that can be read from `data` into `all`; why not all of them could, or nothing.
-QString parse(const QByteArray& data, QList<Section>& all)
+// One database file's owners as the file keeps them, into `all`; why not all of them could
+// be read, or nothing.
+QString takeSection(const QJsonValue& v, QList<Section>& all)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError)
-        return error.errorString();
-    const QJsonValue files = doc.object().value(QStringLiteral("files"));
-    if (!doc.isObject() || !files.isArray())
-        return QStringLiteral("no list of files");
+    const QJsonObject o = v.toObject();
+    const QJsonValue owners = o.value(QStringLiteral("owners"));
+    Section s{o.value(QStringLiteral("database")).toString(),
+              o.value(QStringLiteral("salt")).toString(),
+              {}};
+    if (s.database.isEmpty() || !owners.isArray())
+        return QStringLiteral("a database file's stations that cannot be read");
     QString why;
-    for (const QJsonValue& v : files.toArray()) {
-        const QJsonObject o = v.toObject();
-        const QJsonValue owners = o.value(QStringLiteral("owners"));
-        Section s{o.value(QStringLiteral("database")).toString(),
-                  o.value(QStringLiteral("salt")).toString(),
-                  {}};
-        if (s.database.isEmpty() || !owners.isArray()) {
-            why = QStringLiteral("a database file's stations that cannot be read");
-            continue;
-        }
-        for (const QJsonValue& owner : owners.toArray()) {
-            const QJsonObject w = owner.toObject();
-            const int bookNo = w.value(QStringLiteral("book")).toInt();
-            const QString ip = w.value(QStringLiteral("ip")).toString();
-            if (bookNo > 0 && !ip.isEmpty())
-                s.owners.insert(bookNo, ip);
-            else
-                why = QStringLiteral("a station that cannot be read");
-        }
-        // Never more than the program keeps: the newest bookings'.
-        if (s.owners.size() > kMaxSessionOwners) {
-            QList<int> books = s.owners.keys();
-            std::sort(books.begin(), books.end());
-            for (qsizetype k = 0; k < books.size() - kMaxSessionOwners; ++k)
-                s.owners.remove(books[k]);
-            why =
-                QStringLiteral("more than %1 sessions of one database file").arg(kMaxSessionOwners);
-        }
-        if (!s.owners.isEmpty())
-            all << s;
+    for (const QJsonValue& owner : owners.toArray()) {
+        const QJsonObject w = owner.toObject();
+        const int bookNo = w.value(QStringLiteral("book")).toInt();
+        const QString ip = w.value(QStringLiteral("ip")).toString();
+        if (bookNo > 0 && !ip.isEmpty())
+            s.owners.insert(bookNo, ip);
+        else
+            why = QStringLiteral("a station that cannot be read");
     }
+    // Never more than the program keeps: the newest bookings'.
+    if (s.owners.size() > kMaxSessionOwners) {
+        QList<int> books = s.owners.keys();
+        std::sort(books.begin(), books.end());
+        for (qsizetype k = 0; k < books.size() - kMaxSessionOwners; ++k)
+            s.owners.remove(books[k]);
+        why = QStringLiteral("more than %1 sessions of one database file").arg(kMaxSessionOwners);
+    }
+    if (!s.owners.isEmpty())
+        all << s;
     return why;
 }
 
@@ -116,7 +101,7 @@ bool readAll(QList<Section>& all)
 {
     all.clear();
     bool movedAside = false;
-    if (!ownersFile().read([&](const QByteArray& data) { return parse(data, all); }, &movedAside)) {
+    if (!ownersFile().read([&](const QJsonValue& v) { return takeSection(v, all); }, &movedAside)) {
         all.clear();
         return false;
     }

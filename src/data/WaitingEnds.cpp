@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -29,7 +28,7 @@ struct Entry
 
 KeptFile endsFile()
 {
-    return KeptFile(WaitingEndsFile(), kMaxBytes,
+    return KeptFile(WaitingEndsFile(), QStringLiteral("ends"), kMaxBytes,
                     {QStringLiteral("The file of session ends waiting to be made"),
                      QStringLiteral("the ends are kept in a new file"),
                      QStringLiteral("no end is kept in it")});
@@ -52,24 +51,17 @@ bool writeAll(const QList<Entry>& all)
         }
         ends.append(end);
     }
-    return endsFile().write(all.isEmpty()
-                                ? QByteArray()
-                                : QJsonDocument(QJsonObject{{QStringLiteral("ends"), ends}})
-                                      .toJson(QJsonDocument::Compact));
+    return endsFile().write(ends);
 }
 
-// The entries that can be read from `data` into `all`; why not all of them could, or nothing.
-QString parse(const QByteArray& data, QList<Entry>& all)
+// The entries of the file; nothing when there is none. A file that cannot be read or parsed
+// is moved aside, never written over: the ends it holds may be another database file's.
+// What could be read of it is kept in a new file at once. False when it could not be moved,
+// and nothing may be written then.
+bool readAll(QList<Entry>& all)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError)
-        return error.errorString();
-    const QJsonValue ends = doc.object().value(QStringLiteral("ends"));
-    if (!doc.isObject() || !ends.isArray())
-        return QStringLiteral("no list of ends");
-    QString why;
-    for (const QJsonValue& v : ends.toArray()) {
+    all.clear();
+    const auto take = [&](const QJsonValue& v) {
         const QJsonObject o = v.toObject();
         Entry e;
         e.database = o.value(QStringLiteral("database")).toString();
@@ -80,26 +72,16 @@ QString parse(const QByteArray& data, QList<Entry>& all)
             QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
         e.end.byStation = o.value(QStringLiteral("byStation")).toBool();
         e.end.ownBookNo = o.value(QStringLiteral("ownBookNo")).toInt();
-        if (!e.database.isEmpty() && !e.end.ip.isEmpty() && e.end.at.isValid())
-            all << e;
-        else
-            why = QStringLiteral("an end that cannot be read");
-    }
-    return why;
-}
-
-// The entries of the file; nothing when there is none. A file that cannot be read or parsed
-// is moved aside, never written over: the ends it holds may be another database file's.
-// False when it could not be moved, and nothing may be written then.
-bool readAll(QList<Entry>& all)
-{
-    all.clear();
+        if (e.database.isEmpty() || e.end.ip.isEmpty() || !e.end.at.isValid())
+            return QStringLiteral("an end that cannot be read");
+        all << e;
+        return QString();
+    };
     bool movedAside = false;
-    if (!endsFile().read([&](const QByteArray& data) { return parse(data, all); }, &movedAside)) {
+    if (!endsFile().read(take, &movedAside)) {
         all.clear();
         return false;
     }
-    // What could be read is kept in the new file at once.
     if (movedAside && !all.isEmpty())
         writeAll(all);
     return true;
