@@ -94,7 +94,7 @@ void press(const Control& c, bool alone)
 }
 } // namespace
 
-ChildWindowKeys::ChildWindowKeys(QMdiArea* area) : QObject(area), m_area(area)
+ChildWindowKeys::ChildWindowKeys(QMdiArea* area) : m_area(area)
 {
     // The letters are shared by every window of the program (the menu bar's, a docked
     // pane's, the child's), and the close key may be the child frame's own on one desktop

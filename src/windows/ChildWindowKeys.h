@@ -16,7 +16,8 @@ class ChildWindowKeys : public QObject
 {
     Q_OBJECT
 public:
-    // Serves the area's windows for as long as the area lives.
+    // Serves the area's windows. Its owner ends it before the area's own end begins: the
+    // filter sees every event of the application, the area's last ones too.
     explicit ChildWindowKeys(QMdiArea* area);
     ~ChildWindowKeys() override;
 
