@@ -10,7 +10,8 @@ class QMdiSubWindow;
 // - an underlined letter (Alt and the letter) presses the control of the child window or
 //   docked pane that has the keyboard, ahead of the menu bar's item or another window's
 //   control with the same letter; when the window has several controls with that letter,
-//   the focus moves to the next of them;
+//   the focus moves to the next of them; a letter that window does not underline is the
+//   menu bar's, even where a docked pane underlines it;
 // - Ctrl+F4 closes the active child window, as Ctrl+W does.
 class ChildWindowKeys : public QObject
 {
