@@ -14,7 +14,7 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/EndSignals.h"
 #include "platform/SettingsStore.h"

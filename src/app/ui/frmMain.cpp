@@ -12,7 +12,7 @@
 #include "bookings/ui/frmPrintBRcpt.h"
 #include "bookings/ui/frmPrintMCard.h"
 #include "data/Codecs.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "inventory/ui/frmComHw.h"
 #include "inventory/ui/frmComSw.h"
 #include "inventory/ui/frmComputer.h"
