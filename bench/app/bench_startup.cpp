@@ -11,8 +11,8 @@
 #include "app/ui/frmSplash.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/Transaction.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "server/ui/frmServer.h"
 

@@ -6,8 +6,8 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/Transaction.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

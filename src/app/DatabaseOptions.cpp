@@ -1,8 +1,8 @@
 #include "app/DatabaseOptions.h"
 
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"

@@ -1,10 +1,10 @@
 #include "data/Schema.h"
 
 #include "data/Connection.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
+#include "data/StoredMoney.h"
 #include "data/Transaction.h"
 
 #include <QFile>

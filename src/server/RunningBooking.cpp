@@ -15,10 +15,6 @@
 #include <algorithm>
 
 namespace {
-// Running sessions without a station number at most kept with their address; past it the
-// oldest booking's goes (its session is then its first station's, as after an older program).
-constexpr int kMaxSessionAddresses = 1024;
-
 // The owners of the database file open when the server started, as kept on the disk; with
 // no file (before a start, or once the file is let go for a restore) nothing is written.
 struct SessionAddresses
@@ -49,8 +45,14 @@ void NoteSessionAddress(int bookNo, const QString& ip)
     const auto at = a.owners.constFind(bookNo);
     if (at != a.owners.cend() && *at == ip)
         return;
-    if (at == a.owners.cend() && a.owners.size() >= kMaxSessionAddresses)
-        a.owners.remove(*std::min_element(a.owners.keyBegin(), a.owners.keyEnd()));
+    if (at == a.owners.cend() && a.owners.size() >= kMaxSessionOwners) {
+        // Past the bound the oldest bookings go: one older than all that are kept is not
+        // kept, so that its station's polls write nothing (nor push out another to poll).
+        const int oldest = *std::min_element(a.owners.keyBegin(), a.owners.keyEnd());
+        if (bookNo < oldest)
+            return;
+        a.owners.remove(oldest);
+    }
     a.owners.insert(bookNo, ip);
     a.keep();
 }
@@ -89,7 +91,7 @@ void LoadSessionAddresses()
                 running.insert(it.key(), it.value());
             st.reset();
         }
-        while (running.size() > kMaxSessionAddresses)
+        while (running.size() > kMaxSessionOwners)
             running.remove(*std::min_element(running.keyBegin(), running.keyEnd()));
         a.database = database;
         a.salt = salt;

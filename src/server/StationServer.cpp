@@ -31,13 +31,6 @@ namespace {
 // After an error of the listener (out of open files) it accepts again after this pause.
 constexpr int kAcceptRetryMs = 250;
 constexpr int kListenRetryMs = 5000;
-// Held work runs within moments of another program's lock going, not up to a whole tick
-// later: the lock is tried this often at first (a short write of another program), then, once
-// the lock has stayed a while, less often: each try wakes the loop, which costs more than the
-// try itself, and the work still runs within a few tens of milliseconds of the lock going.
-constexpr int kLockProbeMs = 10;
-constexpr int kLockProbeSlowMs = 35;
-constexpr int kLockProbeFastForMs = 200;
 
 // Stations are addressed as plain dotted IPv4 text, also when the socket reports the
 // mapped form.
@@ -55,8 +48,6 @@ StationServer::StationServer(QObject* parent) : QObject(parent)
     // On time to the millisecond: every reply waits for this tick.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StationServer::onTick);
-    m_lockProbe.setInterval(kLockProbeMs);
-    connect(&m_lockProbe, &QTimer::timeout, this, &StationServer::probeLock);
     m_listenRetry.setInterval(kListenRetryMs);
     connect(&m_listenRetry, &QTimer::timeout, this, [this] {
         if (!isListening())
@@ -82,11 +73,11 @@ bool StationServer::start(int port)
 {
     stop();
     // What the file did not take before is kept with the ends waiting to be made.
-    m_heldWork = HeldWork();
-    m_afterCheck.clear();
+    m_held.clear();
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
+    m_untaken.clear();
     // Who started each session without a station number, as kept for this file.
     LoadSessionAddresses();
     const QString own = GetLocalIP();
@@ -98,19 +89,20 @@ bool StationServer::start(int port)
     const TickBatch::OwnWork access(m_batch);
     m_batch.open();
     // Nobody is connected yet, whatever the rows said when the program last ran.
-    hold({.at = Clock::instance().now(), .work = [] { SetAllComStatus(kStatusDisconnect); }});
+    m_held.hold(
+        {.at = Clock::instance().now(), .work = [] { SetAllComStatus(kStatusDisconnect); }});
     // Sessions keep their start day in the file. A file of an older program that did not get
     // the column at start-up (a backup restored since) gets it before any station logs in;
     // a file that has it is only looked at.
-    hold({.at = Clock::instance().now(), .work = [this] {
-              try {
-                  AddSessionStartDay(SharedConnection());
-              } catch (const DbError& e) {
-                  AddInfoLog(
-                      QStringLiteral("Database error [%1] while preparing the file for sessions")
-                          .arg(e.text()));
-              }
-          }});
+    m_held.hold({.at = Clock::instance().now(), .work = [this] {
+                     try {
+                         AddSessionStartDay(SharedConnection());
+                     } catch (const DbError& e) {
+                         AddInfoLog(QStringLiteral(
+                                        "Database error [%1] while preparing the file for sessions")
+                                        .arg(e.text()));
+                     }
+                 }});
     // Before any station is served: the ends an earlier run could not write.
     m_batch.loadWaiting();
     m_batch.endAgain();
@@ -190,9 +182,9 @@ void StationServer::stop()
     if (!std::exchange(m_started, false))
         return;
     // A last try for the session ends not yet on the disk, and the work waiting for a tick.
-    keepNow();
+    m_leaving.keepNow();
     m_batch.endAgain();
-    runHeld();
+    m_held.runHeld();
     m_batch.commit();
     // A connection whose end still waits behind its work ends, at its moment, whatever that
     // work made it run by now: kept for the next start.
@@ -213,7 +205,7 @@ void StationServer::stop()
     }
     StationNotifier::instance().release();
     m_timer.stop();
-    m_lockProbe.stop();
+    m_held.stopLockProbe();
     m_idleCheck.stop();
     m_listenRetry.stop();
     for (int i = 1; i < m_connections.size(); ++i)
@@ -310,9 +302,9 @@ void StationServer::onNewConnection()
         // holds the station back, not in the counter's memory.
         socket->setReadBufferSize(kMaxFrameLength + 1);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // The system keeps no more for a station that stops reading than the counter does:
-        // such a station is found after a few answers, not after megabytes.
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kMaxUnsentBytes);
+        // The system keeps little for a station that stops reading: what it does not take soon
+        // waits in the counter, where it is counted and the station is found.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         // A station switched off hard sends no close: keep-alive finds it.
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         SetShortKeepAlive(socket->socketDescriptor(), kKeepAliveIdleSecs, kKeepAliveIntervalSecs,
@@ -322,7 +314,7 @@ void StationServer::onNewConnection()
             // Written with the tick's work, which never waits for another program's lock: a
             // refused station holds up no other. However often it comes back meanwhile, the
             // write of its status replaces the one before it.
-            hold({.ip = ip, .work = [ip] { SetComStatus(ip, kStatusDisconnect); }});
+            m_held.hold({.ip = ip, .work = [ip] { SetComStatus(ip, kStatusDisconnect); }});
             socket->disconnect(this);
             socket->abort();
             socket->deleteLater();
@@ -348,7 +340,7 @@ void StationServer::onNewConnection()
                    .join = true};
         // Its join waits for the write lock with the rest of the address's held work, within
         // the same bound.
-        if (!m_batch.isOpen() && !m_heldWork.fits(join)) {
+        if (!m_batch.isOpen() && !m_held.work().fits(join)) {
             refuse(socket, ip, QStringLiteral("more than %1 bytes waiting").arg(kMaxHeldBytes));
             m_connections.untake(i);
             continue;
@@ -360,14 +352,14 @@ void StationServer::onNewConnection()
                 [this, socket](QAbstractSocket::SocketError e) { onSocketError(socket, int(e)); });
         ++m_activeCount;
         m_connections.admit(i);
-        hold(std::move(join));
+        m_held.hold(std::move(join));
         AddSessionLog(ip + QStringLiteral(" just joined in the server."));
         if (replaced >= 0) {
             AddInfoLog(QStringLiteral("Socket #%1 on %2 closed [a new connection from that "
                                       "address took its place]")
                            .arg(replaced)
                            .arg(ip));
-            endConnection(replaced, ip + QStringLiteral(" just left."));
+            m_leaving.endConnection(replaced, ip + QStringLiteral(" just left."));
         }
         emit connectionsChanged();
         // Data that came with the connection is read at once.
@@ -409,6 +401,12 @@ void StationServer::readFrom(int i)
     if (m_connections[i].stoppedReading)
         return;
     QTcpSocket* socket = m_connections[i].socket;
+    // Nor is anything read from one that has not taken its answers yet: what it sends meanwhile
+    // waits with the system, whose flow control holds it back, and is read once it took them.
+    if (socket && socket->bytesToWrite() > 0) {
+        m_connections[i].readWaits = true;
+        return;
+    }
     const auto tooLong = [&](qint64 bytes) {
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
                        .arg(i)
@@ -485,7 +483,8 @@ void StationServer::kick(int i)
     if (!isConnected(i) || m_connections.slotFree(i))
         return;
     // The server ends the connection as a drop would: the sessions it runs end now.
-    endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just kicked out by the server."));
+    m_leaving.endConnection(i, m_connections[i].remoteIP +
+                                   QStringLiteral(" just kicked out by the server."));
 }
 
 void StationServer::onDisconnected(QTcpSocket* socket)
@@ -494,7 +493,7 @@ void StationServer::onDisconnected(QTcpSocket* socket)
     if (i < 0)
         return;
     NonBlockingMessages guard;
-    endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
+    m_leaving.endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
 }
 
 void StationServer::onSocketError(QTcpSocket* socket, int error)
@@ -506,7 +505,7 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
     // A station that closes its end is a close, not an error: the close handler ends it.
     if (QAbstractSocket::SocketError(error) == QAbstractSocket::RemoteHostClosedError) {
         if (socket->state() == QAbstractSocket::UnconnectedState)
-            endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
+            m_leaving.endConnection(i, m_connections[i].remoteIP + QStringLiteral(" just left."));
         return;
     }
     AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3]")
@@ -517,138 +516,16 @@ void StationServer::onSocketError(QTcpSocket* socket, int error)
     case QAbstractSocket::SocketTimeoutError:
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::TemporaryError:
-        endConnection(i, m_connections[i].remoteIP +
-                             QStringLiteral(" just left due to Error #%1.").arg(error));
+        m_leaving.endConnection(i, m_connections[i].remoteIP +
+                                       QStringLiteral(" just left due to Error #%1.").arg(error));
         return;
     default:
         if (!m_connections.slotFree(i)) {
             const QString ip = m_connections[i].remoteIP;
-            hold({.ip = ip, .work = [ip] { SetComStatus(ip, kStatusProblem); }});
+            m_held.hold({.ip = ip, .work = [ip] { SetComStatus(ip, kStatusProblem); }});
         }
         return;
     }
-}
-
-void StationServer::endConnection(int i, const QString& line)
-{
-    if (m_connections.slotFree(i) || m_connections[i].gone)
-        return;
-    if (m_walks > 0) {
-        // Inside a walk over connections, queues or held work (a socket's call that found its
-        // peer gone): noted, and made once the walk is over.
-        const quint64 serial = m_connections[i].serial;
-        if (std::none_of(m_notedEnds.cbegin(), m_notedEnds.cend(),
-                         [&](const NotedEnd& e) { return e.index == i && e.serial == serial; }))
-            m_notedEnds.append({i, serial, line});
-        return;
-    }
-    const TickBatch::OwnWork access(m_batch);
-    const QString ip = m_connections[i].remoteIP;
-    // Work of it still waits (frames it sent, its join), or it runs a session: the slot is kept
-    // with what the connection was, and its end waits behind that work, in its place, then
-    // ends what the connection runs by then, at this moment. Its sessions stay its own until
-    // then: no other connection of the station takes them over meanwhile. What it runs or
-    // would run by then is kept on the disk while its end waits: a kill loses the frames,
-    // never answered, not the ends.
-    // A station that goes is not there to ask again: its end is on the disk at once, not at the
-    // next tick.
-    const QDateTime now = Clock::instance().now();
-    QList<SessionEndMade> kept;
-    for (const QString& key : heldRuns(i))
-        kept.append({ip, key, now});
-    if (m_connections[i].held > 0 || (!m_batch.isOpen() && !kept.isEmpty())) {
-        HeldWork::Touches changes;
-        for (const SessionEndMade& end : kept)
-            changes.addKey(end.sessionKey);
-        m_heldWork.hold({.index = i,
-                         .serial = m_connections[i].serial,
-                         .ip = ip,
-                         .at = now,
-                         .leaving = true,
-                         .kept = kept,
-                         .changes = changes,
-                         .endsKept = true});
-        keepSoon(kept);
-        m_connections[i].leftAt = now;
-        AddSessionLog(line);
-        m_connections.leave(i);
-        m_connections[i].queue = {};
-        --m_activeCount;
-        closeSocket(i);
-        emit connectionsChanged();
-        return;
-    }
-    forgetHeld(i);
-    const bool last = m_connections.countOf(ip) <= 1;
-    // The sessions this connection runs end with it, charged now, whatever the station's
-    // status says; an end the file does not take is made again later at this time.
-    const QList<SessionEndMade> ends = releaseRuns(i);
-    if (!ends.isEmpty() || last) {
-        // Another connection of the station may stay: it shows what still runs there.
-        hold({.ip = ip, .ends = ends, .work = [this, ip] { SetComStatus(ip, presentStatus(ip)); }});
-    }
-    // Otherwise the station is still connected on another connection and this one ran no
-    // session (a stray, or one the station left): it ends nothing and the status stays.
-    AddSessionLog(line);
-    m_connections.free(i);
-    --m_activeCount;
-    releaseSocket(i);
-    emit connectionsChanged();
-}
-
-StationServer::Walk::~Walk()
-{
-    if (--m_server.m_walks > 0)
-        return;
-    const QList<NotedEnd> noted = std::exchange(m_server.m_notedEnds, {});
-    for (const NotedEnd& end : noted)
-        if (end.index < m_server.m_connections.size() &&
-            m_server.m_connections[end.index].serial == end.serial)
-            m_server.endConnection(end.index, end.line);
-}
-
-QList<SessionEndMade> StationServer::joinWouldEnd(int i) const
-{
-    // Its join, still held, takes the station's running session when no connection runs it
-    // and no other join or end held before comes first; with the file free, its end would
-    // then end that session.
-    const QString ip = m_connections[i].remoteIP;
-    const quint64 serial = m_connections[i].serial;
-    if (!m_heldWork.joinHeld(i, serial) || m_heldWork.joinHeldBefore(ip, i, serial))
-        return {};
-    const QString running = adoptable(i);
-    if (running.isEmpty())
-        return {};
-    return {{ip, running, Clock::instance().now()}};
-}
-
-QString StationServer::adoptable(int i) const
-{
-    const QString ip = m_connections[i].remoteIP;
-    const QString running = RunningSessionKey(ip);
-    if (running.isEmpty() || m_connections.isRun(ip, running) || m_heldWork.mayEnd(ip, running))
-        return {};
-    return running;
-}
-
-QStringList StationServer::heldRuns(int i) const
-{
-    QStringList runs = m_connections.runsOf(i);
-    QStringList bookings;
-    for (const QString& key : runs)
-        bookings << key.section(QLatin1Char('%'), 0, 0).trimmed();
-    const auto add = [&](const QString& key) {
-        const QString bookNo = key.section(QLatin1Char('%'), 0, 0).trimmed();
-        if (!bookNo.isEmpty() && !bookings.contains(bookNo)) {
-            bookings << bookNo;
-            runs << key;
-        }
-    };
-    for (const SessionEndMade& end : joinWouldEnd(i))
-        add(end.sessionKey);
-    for (const QString& key : m_connections[i].heldTakes)
-        add(key);
-    return runs;
 }
 
 void StationServer::claim(int i, const QString& key)
@@ -667,63 +544,21 @@ void StationServer::claim(int i, const QString& key)
     m_batch.keepOnDisk({end});
 }
 
-void StationServer::keepSoon(const QList<SessionEndMade>& ends)
+void StationServer::connectionClosed(int i, bool endWaits)
 {
-    if (ends.isEmpty())
-        return;
-    m_keepSoon += ends;
-    if (std::exchange(m_keepQueued, true))
-        return;
-    QMetaObject::invokeMethod(this, &StationServer::keepNow, Qt::QueuedConnection);
-}
-
-void StationServer::keepNow()
-{
-    m_keepQueued = false;
-    if (!m_keepSoon.isEmpty())
-        m_batch.keepOnDisk(std::exchange(m_keepSoon, {}));
-}
-
-QList<SessionEndMade> StationServer::endsOf(int i) const
-{
-    QList<SessionEndMade> ends;
-    for (const QString& key : m_connections.runsOf(i))
-        ends.append({m_connections[i].remoteIP, key, Clock::instance().now()});
-    return ends;
-}
-
-QList<SessionEndMade> StationServer::releaseRuns(int i)
-{
-    const QList<SessionEndMade> ends = endsOf(i);
-    for (const SessionEndMade& end : ends)
-        release(end.ip, end.sessionKey);
-    return ends;
-}
-
-void StationServer::finishLeaving(const Piece& work)
-{
-    const int i = work.index;
-    QList<SessionEndMade> kept = work.kept;
-    if (i < m_connections.size() && m_connections[i].serial == work.serial &&
-        m_connections[i].gone) {
-        kept += std::exchange(m_connections[i].keptSince, {});
-        // As the connection's end would have been with nothing held: a session its frames
-        // ended is not ended again, one they started ends now.
-        const QList<SessionEndMade> ends = releaseRuns(i);
-        m_connections.free(i);
-        m_batch.makeEnds(ends);
-        const QString ip = work.ip;
-        if (!ends.isEmpty() || m_connections.countOf(ip) == 0)
-            m_batch.run([this, ip] { SetComStatus(ip, presentStatus(ip)); });
-    }
-    m_batch.keptSettled(kept);
+    --m_activeCount;
+    if (endWaits)
+        closeSocket(i);
+    else
+        releaseSocket(i);
+    emit connectionsChanged();
 }
 
 void StationServer::releaseSocket(int i)
 {
     if (!m_connections[i].socket)
         return;
-    forgetHeld(i);
+    m_held.forgetHeld(i);
     closeSocket(i);
 }
 
@@ -772,23 +607,57 @@ qint64 StationServer::unsentBytes(int i) const
 
 void StationServer::checkUnsent(int i)
 {
-    Slot& slot = m_connections[i];
+    const Slot& slot = m_connections[i];
     if (i < 1 || slot.stoppedReading || !slot.socket || m_connections.slotFree(i) || slot.gone)
         return;
-    const qint64 unsent = unsentBytes(i);
-    if (unsent <= kMaxUnsentBytes)
+    if (const qint64 unsent = unsentBytes(i); unsent > kMaxUnsentBytes)
+        letGoUnread(i, unsent);
+}
+
+void StationServer::checkUntaken()
+{
+    if (m_untaken.isEmpty())
         return;
+    const QList<QPair<int, quint64>> untaken = std::exchange(m_untaken, {});
+    for (const auto& [i, serial] : untaken) {
+        if (i >= m_connections.size() || m_connections[i].serial != serial)
+            continue;
+        Slot& slot = m_connections[i];
+        if (!slot.socket || slot.stoppedReading || m_connections.slotFree(i) || slot.gone)
+            continue;
+        const qint64 bytes = slot.socket->bytesToWrite();
+        if (bytes == 0) {
+            // All taken: it is answered again, and what it sent meanwhile is read.
+            slot.untaken = 0;
+            if (std::exchange(slot.readWaits, false))
+                markUnread(i);
+            continue;
+        }
+        m_untaken.append({i, serial});
+        if (bytes < slot.untaken) {
+            slot.untaken = bytes;
+            slot.untakenTicks = 0;
+        } else if (++slot.untakenTicks >= kUntakenTicks) {
+            letGoUnread(i, unsentBytes(i));
+        }
+    }
+    scheduleDrain();
+}
+
+void StationServer::letGoUnread(int i, qint64 unsent)
+{
     // A station that takes nothing must not make the counter hold its answers: it goes as
     // one that stopped reading, its sessions ended at this moment.
+    Slot& slot = m_connections[i];
     slot.stoppedReading = true;
     AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3 bytes not taken: it stopped reading]")
                    .arg(i)
                    .arg(slot.remoteIP)
                    .arg(unsent));
     const QString line = slot.remoteIP + QStringLiteral(" just kicked out by the server.");
-    if (m_walks > 0) {
+    if (m_leaving.walking()) {
         // Noted, and made once the walk is over.
-        endConnection(i, line);
+        m_leaving.endConnection(i, line);
         return;
     }
     // Queued from inside a frame's work or a check's answer: made once that is over.
@@ -800,7 +669,7 @@ void StationServer::checkUnsent(int i)
             if (m_started && i < m_connections.size() && m_connections[i].serial == serial &&
                 m_connections[i].socket) {
                 NonBlockingMessages guard;
-                endConnection(i, line);
+                m_leaving.endConnection(i, line);
             }
         },
         Qt::QueuedConnection);
@@ -849,22 +718,12 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
     Slot& slot = m_connections[i];
     slot.waiting = false;
     // What of its work waited for the answer may run again.
-    m_heldWork.answered(i, serial);
+    m_held.work().answered(i, serial);
     if (matched)
         slot.checkedUser = QStringLiteral("Admin_") + name;
     // The logins held behind it: those it passed keep their ends on the disk from now on, those
     // it refused keep none.
-    QList<SessionEndMade> keep;
-    m_afterCheck.removeIf([&](const QHash<quint64, AfterCheck>::iterator it) {
-        if (it->index != i || it->serial != serial || it->check != slot.checkOf || it->kept)
-            return false;
-        if (!matched)
-            return true;
-        it->kept = true;
-        keep += it->ends;
-        return false;
-    });
-    m_batch.keepOnDisk(keep);
+    m_held.checkAnswered(i, serial, slot.checkOf, matched);
     if (slot.heldCheck && slot.heldCheckPending && slot.checksRead == slot.checkOf) {
         slot.heldCheckPending = false;
         if (!matched)
@@ -882,7 +741,7 @@ void StationServer::answerSupervisorCheck(int i, quint64 serial, const QString& 
     } else {
         queueReply(i, answer.action, answer.msg);
     }
-    settleHeldCheck(i);
+    m_held.settleHeldCheck(i);
     // The frames the station sent meanwhile are held: they run at the next tick, after it.
 }
 
@@ -912,10 +771,10 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
         // answered at once.
         const QString ip = m_connections[i].remoteIP;
         if (!m_batch.isOpen() && !refusedAnyway &&
-            (mustFollow(i, action, msg) || m_handlers.frameWrites(i, action, msg))) {
+            (m_held.mustFollow(i, action, msg) || m_handlers.frameWrites(i, action, msg))) {
             // It changes every session it may end: reads of them wait behind it.
             bool afterCheck = false;
-            QList<SessionEndMade> kept = mayEnd(i, action, msg, &afterCheck);
+            QList<SessionEndMade> kept = m_held.mayEnd(i, action, msg, &afterCheck);
             HeldWork::Touches changes = m_handlers.changes(i, action, msg);
             for (const SessionEndMade& end : kept)
                 changes.addKey(end.sessionKey);
@@ -931,7 +790,7 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
             // The answers the connection has not yet taken count with what it holds.
             const qsizetype answers =
                 std::max<qsizetype>(0, m_connections[i].queue.size() - m_connections[i].held);
-            if (!m_heldWork.fits(ip, HeldWork::bytesOf(piece) + kQueuedAnswerBytes * answers)) {
+            if (!m_held.work().fits(ip, HeldWork::bytesOf(piece) + kQueuedAnswerBytes * answers)) {
                 // What the station has held is bounded in the memory it takes, whatever its
                 // frames.
                 AddInfoLog(QStringLiteral("Socket #%1 error on %2 [more than %3 bytes waiting]")
@@ -941,14 +800,14 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
                 kick(i);
             } else {
                 if (afterCheck && !kept.isEmpty())
-                    m_afterCheck.insert(piece.id, {i, piece.serial, m_connections[i].checksRead,
+                    m_held.waitForCheck(piece.id, {i, piece.serial, m_connections[i].checksRead,
                                                    false, std::move(kept)});
                 m_connections[i].checksRead += changesCheck ? 1 : 0;
-                noteHeld(i, action, msg);
+                m_held.noteHeld(i, action, msg);
                 ++m_connections[i].held;
                 const quint64 id = ++m_heldFrames;
                 m_connections[i].queue.append({QString(), QString(), Needs::Nothing, 0, id});
-                m_heldWork.hold(std::move(piece));
+                m_held.work().hold(std::move(piece));
             }
         } else {
             m_connections[i].checksRead += changesCheck ? 1 : 0;
@@ -977,263 +836,6 @@ void StationServer::handleFrame(int i, const QString& action, const QString& msg
             queue.removeLast();
         if (const auto refusal = FrameHandlers::refusal(action))
             queueReply(i, refusal->first, refusal->second);
-    }
-}
-
-void StationServer::hold(Piece work)
-{
-    if (m_batch.isOpen() && work.frame.isEmpty()) {
-        m_batch.makeEnds(work.ends);
-        m_batch.run(work.work);
-        return;
-    }
-    m_heldWork.hold(std::move(work));
-}
-
-void StationServer::forgetHeld(int i)
-{
-    m_heldWork.forget(i, m_connections[i].serial);
-    m_connections[i].held = 0;
-    m_connections[i].heldCheck.reset();
-    m_connections[i].heldCheckPending = false;
-    m_connections[i].heldTakes.clear();
-    // What of them was kept on the disk stays there for the next start, as their other ends.
-    const quint64 serial = m_connections[i].serial;
-    m_afterCheck.removeIf([&](const QHash<quint64, AfterCheck>::iterator it) {
-        return it->index == i && it->serial == serial;
-    });
-}
-
-bool StationServer::mustFollow(int i, const QString& action, const QString& msg)
-{
-    // Its own frames held, its supervisor check, any work held for its station on any of
-    // its connections, a session end of the station still to be made, or held work of any
-    // station that changes what the frame reads (worked out only while work is held: a frame
-    // with nothing held pays nothing for it).
-    const Slot& slot = m_connections[i];
-    return slot.held > 0 || slot.waiting || m_heldWork.heldFor(slot.remoteIP) ||
-           m_batch.endWaiting(slot.remoteIP) ||
-           (!m_heldWork.isEmpty() && m_heldWork.changesAny(m_handlers.reads(i, action, msg)));
-}
-
-QList<SessionEndMade> StationServer::mayEnd(int i, const QString& action, const QString& msg,
-                                            bool* afterCheck) const
-{
-    *afterCheck = false;
-    const Slot& slot = m_connections[i];
-    const QDateTime now = Clock::instance().now();
-    if (action == QLatin1String("LOGOUT"))
-        return {{slot.remoteIP, msg, now, LogoutBy::Station, slot.ownBookNo}};
-    if (action != QLatin1String("LOGIN"))
-        return {};
-    // What the login will find: the user its connection's NAMEPASS passed and the sessions the
-    // connection runs once its earlier held work has run. Behind a supervisor check still out,
-    // it ends what it would once the check passes.
-    *afterCheck = slot.heldCheck && slot.heldCheckPending;
-    return FrameHandlers::loginEnds(slot.remoteIP, heldRuns(i),
-                                    slot.heldCheck.value_or(slot.checkedUser), msg, now, this);
-}
-
-void StationServer::noteHeld(int i, const QString& action, const QString& msg)
-{
-    Slot& slot = m_connections[i];
-    if (action == QLatin1String("NAMEPASS")) {
-        // A member's or a card's check only reads, also under another program's lock: the user
-        // it passes is known now. The supervisor's waits for its slow check.
-        QString f1, f2, f3, f4;
-        SplitFields(msg, f1, f2, f3, f4);
-        slot.heldCheckPending = FrameHandlers::supervisorTry(msg);
-        QString reply = msg;
-        slot.heldCheck = slot.heldCheckPending || (f1 != QLatin1String("Admin") &&
-                                                   CheckNamePass(slot.remoteIP, reply))
-                             ? f1 + QLatin1Char('_') + f2
-                             : QString();
-    } else if (action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT")) {
-        // Either clears what a NAMEPASS passed.
-        slot.heldCheck = QString();
-        slot.heldCheckPending = false;
-    } else if (action == QLatin1String("USAGE")) {
-        // Timing a running session of its station, the connection takes it over.
-        if (const int timed = TimedBookNo(slot.remoteIP, msg, slot.ownBookNo); timed != 0) {
-            const QString key = FrameHandlers::usageKey(slot.sessionKey, msg, timed);
-            if (!slot.heldTakes.contains(key))
-                slot.heldTakes << key;
-        }
-    } else if (action == QLatin1String("DATETIME")) {
-        if (const QString running = adoptable(i);
-            !running.isEmpty() && !slot.heldTakes.contains(running))
-            slot.heldTakes << running;
-    }
-}
-
-void StationServer::settleHeldCheck(int i)
-{
-    // With nothing of it waiting, what it passed is known.
-    Slot& slot = m_connections[i];
-    if (slot.held == 0 && !slot.waiting) {
-        slot.heldCheck.reset();
-        slot.heldCheckPending = false;
-        slot.heldTakes.clear();
-    }
-}
-
-void StationServer::runHeld(qint64 budgetNs)
-{
-    // The ends kept for connections gone are on the disk before any of their work runs.
-    keepNow();
-    if (m_heldWork.isEmpty())
-        return;
-    NonBlockingMessages guard;
-    const TickBatch::OwnWork access(m_batch);
-    if (!m_heldWork.canRun()) {
-        // All of it waits for supervisor checks: nothing to write, only the session ends the
-        // work held since makes or may make to keep on the disk.
-        m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
-        return;
-    }
-    m_batch.open();
-    if (!m_batch.isOpen() && m_batch.fileLocked()) {
-        // Another program holds the file: the work waits for a later tick, and the session
-        // ends it makes or may make are kept on the disk meanwhile, each with its own time, in
-        // one write. They are made in their place among the work, not before what came ahead
-        // of them.
-        m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
-        if (m_timer.isActive() && !m_lockProbe.isActive()) {
-            m_lockProbe.start(kLockProbeMs);
-            m_lockSeen.start();
-        }
-        return;
-    }
-    // Without a batch (the file refused it for another reason) each write commits on its own.
-    // Each piece runs with the moment it arrived. A station whose supervisor check is still
-    // out keeps the rest of its work until the check's answer, and so does any work after it
-    // that touches what that work touches; none of it is looked at meanwhile.
-    {
-        const Walk walk(*this);
-        m_heldWork.run(
-            [this](const Piece& work) {
-                if (work.leaving) {
-                    finishLeaving(work);
-                } else if (work.frame.isEmpty()) {
-                    m_batch.makeEnds(work.ends);
-                    m_batch.keptSettled(work.ends);
-                    if (work.work)
-                        m_batch.run(work.work);
-                } else {
-                    return runHeldFrame(work);
-                }
-                return HeldWork::Ran::Done;
-            },
-            budgetNs);
-        placeHeldAnswers();
-    }
-    // What waits behind a supervisor check keeps on the disk the ends it makes or may make.
-    m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
-    scheduleDrain();
-}
-
-void StationServer::scheduleHeldSlice()
-{
-    if (m_sliceQueued || !m_heldWork.canRun() || !m_timer.isActive())
-        return;
-    m_sliceQueued = true;
-    QMetaObject::invokeMethod(this, &StationServer::runHeldSlice, Qt::QueuedConnection);
-}
-
-void StationServer::runHeldSlice()
-{
-    m_sliceQueued = false;
-    if (!m_timer.isActive() || m_busy)
-        return;
-    // Its answers leave with the next tick's, once its work is on the disk.
-    runHeld(m_heldSliceNs);
-    m_batch.commit();
-    if (!m_batch.isOpen())
-        StationNotifier::instance().release();
-    if (!m_lockProbe.isActive())
-        scheduleHeldSlice();
-}
-
-HeldWork::Ran StationServer::runHeldFrame(const Piece& work)
-{
-    const int i = work.index;
-    // With the ends a login behind a supervisor check kept once the check passed.
-    const auto keptByIt = [&] {
-        QList<SessionEndMade> kept = work.kept;
-        if (m_afterCheck.isEmpty())
-            return kept;
-        if (const auto after = m_afterCheck.constFind(work.id); after != m_afterCheck.cend()) {
-            if (after->kept)
-                kept += after->ends;
-            m_afterCheck.erase(after);
-        }
-        return kept;
-    };
-    if (i >= m_connections.size() || m_connections[i].serial != work.serial ||
-        (!m_connections[i].socket && !m_connections[i].gone) || m_connections.slotFree(i)) {
-        m_batch.keptSettled(keptByIt());
-        return HeldWork::Ran::Done;
-    }
-    if (m_connections[i].waiting)
-        return HeldWork::Ran::Waits;
-    --m_connections[i].held;
-    QString action, stationIP, msg;
-    ParseMessage(QString::fromLatin1(work.frame), action, stationIP, msg);
-    // Its answers take the place kept for them, once the run is over: put there one by one,
-    // each would move the rest of the queue.
-    QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
-    const QList<SessionEndMade> kept = keptByIt();
-    handleFrame(i, action, msg);
-    m_batch.keptSettled(kept);
-    QList<Outbound> answers = std::exchange(m_connections[i].queue, std::move(queued));
-    // The answers of a connection that went go nowhere.
-    if (m_connections[i].gone)
-        m_connections[i].queue = {};
-    else
-        m_placed.append({i, work.serial, work.id, std::move(answers)});
-    settleHeldCheck(i);
-    m_busy = false;
-    return m_connections[i].waiting ? HeldWork::Ran::DoneNowWaits : HeldWork::Ran::Done;
-}
-
-void StationServer::placeHeldAnswers()
-{
-    if (m_placed.isEmpty())
-        return;
-    const QList<Placed> placed = std::exchange(m_placed, {});
-    // Per connection, the held frames that ran, in their order.
-    QHash<int, QList<qsizetype>> byConnection;
-    for (qsizetype k = 0; k < placed.size(); ++k)
-        byConnection[placed[k].index].append(k);
-    for (auto it = byConnection.cbegin(); it != byConnection.cend(); ++it) {
-        const int i = it.key();
-        if (i >= m_connections.size())
-            continue;
-        QHash<quint64, qsizetype> byId;
-        for (qsizetype k : it.value())
-            if (m_connections[i].serial == placed[k].serial)
-                byId.insert(placed[k].id, k);
-        if (byId.isEmpty())
-            continue;
-        // One walk over the queue: each place kept gives way to its frame's answers.
-        QList<Outbound> queue = std::exchange(m_connections[i].queue, {});
-        QList<Outbound> out;
-        out.reserve(queue.size());
-        for (Outbound& o : queue) {
-            const auto at = o.heldFrame != 0 ? byId.find(o.heldFrame) : byId.end();
-            if (at == byId.end()) {
-                out.append(std::move(o));
-                continue;
-            }
-            out.append(placed[*at].answers);
-            byId.erase(at);
-        }
-        // A frame whose place is gone has its answers last, in the frames' order.
-        for (qsizetype k : it.value())
-            if (byId.contains(placed[k].id))
-                out.append(placed[k].answers);
-        m_connections[i].queue = std::move(out);
-        checkUnsent(i);
     }
 }
 
@@ -1358,8 +960,14 @@ void StationServer::checkIdle()
                        .arg(i)
                        .arg(ip)
                        .arg((now - m_connections[i].lastHeard) / 1000));
-        endConnection(i, ip + QStringLiteral(" just left."));
+        m_leaving.endConnection(i, ip + QStringLiteral(" just left."));
     }
+}
+
+void StationServer::tickNow()
+{
+    m_timer.start();
+    onTick();
 }
 
 void StationServer::onTick()
@@ -1369,32 +977,6 @@ void StationServer::onTick()
     m_supervisor.takeTurns();
     SendPending();
     emit ticked();
-}
-
-void StationServer::probeLock()
-{
-    if (!m_heldWork.canRun() || !m_timer.isActive() || m_busy) {
-        m_lockProbe.stop();
-        return;
-    }
-    {
-        NonBlockingMessages guard;
-        const TickBatch::OwnWork access(m_batch);
-        m_batch.open();
-    }
-    if (!m_batch.isOpen()) {
-        if (!m_batch.fileLocked())
-            m_lockProbe.stop();
-        else if (m_lockProbe.interval() < kLockProbeSlowMs &&
-                 m_lockSeen.elapsed() >= kLockProbeFastForMs)
-            m_lockProbe.setInterval(kLockProbeSlowMs);
-        return;
-    }
-    // The lock went: the tick comes now, and the ticks after it a period apart, so the held
-    // work is answered at once and no connection gets two frames within a period.
-    m_lockProbe.stop();
-    m_timer.start();
-    onTick();
 }
 
 void StationServer::SendPending()
@@ -1407,7 +989,7 @@ void StationServer::SendPending()
     timer.start();
     // A long run of held work (the first tick after a long lock) goes in slices: reads and
     // other stations' answers come between them.
-    runHeld(m_heldSliceNs);
+    m_held.runHeld(m_held.sliceNs());
     const qint64 heldNs = timer.nsecsElapsed();
     m_batch.commit();
     if (!m_batch.isOpen())
@@ -1417,13 +999,15 @@ void StationServer::SendPending()
     {
         // A station that reset its connection is found inside the write or the flush: its end
         // waits until every connection had its turn.
-        const Walk walk(*this);
+        const ConnectionLeaving::Walk walk(m_leaving);
+        checkUntaken();
         const int count = connectionCount();
         for (int i = 1; i <= count && i < m_connections.size(); ++i) {
             const Slot& slot = m_connections[i];
-            // A frame whose work waits for the file's lock holds back what follows it.
+            // A frame whose work waits for the file's lock holds back what follows it, and so
+            // do bytes of its answers the system has not taken yet.
             if (slot.queue.isEmpty() || !isConnected(i) || slot.stoppedReading ||
-                slot.queue.first().heldFrame != 0)
+                slot.queue.first().heldFrame != 0 || slot.untaken > 0)
                 continue;
             // One frame per connection and tick: a station reads each frame on its own.
             const Outbound& out = slot.queue.first();
@@ -1443,15 +1027,19 @@ void StationServer::SendPending()
             AddSessionLog(ownAddress() + QStringLiteral("::") + MaskFrameForLog(frame, true));
             m_connections[i].queue.removeFirst();
             ++sent;
-            // What the system could not take stays with the socket, counted with the queue.
-            if (socket->bytesToWrite() > 0)
-                checkUnsent(i);
+            // What the system could not take stays with the socket, looked at from the next
+            // tick on.
+            if (const qint64 untaken = socket->bytesToWrite(); untaken > 0) {
+                m_connections[i].untaken = untaken;
+                m_connections[i].untakenTicks = 0;
+                m_untaken.append({i, m_connections[i].serial});
+            }
         }
     }
     if (sent > 0)
         emit framesSent(sent, heldNs + timer.nsecsElapsed());
-    if (!m_lockProbe.isActive())
-        scheduleHeldSlice();
+    if (!m_held.lockProbing())
+        m_held.scheduleHeldSlice();
 }
 
 void StationServer::AskRemote(const QString& ip, const QString& action, const QString& msg)

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "server/ConnectionLeaving.h"
 #include "server/FrameHandlers.h"
+#include "server/HeldFrames.h"
 #include "server/HeldWork.h"
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
 #include "server/StationConnections.h"
+#include "server/StationFrame.h"
 #include "server/SupervisorTurns.h"
 #include "server/TickBatch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,13 +24,13 @@
 class QTcpServer;
 class QTcpSocket;
 
-// The station server: the listener, the reading of frames and the 100 ms tick that sends
-// each connection's queued frames, one frame per connection. Its parts: the table of
-// connections and their limits (StationConnections), the handlers of the frames
-// (FrameHandlers), the tick's transaction and the session ends made again (TickBatch), and
-// the supervisor's turns (SupervisorTurns), and the work held for the tick (HeldWork).
-// Everything runs on the thread that owns it,
-// inside socket and timer events, and nothing in it waits for the user; only the
+// The station server: the listener, the reading of frames, their answers and the 100 ms tick
+// that sends each connection's queued frames, one frame per connection. Its parts: the table
+// of connections and their limits (StationConnections), the handlers of the frames
+// (FrameHandlers), the tick's transaction and the session ends made again (TickBatch), the
+// supervisor's turns (SupervisorTurns), the work held for the tick and its runs (HeldFrames),
+// and the ends of a connection that goes (ConnectionLeaving). Everything runs on the thread
+// that owns it, inside socket and timer events, and nothing in it waits for the user; only the
 // supervisor's slow password check runs on a worker thread, while that connection's later
 // frames wait for its answer.
 //
@@ -38,15 +40,12 @@ class QTcpSocket;
 // that fails is undone alone), and commits just before the tick's frames leave: nothing is
 // answered before it is on the disk, many stations joining or leaving together cost one
 // disk sync a tick, and the lock is held only while that work runs. While another program
-// holds the lock, the work waits for a later tick; the other stations' reads are answered
-// meanwhile. Work that waited runs with the moment it arrived, and a station's later frames,
-// on any of its connections, wait behind it and behind a session end of the station still to
-// be made, as does a frame of any station that reads what held work changes: the lock changes
-// when answers leave, never what they say, who runs a session, or their order. Frames of a
-// connection that goes meanwhile still run, as that connection, before its end, and its
-// sessions stay its own until then. Every held piece that ends or may end a session is kept
-// on the disk while it waits, so that the counter's end loses none.
-class StationServer : public QObject, public FrameHandlers::Server
+// holds the lock, the work waits (HeldFrames says how); the other stations' reads are answered
+// meanwhile.
+class StationServer : public QObject,
+                      public FrameHandlers::Server,
+                      private HeldFrames::Server,
+                      private ConnectionLeaving::Server
 {
     Q_OBJECT
 public:
@@ -104,7 +103,7 @@ public:
     int activeCount() const { return m_activeCount; }
     // The highest slot index in use (0 while only the listener exists).
     int connectionCount() const { return m_connections.size() - 1; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const override { return m_busy; }
     QString remoteIP(int index) const;
     QString userName(int index) const;
     QString sessionKey(int index) const;
@@ -116,14 +115,14 @@ public:
     // frames whose work waits for the tick.
     int queuedFrames(int index) const;
     // Pieces of work (frames, joins, drops, status) waiting for the tick's write lock.
-    int heldWork() const { return m_heldWork.size(); }
+    int heldWork() const { return m_held.work().size(); }
 
     // The sender's period; tests and the benchmark keep the default.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
     // How long one run of held work may keep the loop before it lets reads in and goes on in
     // another slice (at least one piece runs in each).
-    void setHeldSliceNs(qint64 ns) { m_heldSliceNs = ns; }
-    static constexpr qint64 kHeldSliceNs = 60'000'000;
+    void setHeldSliceNs(qint64 ns) { m_held.setSliceNs(ns); }
+    static constexpr qint64 kHeldSliceNs = HeldFrames::kSliceNs;
     // How often a server that could not listen tries again.
     void setListenRetryInterval(int ms) { m_listenRetry.setInterval(ms); }
     // Connections allowed from one address and in all; 0 keeps the default (the total
@@ -148,10 +147,6 @@ public:
         m_supervisor.setVerifier(std::move(verifier));
     }
 
-    // What a connection may leave untaken, in bytes on the wire: those handed to its socket
-    // and not yet sent, with its queued answers. One that has more has stopped reading: it
-    // goes as a drop does (its sessions end at that moment), whatever it sends meanwhile.
-    static constexpr qint64 kMaxUnsentBytes = 48 * 1024;
     // Answers and commands a connection's queue keeps (the places kept for held frames'
     // answers are not counted: those are bounded with what the station holds).
     static constexpr int kMaxQueuedFrames = 64;
@@ -161,6 +156,22 @@ public:
     // overlong frame does (the frames held before still run), and a new connection that would
     // pass it is refused.
     static constexpr qint64 kMaxHeldBytes = HeldWork::kMaxBytesPerStation;
+    // The longest answer on the wire: one that echoes the longest frame, with its action, the
+    // address and a time left in place of the day.
+    static constexpr qint64 kMaxAnswerBytes = kMaxFrameLength + 64;
+    // A connection that takes none of the bytes left in its socket for this many ticks in a row
+    // (some seconds) has stopped reading: it goes as a drop does (its sessions end at that
+    // moment), whatever it sends meanwhile. One that takes some is never let go for it.
+    static constexpr int kUntakenTicks = 50;
+    // What may wait for a connection, in bytes on the wire: its queued answers and what its
+    // socket holds. Answers released together stay below it: those of all the frames its
+    // station may have held, a full queue of the longest answers, the one its socket holds and
+    // a supervisor check's. One that has more goes as one that stopped reading does.
+    static constexpr qint64 kMaxUnsentBytes =
+        kMaxHeldBytes + (kMaxQueuedFrames + 2) * kMaxAnswerBytes;
+    // What the system keeps of a connection's answers besides the counter: the longest fits
+    // whole; past that they wait in the counter, where they are counted.
+    static constexpr int kSendBufferBytes = 48 * 1024;
     // What an answer waiting in a connection's queue costs, counted with what it holds.
     static constexpr qint64 kQueuedAnswerBytes = 160;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
@@ -226,12 +237,15 @@ private:
     void onDisconnected(QTcpSocket* socket);
     void onSocketError(QTcpSocket* socket, int error);
     void onTick();
-    void probeLock();
+    // What the held frames ask of the server.
+    bool ticking() const override { return m_timer.isActive(); }
+    void tickNow() override;
+    void endBusy() override { m_busy = false; }
     bool listenNow();
     void refuse(QTcpSocket* socket, const QString& ip, const QString& why);
     void readFrom(int index);
     void markUnread(int index);
-    void scheduleDrain();
+    void scheduleDrain() override;
     void readUnreadData();
     // What the frame handlers ask of the server.
     StationConnection& connection(int index) override { return m_connections[index]; }
@@ -251,50 +265,15 @@ private:
     qint64 unsentBytes(int index) const;
     // Over the bound, it goes: at once inside a walk's end, else as soon as the code that
     // queued the answer is over.
-    void checkUnsent(int index);
+    void checkUnsent(int index) override;
+    // The connections whose sockets hold bytes the system has not taken, once a tick: those
+    // that took them all are read and answered again, one that took none for too long goes.
+    void checkUntaken();
+    // It goes as one that stopped reading, with this many bytes not taken.
+    void letGoUnread(int index, qint64 unsent);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
-    void handleFrame(int index, const QString& action, const QString& msg);
-    // Work that writes: in the open batch, else kept for the tick.
-    void hold(Piece work);
-    // The held work of a connection that went: nothing of it can be answered any more.
-    void forgetHeld(int index);
-    // The connection's frame waits behind earlier work of its station, or behind held work
-    // of any station that changes what it reads.
-    bool mustFollow(int index, const QString& action, const QString& msg);
-    // A held frame that ends or may end a session: those ends, at this moment, on the state it
-    // will find. `afterCheck` is set for a login behind a supervisor check that has not passed
-    // yet: the ends are those it makes once the check passes.
-    QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg,
-                                 bool* afterCheck) const;
-    // A held frame that changes who the connection's NAMEPASS passes or what it runs, as far
-    // as can be told before it runs; or all of it ran.
-    void noteHeld(int index, const QString& action, const QString& msg);
-    void settleHeldCheck(int index);
-    // The held join of a connection that goes would have taken the station's running
-    // session over: that session's end at this moment.
-    QList<SessionEndMade> joinWouldEnd(int index) const;
-    // The running session of the station that no connection runs and no held work ends: what
-    // a join or a DATETIME of the connection takes over.
-    QString adoptable(int index) const;
-    // The sessions the connection runs once its held work has run, as far as can be told: those
-    // it runs, and those its held join and frames take over.
-    QStringList heldRuns(int index) const;
-    // Ends kept on the disk once the events in hand are handled, in one write; at once when a
-    // tick or a stop comes first.
-    void keepSoon(const QList<SessionEndMade>& ends);
-    void keepNow();
-    // The tick's writing work, in one batch when the write lock is free at once: what can run
-    // of it, within the budget (none: all of it).
-    void runHeld(qint64 budgetNs = -1);
-    // Held work that can run is left after a slice: the next slice comes once the loop had
-    // its turn.
-    void scheduleHeldSlice();
-    void runHeldSlice();
-    // A held frame, run as its connection, its answers in the place kept for them.
-    HeldWork::Ran runHeldFrame(const Piece& work);
-    // The answers of the held frames that ran, each in the place kept for it.
-    void placeHeldAnswers();
+    void handleFrame(int index, const QString& action, const QString& msg) override;
     bool mustWait(int index) const;
     // What a station's status reads when nothing else is known: "Disconnect" without a
     // connection, else whether a session runs there.
@@ -309,39 +288,12 @@ private:
     void release(const QString& ip, const QString& key) override { m_connections.release(ip, key); }
     QStringList runs(int index) const override { return m_connections.runsOf(index); }
     void adoptRunningSession(int index, const QString& runningKey) override;
-    // The connection goes (a drop, a kick, or its place taken by a new one): the sessions it
-    // runs end with it, at this moment, and the station shows what still runs there. Its
-    // frames still waiting for the write lock run first, each at its own moment.
-    void endConnection(int index, const QString& line);
-    // The ends, at this moment, of the sessions the connection runs; released, it runs them
-    // no longer.
-    QList<SessionEndMade> endsOf(int index) const;
-    QList<SessionEndMade> releaseRuns(int index);
-    // The held end of a connection that went, once its frames have run.
-    void finishLeaving(const Piece& work);
     // The server lets a station go (a frame too long, its address no longer allowed).
     void kick(int index);
+    // What the leaving of a connection asks of the server.
+    void connectionClosed(int index, bool endWaits) override;
     void releaseSocket(int index);
     void closeSocket(int index);
-    // While one lives, a connection's end (a socket's call that found its peer gone, inside a
-    // walk over connections, queues or held work) is noted, and made when the last one goes.
-    class Walk
-    {
-    public:
-        explicit Walk(StationServer& server) : m_server(server) { ++m_server.m_walks; }
-        ~Walk();
-        Walk(const Walk&) = delete;
-        Walk& operator=(const Walk&) = delete;
-
-    private:
-        StationServer& m_server;
-    };
-    struct NotedEnd
-    {
-        int index = 0;
-        quint64 serial = 0;
-        QString line;
-    };
 
     QTcpServer* m_listener = nullptr;
     int m_port = 0;
@@ -350,41 +302,14 @@ private:
     bool m_started = false;
     StationConnections m_connections;
     QTimer m_timer;
-    // While held work waits for another program's lock: looks for its end between ticks.
-    QTimer m_lockProbe;
-    // Since the probe found the lock held.
-    QElapsedTimer m_lockSeen;
     QTimer m_listenRetry;
     int m_activeCount = 0;
     bool m_busy = false;
     bool m_drainQueued = false;
-    bool m_sliceQueued = false;
-    qint64 m_heldSliceNs = kHeldSliceNs;
     QList<int> m_unread;
-    int m_walks = 0;
-    // The answers of held frames that ran in this run of the held work, to be put in place.
-    struct Placed
-    {
-        int index = 0;
-        quint64 serial = 0;
-        quint64 id = 0;
-        QList<Outbound> answers;
-    };
-    QList<Placed> m_placed;
-    QList<NotedEnd> m_notedEnds;
-    // The ends of held logins behind a supervisor check, by the frame's place: kept on the
-    // disk once the check passes, dropped when it fails.
-    struct AfterCheck
-    {
-        int index = 0;
-        quint64 serial = 0;
-        quint64 check = 0;
-        bool kept = false;
-        QList<SessionEndMade> ends;
-    };
-    QHash<quint64, AfterCheck> m_afterCheck;
-    QList<SessionEndMade> m_keepSoon;
-    bool m_keepQueued = false;
+    // The connections whose sockets hold bytes not yet taken, with their serials: only these
+    // are looked at by the tick for it.
+    QList<QPair<int, quint64>> m_untaken;
     // The transaction of the tick's writing work, and the session ends made again.
     TickBatch m_batch{{[this](quint64 batch, bool committed) {
                            if (!committed)
@@ -396,8 +321,9 @@ private:
     // The logins and logouts of the open batch.
     QList<BatchFrame> m_batchFrames;
     FrameHandlers m_handlers{*this};
-    // The writing work since the last tick, in the order it came.
-    HeldWork m_heldWork;
+    // The writing work held for the tick, and the ends of the connections that go.
+    HeldFrames m_held{*this, m_connections, m_batch, m_handlers, m_leaving, *this};
+    ConnectionLeaving m_leaving{*this, m_connections, m_batch, m_held};
     quint64 m_heldFrames = 0;
     QElapsedTimer m_monotonic;
     QTimer m_idleCheck;

@@ -7,11 +7,11 @@
 #include "app/DatabaseOptions.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/FileLayer.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -23,9 +23,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -51,41 +53,84 @@ private:
     std::atomic<bool> m_seen{false};
     FileLayer m_layer{"kov-test-first-write", *this, true}; // last: it goes first
 };
+// Once set, the process is killed right after the next file is named as a copy kept by a
+// restore (which names it once it has committed). The program names files with the C
+// library's rename, which this one stands in front of.
+std::atomic<bool> s_killAfterNamingKept{false};
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto next =
+        reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    const int named = next(from, to);
+    if (named == 0 && s_killAfterNamingKept) {
+        const QString name = QFileInfo(QFile::decodeName(to)).fileName();
+        if (name.startsWith(QLatin1String("KOV-replaced-")) && name.endsWith(QLatin1String(".mdb")))
+            ::raise(SIGKILL);
+    }
+    return named;
+}
+
+namespace {
 // Under every connection opened while it lives: kills the process, as a power switch or
-// the task manager would, at the n-th write (or sync) of a file whose name ends so.
+// the task manager would, at the n-th write (or sync) of a file whose name ends so; or,
+// from that sync on, at the first write that would make any file grow (the next file written
+// beside the engine's); or right after a restore names the copy it keeps.
 class KillAt : public FileLayer::Watcher
 {
 public:
-    KillAt(const QByteArray& nameEnd, int nth, bool atSync)
-        : m_nameEnd(nameEnd), m_nth(nth), m_atSync(atSync)
+    enum Moment
     {
+        AtWrite,
+        AtSync,
+        AtTheNextWriteAfterSync,
+        AfterNamingTheKeptCopy
+    };
+    KillAt(const QByteArray& nameEnd, int nth, Moment moment)
+        : m_nameEnd(nameEnd), m_nth(nth), m_moment(moment)
+    {
+        s_killAfterNamingKept = moment == AfterNamingTheKeptCopy;
     }
+    ~KillAt() override { s_killAfterNamingKept = false; }
     int writing(const Access& access) override
     {
-        if (!m_atSync && access.name)
+        if (m_moment == AtWrite && access.name)
             count(access.name);
         return 0;
     }
     int syncing(const char* name, int) override
     {
-        if (m_atSync && name)
+        if (m_moment != AtWrite && name)
             count(name);
         return 0;
     }
 
 private:
+    static void killNow(int) { ::raise(SIGKILL); }
     void count(const char* name)
     {
-        if (QByteArray(name).endsWith(m_nameEnd) && ++m_seen == m_nth)
+        if (!QByteArray(name).endsWith(m_nameEnd) || ++m_seen != m_nth)
+            return;
+        if (m_moment != AtTheNextWriteAfterSync)
             ::raise(SIGKILL);
+        // No file may grow from here on: the next write that would is the kill.
+        std::signal(SIGXFSZ, &KillAt::killNow);
+        struct rlimit none = {};
+        ::getrlimit(RLIMIT_FSIZE, &none);
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
     }
 
     QByteArray m_nameEnd;
     int m_nth;
-    bool m_atSync;
+    Moment m_moment;
     int m_seen = 0;
     FileLayer m_layer{"kov-test-kill", *this, true}; // last: it goes first
 };
+
+// How every refusal of a restore ends: nothing was let go or written.
+const QString kNotRestored = QStringLiteral("The database was not restored and is as it was.");
 
 // What the program logs while it lives.
 class LogLines
@@ -580,9 +625,7 @@ private Q_SLOTS:
             if (kind == 3)
                 QVERIFY(e.text().contains(QStringLiteral("OpLog")));
             // Said as every refusal of a restore says it.
-            QVERIFY2(e.text().contains(QStringLiteral("database was not restored")) &&
-                         e.text().contains(QStringLiteral("as it was")),
-                     qPrintable(e.text()));
+            QVERIFY2(e.text().endsWith(kNotRestored), qPrintable(e.text()));
         }
         QCOMPARE(memberCount(m_fx->file()), 1);
         QVERIFY(QDir(m_fx->folder())
@@ -654,7 +697,7 @@ private Q_SLOTS:
             } else {
                 ++refused;
                 QVERIFY2(filled, qPrintable(tag));
-                QVERIFY2(why.contains(QStringLiteral("was not restored")), qPrintable(tag));
+                QVERIFY2(why.endsWith(kNotRestored), qPrintable(tag));
                 QVERIFY2(why.contains(QStringLiteral("database or disk is full")), qPrintable(tag));
             }
             if (restored && readable) {
@@ -717,7 +760,7 @@ private Q_SLOTS:
             RestoreDatabaseFrom(backup);
             QFAIL("a restore without room was done");
         } catch (const DbError& e) {
-            QVERIFY2(e.text().contains(QStringLiteral("was not restored")), qPrintable(e.text()));
+            QVERIFY2(e.text().endsWith(kNotRestored), qPrintable(e.text()));
             QVERIFY2(e.text().contains(QStringLiteral("more must be made free")),
                      qPrintable(e.text()));
         }
@@ -1070,7 +1113,7 @@ private Q_SLOTS:
                          .size(),
                      1);
         } else {
-            QVERIFY2(refused.contains(QStringLiteral("was not restored")), qPrintable(refused));
+            QVERIFY2(refused.endsWith(kNotRestored), qPrintable(refused));
             QCOMPARE(fileHash(m_fx->file()), before);
         }
         CloseSharedConnection();
@@ -1159,6 +1202,7 @@ private Q_SLOTS:
         } else {
             QVERIFY2(!restored, qPrintable(tag));
             QVERIFY2(why.contains(QStringLiteral("changed since it was checked")), qPrintable(tag));
+            QVERIFY2(why.endsWith(kNotRestored), qPrintable(tag));
             QCOMPARE(fileHash(m_fx->file()), before);
             QVERIFY(QDir(m_fx->folder())
                         .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
@@ -1189,6 +1233,7 @@ private Q_SLOTS:
         } catch (const DbError& e) {
             QVERIFY2(e.text().contains(QStringLiteral("changed since it was checked")),
                      qPrintable(e.text()));
+            QVERIFY2(e.text().endsWith(kNotRestored), qPrintable(e.text()));
         }
         QCOMPARE(fileHash(m_fx->file()), before);
         checkWholeOrRestored(false, before, QStringLiteral("changed"));
@@ -1208,6 +1253,7 @@ private Q_SLOTS:
                 QFAIL("restored under an open connection");
             } catch (const DbError& e) {
                 QVERIFY(e.text().contains(QStringLiteral("still in use")));
+                QVERIFY2(e.text().endsWith(kNotRestored), qPrintable(e.text()));
             }
         }
         QCOMPARE(memberCount(m_fx->file()), 2);
@@ -1216,7 +1262,12 @@ private Q_SLOTS:
                     .entryList({QStringLiteral("KOV-replaced-*")}, QDir::Files)
                     .isEmpty());
         // The backup file named as the database itself is refused before anything.
-        QVERIFY_THROWS_EXCEPTION(DbError, RestoreDatabaseFrom(m_fx->file()));
+        try {
+            RestoreDatabaseFrom(m_fx->file());
+            QFAIL("the database file was restored from itself");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().endsWith(kNotRestored), qPrintable(e.text()));
+        }
         QCOMPARE(memberCount(m_fx->file()), 2);
     }
 
@@ -1357,27 +1408,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("at"); // the file whose write or sync is the kill's
         QTest::addColumn<int>("nth");
-        QTest::addColumn<bool>("atSync");
+        QTest::addColumn<int>("moment");
         QTest::addColumn<bool>("restored");
+        // What the kill left of the restore's files, by what follows the time in their
+        // names (" 0" when empty); not looked at when empty.
+        QTest::addColumn<QStringList>("left");
         QTest::newRow("copying the database as it is")
-            << QByteArray(".mdb.part") << 3 << false << false;
+            << QByteArray(".mdb.part") << 3 << int(KillAt::AtWrite) << false << QStringList();
+        // The copy's last sync (its fourth); then the mark is made, and its bytes are the
+        // next write.
+        QTest::newRow("the mark made, its bytes not yet written")
+            << QByteArray(".mdb.part") << 4 << int(KillAt::AtTheNextWriteAfterSync) << false
+            << QStringList{QStringLiteral(".mdb.part"), QStringLiteral(".mdb.restoring 0")};
         QTest::newRow("writing the backup into the log")
-            << QByteArray("KOV.mdb-wal") << 1 << false << false;
+            << QByteArray("KOV.mdb-wal") << 1 << int(KillAt::AtWrite) << false << QStringList();
         // The log's header is synced as it is begun, the commit at its end.
         QTest::newRow("committed, the copy kept not yet named")
-            << QByteArray("KOV.mdb-wal") << 2 << true << true;
+            << QByteArray("KOV.mdb-wal") << 2 << int(KillAt::AtSync) << true << QStringList();
+        QTest::newRow("committed, the copy kept named, its mark not yet removed")
+            << QByteArray() << 0 << int(KillAt::AfterNamingTheKeptCopy) << true
+            << QStringList{QStringLiteral(".mdb"), QStringLiteral(".mdb.restoring")};
     }
     void aKillDuringTheRestoreLeavesWhatHappened()
     {
         QFETCH(QByteArray, at);
         QFETCH(int, nth);
-        QFETCH(bool, atSync);
+        QFETCH(int, moment);
         QFETCH(bool, restored);
+        QFETCH(QStringList, left);
         const QString backup = makeLiveAndLargerBackup();
         CloseSharedConnection();
         const pid_t child = ::fork();
         if (child == 0) {
-            KillAt kill(at, nth, atSync);
+            KillAt kill(at, nth, KillAt::Moment(moment));
             try {
                 RestoreDatabaseFrom(backup);
             } catch (...) {
@@ -1387,6 +1450,16 @@ private Q_SLOTS:
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "not killed at the phase");
+        if (!left.isEmpty()) {
+            QStringList found;
+            for (const QFileInfo& f : QDir(m_fx->folder())
+                                          .entryInfoList({QStringLiteral("KOV-replaced-*")},
+                                                         QDir::Files | QDir::Hidden, QDir::Name)) {
+                const QString end = f.fileName().mid(f.fileName().indexOf(QLatin1Char('.')));
+                found << (f.size() == 0 ? end + QStringLiteral(" 0") : end);
+            }
+            QCOMPARE(found, left);
+        }
 
         // The next start.
         QStringList log;

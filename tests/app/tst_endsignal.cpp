@@ -14,7 +14,7 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "operators/ui/frmIdleTimer.h"
 #include "platform/EndSignals.h"
 #include "platform/SettingsStore.h"
@@ -312,6 +312,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("commands");
         QTest::addColumn<QString>("window");
+        QTest::newRow("the main window") << ""
+                                         << "frmMain";
         QTest::newRow("the idle lock's login") << "idle"
                                                << "frmIdleLog";
         QTest::newRow("About") << "mnuHelpAbout"

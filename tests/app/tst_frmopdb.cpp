@@ -6,7 +6,7 @@
 #include "app/ui/frmOpDB.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/Registry.h"
 #include "reporting/PeriodReportLayouts.h"
 #include "reporting/ReportData.h"
@@ -71,6 +71,8 @@ public:
 };
 
 const QString kStation = QStringLiteral("127.0.0.2");
+// How every refusal of a restore ends: nothing was let go or written.
+const QString kNotRestored = QStringLiteral("The database was not restored and is as it was.");
 } // namespace
 
 // The database options window as the supervisor uses it: browsing, backup and restore by
@@ -348,9 +350,8 @@ private Q_SLOTS:
         const QStringList kept =
             QDir(m_fx->folder()).entryList({QStringLiteral("KOV-replaced-*.mdb")}, QDir::Files);
         if (!obstacle.isEmpty()) {
-            QVERIFY2(
-                m_prompter->lastText().startsWith(QStringLiteral("The database was not restored")),
-                qPrintable(m_prompter->lastText()));
+            QVERIFY2(m_prompter->lastText().endsWith(kNotRestored),
+                     qPrintable(m_prompter->lastText()));
             QVERIFY2(m_prompter->lastText().contains(obstacle == QLatin1String("lock")
                                                          ? QStringLiteral("write lock")
                                                          : QStringLiteral("changed since")),
@@ -377,8 +378,8 @@ private Q_SLOTS:
             QCOMPARE(replaced.scalar(QStringLiteral("SELECT ComStatus FROM Computer")).toString(),
                      QStringLiteral("Free"));
         } else {
-            QVERIFY(
-                m_prompter->lastText().startsWith(QStringLiteral("The database was not restored")));
+            QVERIFY2(m_prompter->lastText().endsWith(kNotRestored),
+                     qPrintable(m_prompter->lastText()));
             QVERIFY(!window->isHidden());
             QCOMPARE(window->state(), RecordForm::State::Editing);
             QCOMPARE(window->name->text(), QStringLiteral("Changed"));

@@ -7,7 +7,7 @@
 #include "app/ui/DatabaseRestore.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/Clock.h"
 #include "server/ActiveServer.h"
 #include "server/StationServer.h"
@@ -244,6 +244,10 @@ private Q_SLOTS:
         QCOMPARE(members(), 401);
         QCOMPARE(m_prompter->titles(), QStringList{QStringLiteral("Database Error")});
         server.stop();
+        // Told as every refusal of a restore is.
+        QVERIFY2(m_prompter->lastText().endsWith(
+                     QStringLiteral("The database was not restored and is as it was.")),
+                 qPrintable(m_prompter->lastText()));
     }
 
     // Another program holds the database's write lock when the restore is confirmed: the lock

@@ -9,11 +9,11 @@
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/SessionOwners.h"
 #include "data/WaitingEnds.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "server/ActiveServer.h"
@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -813,51 +814,141 @@ void TestWaitingEnds::sessionAddressOutlivesAKill()
 
 void TestWaitingEnds::unreadableFileMovedAside_data()
 {
+    // The file of waiting ends, or the one of the stations that started sessions.
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("what");
-    QTest::newRow("a file cut short") << "cut";
-    QTest::newRow("an end that cannot be read") << "entry";
-    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("ends: a file cut short") << "WaitingEnds"
+                                            << "cut";
+    QTest::newRow("ends: an end that cannot be read") << "WaitingEnds"
+                                                      << "entry";
+    QTest::newRow("ends: a folder in its place") << "WaitingEnds"
+                                                 << "folder";
+    QTest::newRow("ends: a link in its place") << "WaitingEnds"
+                                               << "link";
+    QTest::newRow("stations: an empty file") << "SessionOwners"
+                                             << "empty";
+    QTest::newRow("stations: a file cut short") << "SessionOwners"
+                                                << "cut";
+    QTest::newRow("stations: garbage") << "SessionOwners"
+                                       << "garbage";
+    QTest::newRow("stations: no list of files") << "SessionOwners"
+                                                << "nolist";
+    QTest::newRow("stations: a station that cannot be read") << "SessionOwners"
+                                                             << "entry";
+    QTest::newRow("stations: a file that cannot be read") << "SessionOwners"
+                                                          << "unreadable";
+    QTest::newRow("stations: a folder in its place") << "SessionOwners"
+                                                     << "folder";
+    QTest::newRow("stations: a link in its place") << "SessionOwners"
+                                                   << "link";
+    QTest::newRow("stations: more than the program writes") << "SessionOwners"
+                                                            << "large";
 }
 
 void TestWaitingEnds::unreadableFileMovedAside()
 {
+    // A file beside the settings that cannot be taken as it is was never dropped nor written
+    // over: moved aside unchanged, told, and a new file made for what is kept from then on.
+    QFETCH(QString, file);
     QFETCH(QString, what);
+    if (what == "unreadable" && ::geteuid() == 0)
+        QSKIP("every file can be read by the superuser");
     const QString d = QString::number(D);
-    const QString waiting = WaitingEndsFile();
-    const QString folder = QFileInfo(waiting).absolutePath();
-    // Ends of another database file, which this program cannot read.
-    const QByteArray bytes =
-        what == "cut" ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00")")
-                      : QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
-                                   R"("ip":"10.0.0.9","key":"7%Cust%1%46023","at":"yesterday"}]})");
+    const bool ends = file == "WaitingEnds";
+    const QString kept = ends ? WaitingEndsFile() : SessionOwnersFile();
+    const QString folder = QFileInfo(kept).absolutePath();
+    // What another database file keeps, which this program cannot read.
+    QByteArray bytes;
+    if (ends) {
+        bytes = what == "cut"
+                    ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00")")
+                : what == "entry"
+                    ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
+                                 R"("ip":"10.0.0.9","key":"7%Cust%1%46023","at":"yesterday"}]})")
+                    : QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
+                                 R"("ip":"10.0.0.9","key":"7%Cust%1%46023",)"
+                                 R"("at":"2026-01-01T12:00:00.000"}]})");
+    } else if (what == "large") {
+        // Well formed, but far more than the bound of sessions a file keeps.
+        bytes = R"({"files":[{"database":"/elsewhere/KOV.mdb","salt":"00","owners":[)";
+        for (int k = 1; k <= 40000; ++k)
+            bytes += (k > 1 ? "," : "") + QByteArray(R"({"book":)") + QByteArray::number(k) +
+                     R"(,"ip":"10.0.0.9"})";
+        bytes += "]}]}";
+    } else {
+        const QByteArray whole =
+            R"({"files":[{"database":"/elsewhere/KOV.mdb","salt":"00","owners":[)"
+            R"({"book":7,"ip":"10.0.0.9"}]}]})";
+        bytes = what == "empty"     ? QByteArray()
+                : what == "cut"     ? whole.left(whole.size() / 2)
+                : what == "garbage" ? QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                : what == "nolist"  ? QByteArray(R"({"files":{"database":"/elsewhere/KOV.mdb"}})")
+                : what == "entry"   ? QByteArray(R"({"files":[{"database":"/elsewhere/KOV.mdb",)"
+                                                   R"("salt":"00","owners":[{"book":"seven",)"
+                                                   R"("ip":"10.0.0.9"}]}]})")
+                                    : whole;
+    }
+    QTemporaryDir elsewhere;
+    const QString linked = elsewhere.path() + "/kept.json";
     if (what == "folder") {
-        QVERIFY(QDir().mkpath(waiting));
-        QFile inside(waiting + "/kept");
+        QVERIFY(QDir().mkpath(kept));
+        QFile inside(kept + "/kept");
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.write(bytes);
     } else {
-        QFile file(waiting);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        QFile out(what == "link" ? linked : kept);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
     }
+    if (what == "link")
+        QVERIFY(QFile::link(linked, kept));
+    if (what == "unreadable")
+        QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0) == 0);
     const auto aside = [&] {
-        return QDir(folder).entryList({"WaitingEnds-unreadable-*"},
-                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(folder).entryList({file + "-unreadable-*"},
+                                      QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     };
     const auto asideUnchanged = [&] {
-        QFile kept(folder + "/" + aside().value(0) + (what == "folder" ? "/kept" : ""));
-        return kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes;
+        const QString path = folder + "/" + aside().value(0);
+        if (what == "link" && QFile::symLinkTarget(path) != linked)
+            return false;
+        if (what == "unreadable")
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+        QFile moved(path + (what == "folder" ? "/kept" : ""));
+        return moved.open(QIODevice::ReadOnly) && moved.readAll() == bytes;
     };
 
-    // Said at start, on the standard error and in the log; the file is moved aside as it is.
+    // Said at start, on the standard error and in the log; the file is moved aside as it is,
+    // and no more than the bound is read of it.
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("could not be read .* it was moved to .*unreadable"));
+    const QString noRow = QStringLiteral("127.0.0.5");
+    db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {noRow});
     startServer();
     QCOMPARE(aside().size(), 1);
     QVERIFY(asideUnchanged());
     QVERIFY2(m_server->infoLog().contains(aside().value(0)), qPrintable(m_server->infoLog()));
-    QVERIFY(!QFileInfo::exists(waiting));
+    if (what == "large")
+        QVERIFY2(m_server->infoLog().contains(QString::number(bytes.size()) + " bytes"),
+                 qPrintable(m_server->infoLog()));
+    QVERIFY(!QFileInfo::exists(kept) && !QFileInfo(kept).isSymLink());
 
+    if (!ends) {
+        // Who starts a session now is kept in a new file, and forgotten with its end.
+        TestStation s(noRow);
+        QVERIFY(s.connectTo(m_port));
+        const QString login = s.ask("LOGIN?" + noRow + "?Cust%" + kCust + "%" + d);
+        QVERIFY2(login.startsWith("LOGIN?" + noRow + "?"), qPrintable(login));
+        const QString key = login.section('?', 2) + "%Cust%" + kCust + "%" + d;
+        QVERIFY(QFileInfo(kept).isFile());
+        QCOMPARE(modeOf(kept), 0600);
+        m_clock.advanceSecs(10 * 60);
+        QCOMPARE(s.ask("LOGOUT?" + noRow + "?" + key), "DONE?" + noRow + "?4");
+        QVERIFY(!QFileInfo::exists(kept));
+        QCOMPARE(aside().size(), 1);
+        QVERIFY(asideUnchanged());
+        return;
+    }
     // The ends of the file open now are kept in a new file.
     TestStation a(kA);
     QVERIFY(a.connectTo(m_port));
@@ -867,12 +958,12 @@ void TestWaitingEnds::unreadableFileMovedAside()
     OutsideWriteLock lock(m_fx->file());
     QVERIFY(lock.held());
     a.close();
-    QTRY_VERIFY(QFileInfo(waiting).isFile());
+    QTRY_VERIFY(QFileInfo(kept).isFile());
     m_clock.advanceSecs(60 * 60);
     lock.release();
     QTRY_COMPARE(booking("BDone", bookNo).toInt(), 1);
     QCOMPARE(booking("BDur", bookNo).toInt(), 40);
-    QTRY_VERIFY(!QFileInfo::exists(waiting));
+    QTRY_VERIFY(!QFileInfo::exists(kept));
     // The file moved aside is never written over.
     QCOMPARE(aside().size(), 1);
     QVERIFY(asideUnchanged());

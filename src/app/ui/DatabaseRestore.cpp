@@ -4,9 +4,9 @@
 
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
-#include "data/RestoreCheck.h"
+#include "data/maintenance/DatabaseMaintenance.h"
+#include "data/maintenance/RestoreCheck.h"
 #include "operators/CurrentOperator.h"
 #include "platform/EndSignals.h"
 #include "platform/HelpAgent.h"
@@ -34,6 +34,12 @@ void reportError(const QString& text)
 void tell(const QString& text, const QString& animation)
 {
     AgentSay(text, QStringLiteral("Database Result"), animation, false, true, false, true);
+}
+
+void tellUnsavedChange()
+{
+    tell(RestoreRefusal(QStringLiteral("A window holds a change that is not saved.")),
+         QStringLiteral("Explain"));
 }
 
 // The operator's open row in the operator log went with the replaced file: the session
@@ -74,7 +80,7 @@ std::optional<CheckedBackup> backupFitsTheRestore(const QString& backup)
     try {
         check = std::make_unique<RestoreCheck>(backup);
     } catch (const DbError& e) {
-        reportError(e.text());
+        reportError(RestoreRefusal(e.text()));
         return {};
     }
     RestoreCheckWindow waiting;
@@ -150,9 +156,7 @@ bool RestoreDatabaseNow(const QString& backup)
     if (!ConfirmDropUnsavedEdits(ChildWindows(),
                                  QStringLiteral("Close them without saving the changes?"),
                                  QStringLiteral("Restore Confirmation"))) {
-        tell(QStringLiteral("The database was not restored: a window holds a change that is not "
-                            "saved."),
-             QStringLiteral("Explain"));
+        tellUnsavedChange();
         return false;
     }
     // Whatever can still refuse the restore does so now, with the stations served: the
@@ -179,9 +183,7 @@ bool RestoreDatabaseNow(const QString& backup)
     // The edits were dropped on the answer above: no window asks again.
     if (!CloseChildWindowsAsking(QStringLiteral("Restore Confirmation"))) {
         resume();
-        tell(QStringLiteral("The database was not restored: a window holds a change that is not "
-                            "saved."),
-             QStringLiteral("Explain"));
+        tellUnsavedChange();
         return false;
     }
     ReleaseDatabaseHolders();

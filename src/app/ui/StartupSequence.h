@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 
 #include <QList>
 #include <QString>

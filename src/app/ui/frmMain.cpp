@@ -12,7 +12,7 @@
 #include "bookings/ui/frmPrintBRcpt.h"
 #include "bookings/ui/frmPrintMCard.h"
 #include "data/Codecs.h"
-#include "data/DatabaseMaintenance.h"
+#include "data/maintenance/DatabaseMaintenance.h"
 #include "inventory/ui/frmComHw.h"
 #include "inventory/ui/frmComSw.h"
 #include "inventory/ui/frmComputer.h"
@@ -123,7 +123,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildToolbar();
     buildPanes();
     // The underlined letters and the close key of the child windows.
-    new ChildWindowKeys(m_mdi);
+    m_childKeys = std::make_unique<ChildWindowKeys>(m_mdi);
     buildStatusBar();
     wireCommands();
     followCommandStates();
@@ -144,6 +144,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 frmMain::~frmMain()
 {
+    // The keys' filter sees every event of the application: it goes while the area is
+    // whole, before the area's end sends its own.
+    m_childKeys.reset();
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
     SetProgressHandler({});

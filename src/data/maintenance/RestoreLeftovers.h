@@ -17,8 +17,9 @@ QStringList RemoveUnfinishedRestoreFiles(const QString& database);
 // a restore that a kill ended between its copy of the database as it was and the naming of
 // that copy left a mark beside it; the database (opened for reading with `key`) tells whether
 // the restore committed. The copy is kept under its name when it did (or when that cannot be
-// told), and removed when it did not. What was done, a line each, for the log. Off the
-// window's thread.
+// told), and removed when it did not, or when the mark never got its bytes (nothing was
+// written then). A mark beside a copy named already is of a restore that committed. What was
+// done, a line each, for the log. Off the window's thread.
 QStringList FinishInterruptedRestores(const QString& database, const QByteArray& key);
 
 // Start-up: a restore that an older version left waiting for the next start (Restore.mdb in

@@ -1,4 +1,4 @@
-#include "data/RestoreCheck.h"
+#include "data/maintenance/RestoreCheck.h"
 
 #include "data/Database.h"
 #include "data/DbError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/MaintenanceFiles.h"
+#include "data/maintenance/MaintenanceFiles.h"
 
 #include <QByteArray>
 #include <QString>

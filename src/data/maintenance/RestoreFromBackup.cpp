@@ -1,19 +1,19 @@
-#include "data/RestoreFromBackup.h"
+#include "data/maintenance/RestoreFromBackup.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseBackup.h"
-#include "data/DatabaseCopy.h"
 #include "data/DbError.h"
-#include "data/MaintenanceFiles.h"
-#include "data/PageCopy.h"
-#include "data/RestoreRoom.h"
 #include "data/Schema.h"
 #include "data/SessionOwners.h"
-#include "data/StopSwitch.h"
 #include "data/StoredMoney.h"
 #include "data/Transaction.h"
 #include "data/WaitingEnds.h"
+#include "data/maintenance/DatabaseBackup.h"
+#include "data/maintenance/DatabaseCopy.h"
+#include "data/maintenance/MaintenanceFiles.h"
+#include "data/maintenance/PageCopy.h"
+#include "data/maintenance/RestoreRoom.h"
+#include "data/maintenance/StopSwitch.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
@@ -52,9 +52,10 @@ void requireAsChecked(const CheckedBackup& source, bool inSentence = false)
         QStringLiteral("the backup file %1 has changed since it was checked").arg(source.file);
     if (inSentence) // inside another failure's sentence
         throw DbError(why);
-    throw DbError(QStringLiteral("The database was not restored: %1. Restore it again to have it "
-                                 "checked anew.")
-                      .arg(why));
+    throw DbError(RestoreRefusal(QStringLiteral("The backup file %1 has changed since it was "
+                                                "checked. Restore it again to have it checked "
+                                                "anew.")
+                                     .arg(source.file)));
 }
 
 // Puts a copy of `backup` in place of a database file that cannot be read: that file is
@@ -64,9 +65,10 @@ QString replaceUnreadable(const CheckedBackup& source, const QString& database, 
 {
     const QString kept = keptFileName(database);
     if (!MoveWithCompanions(database, kept))
-        throw DbError(QStringLiteral("The database was not restored: the database file %1 "
-                                     "cannot be read and could not be moved aside (%2).")
-                          .arg(database, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(
+            RestoreRefusal(QStringLiteral("The database file %1 cannot be read and "
+                                          "could not be moved aside (%2).")
+                               .arg(database, QString::fromLocal8Bit(std::strerror(errno)))));
     try {
         CopyDatabase(*source.held->db, database,
                      QStringLiteral("The backup could not be copied in place of the database "
@@ -74,10 +76,7 @@ QString replaceUnreadable(const CheckedBackup& source, const QString& database, 
                      {{}, layer, [&source](Connection&) { requireAsChecked(source, true); }});
     } catch (const DbError& e) {
         if (!QFileInfo::exists(database) && MoveWithCompanions(kept, database))
-            throw DbError(QStringLiteral("The database was not restored: %1. The database "
-                                         "file is as it was.")
-                              .arg(WithoutFullStop(e.text())),
-                          e.code());
+            throw DbError(RestoreRefusal(e.text()), e.code());
         throw DbError(QStringLiteral("The database was not restored: %1. The database file "
                                      "was kept as %2: move it back to %3 before the program "
                                      "is started again.")
@@ -111,8 +110,8 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
         RequireRestoreRoom(folder, plan);
         CopyDatabase(
             backup, database,
-            QStringLiteral("The database was not restored: the backup could not be "
-                           "copied in place: %1"),
+            RestoreRefusal(QStringLiteral("The backup could not be copied in place of the "
+                                          "missing database file: %1")),
             {{}, stop.layer(), [&source](Connection&) { requireAsChecked(source, true); }});
         done.moved = true;
         return done;
@@ -126,8 +125,7 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
         plan.pageSize = size.pageSize;
     } catch (const DbError& e) {
         if (!UnreadableFile(e))
-            throw DbError(QStringLiteral("The database was not restored: %1").arg(e.text()),
-                          e.code());
+            throw DbError(RestoreRefusal(e.text()), e.code());
         live.reset();
         plan.livePages = 0;
     }
@@ -149,26 +147,30 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
     const QString mark = commitMarkFor(kept);
     auto restore = std::make_unique<PageCopy>(
         backup, *live,
-        QStringLiteral("The database was not restored: the backup could not be written into "
-                       "the database file: %1. The database is as it was."));
+        RestoreRefusal(
+            QStringLiteral("The backup could not be written into the database file: %1")));
     restore->lock();
+    const QString keptFailure =
+        RestoreRefusal(QStringLiteral("The copy of the database as it is now (to be kept as %1) "
+                                      "could not be written: %2")
+                           .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")));
     qint64 schemaBefore = 0;
+    bool copying = false;
     try {
         // A reader of the last commit, which no writer changes while the lock is held.
         Connection reader(database, DatabaseKey(), Connection::Mode::ReadOnly, stop.layer());
         schemaBefore = reader.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
         CopyWork work{{}, stop.layer()};
         work.leaveAsPart = true;
-        CopyDatabase(reader, kept,
-                     QStringLiteral("The database was not restored: the copy of the database "
-                                    "as it is now (to be kept as %1) could not be written: %2. "
-                                    "The database is as it was.")
-                         .arg(QFileInfo(kept).fileName(), QStringLiteral("%1")),
-                     work);
+        copying = true;
+        CopyDatabase(reader, kept, keptFailure, work);
     } catch (const DbError& e) {
         restore.reset();
-        if (!UnreadableFile(e))
-            throw;
+        if (!UnreadableFile(e)) {
+            if (copying)
+                throw;
+            throw DbError(keptFailure.arg(WithoutFullStop(e.text())), e.code());
+        }
         // Pages that cannot be read: the file is moved aside whole instead.
         live.reset();
         done.kept = replaceUnreadable(source, database, stop.layer());
@@ -179,10 +181,9 @@ Replaced replaceDatabase(const CheckedBackup& source, const StopSwitch& stop)
         // Whether the restore committed is told by the database itself after a kill: the
         // engine's copy changes its schema version. The mark says what it was before.
         if (!WriteSyncedFile(mark, QByteArray::number(schemaBefore)))
-            throw DbError(QStringLiteral("The database was not restored: the mark of the "
-                                         "restore under way (%1) could not be written. The "
-                                         "database is as it was.")
-                              .arg(QFileInfo(mark).fileName()));
+            throw DbError(RestoreRefusal(QStringLiteral("The mark of the restore under way (%1) "
+                                                        "could not be written.")
+                                             .arg(QFileInfo(mark).fileName())));
         restore->copyAllButLast();
         requireAsChecked(source);
         restore->commit();
@@ -242,9 +243,9 @@ QString bringRestoredFileUpToDate(const QString& database)
 
 } // namespace
 
-const QString kRestoreDuringBackup =
-    QStringLiteral("A backup of the database is being made; the database was not restored. "
-                   "Restore it when the backup has finished.");
+const QString kRestoreDuringBackup = RestoreRefusal(
+    QStringLiteral("A backup of the database is being made. Restore it when the backup has "
+                   "finished."));
 
 namespace {
 // What is refused before a backup is read.
@@ -253,8 +254,8 @@ void refuseRestoreAtOnce(const QString& backup, const QString& database)
     if (BackupRunning())
         throw DbError(kRestoreDuringBackup);
     if (SameFile(backup, database))
-        throw DbError(
-            QStringLiteral("The backup file %1 is the database file itself.").arg(backup));
+        throw DbError(RestoreRefusal(
+            QStringLiteral("The backup file %1 is the database file itself.").arg(backup)));
 }
 } // namespace
 
@@ -279,7 +280,7 @@ void requireWriteLock(const QString& database, bool wait)
         // A file that cannot be read is moved aside whole: no lock of it is needed.
         if (UnreadableFile(e))
             return;
-        throw DbError(QStringLiteral("The database was not restored: %1").arg(e.text()), e.code());
+        throw DbError(RestoreRefusal(e.text()), e.code());
     }
     try {
         if (wait) {
@@ -297,10 +298,10 @@ void requireWriteLock(const QString& database, bool wait)
             live->exec(QStringLiteral("ROLLBACK"));
         }
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("The database was not restored: its write lock could not "
-                                     "be had (%1); another program may be writing into it. The "
-                                     "database is as it was.")
-                          .arg(WithoutFullStop(e.text())),
+        throw DbError(RestoreRefusal(QStringLiteral("The database's write lock could not be had "
+                                                    "(%1); another program may be writing into "
+                                                    "it.")
+                                         .arg(WithoutFullStop(e.text()))),
                       e.code());
     }
 }
@@ -325,9 +326,8 @@ QString RestoreDatabaseFrom(const CheckedBackup& backup, QString* unfinished,
     SettleRestore(backup);
     CloseSharedConnection();
     if (const int open = OpenConnectionCount(database); open > 0)
-        throw DbError(QStringLiteral("The database is still in use (%1 connection(s) open); it "
-                                     "was not restored.")
-                          .arg(open));
+        throw DbError(RestoreRefusal(
+            QStringLiteral("The database is still in use (%1 connection(s) open).").arg(open)));
     StopSwitch stop;
     if (stopWhen)
         stop.stopWhen(stopWhen);

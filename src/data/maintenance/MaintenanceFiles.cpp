@@ -1,4 +1,4 @@
-#include "data/MaintenanceFiles.h"
+#include "data/maintenance/MaintenanceFiles.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -61,6 +61,14 @@ QString WithoutFullStop(QString text)
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
+}
+
+QString RestoreRefusal(const QString& why)
+{
+    QString text = why.trimmed();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text + QStringLiteral(" The database was not restored and is as it was.");
 }
 
 bool UnreadableFile(const DbError& e)

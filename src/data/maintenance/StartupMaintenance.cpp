@@ -1,13 +1,13 @@
-#include "data/StartupMaintenance.h"
+#include "data/maintenance/StartupMaintenance.h"
 
-#include "data/Compaction.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/RestoreAdvice.h"
-#include "data/RestoreLeftovers.h"
 #include "data/Schema.h"
 #include "data/StoredMoney.h"
+#include "data/maintenance/Compaction.h"
+#include "data/maintenance/RestoreAdvice.h"
+#include "data/maintenance/RestoreLeftovers.h"
 #include "platform/Paths.h"
 #include "platform/ProcessResources.h"
 

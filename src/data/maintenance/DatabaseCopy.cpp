@@ -1,10 +1,10 @@
-#include "data/DatabaseCopy.h"
+#include "data/maintenance/DatabaseCopy.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/MaintenanceFiles.h"
-#include "data/PageCopy.h"
+#include "data/maintenance/MaintenanceFiles.h"
+#include "data/maintenance/PageCopy.h"
 
 #include <QFile>
 #include <sqlcipher/sqlite3.h>

@@ -1,11 +1,11 @@
-#include "data/RestoreLeftovers.h"
+#include "data/maintenance/RestoreLeftovers.h"
 
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
-#include "data/MaintenanceFiles.h"
-#include "data/RestoreFromBackup.h"
+#include "data/maintenance/MaintenanceFiles.h"
+#include "data/maintenance/RestoreFromBackup.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 
@@ -37,6 +37,44 @@ QString PendingRestoreFile()
     return GetDataPath() + QStringLiteral("Restore.mdb");
 }
 
+namespace {
+// Whether the restore that left `mark` committed into `database`: the engine's copy of the
+// backup changes the database's schema version, and the mark holds the one it had before.
+// The mark is on the disk before the restore writes a page, so one without its bytes (none,
+// or zeros where its sync never came) is of a restore that wrote nothing. Empty `unknown`
+// when it could be told, else why not.
+bool restoreCommitted(const QString& mark, const QString& database, const QByteArray& key,
+                      QString& unknown)
+{
+    QFile file(mark);
+    QByteArray written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    written = written.replace('\0', QByteArray()).trimmed();
+    const bool read = file.error() == QFileDevice::NoError;
+    if (read && written.isEmpty())
+        return false;
+    bool number = false;
+    const qint64 before = written.toLongLong(&number);
+    if (!read || !number) {
+        unknown = QStringLiteral("its mark could not be read");
+        return false;
+    }
+    try {
+        Connection db(database, key, Connection::Mode::ReadOnly);
+        return db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong() != before;
+    } catch (const DbError& e) {
+        unknown = WithoutFullStop(e.text());
+        return false;
+    }
+}
+
+QString keptLine(const QString& name)
+{
+    return QStringLiteral("kept %1: the database as the restore under way when the program was "
+                          "ended replaced it")
+        .arg(name);
+}
+} // namespace
+
 QStringList FinishInterruptedRestores(const QString& database, const QByteArray& key)
 {
     const QDir folder = QFileInfo(database).absoluteDir();
@@ -47,26 +85,18 @@ QStringList FinishInterruptedRestores(const QString& database, const QByteArray&
         const QString kept = mark.left(mark.size() - kMarkEnd.size());
         const QString part = kept + QStringLiteral(".part");
         const QString name = QFileInfo(kept).fileName();
-        if (QFileInfo::exists(part)) {
-            // The engine's copy of the backup into the database changes its schema version:
-            // the mark holds the one it had before.
-            QFile markFile(mark);
-            bool read = markFile.open(QIODevice::ReadOnly);
-            const qint64 before = markFile.readAll().trimmed().toLongLong(&read);
-            markFile.close();
+        if (!QFileInfo::exists(part)) {
+            // The copy is named only once the restore has committed: a kill after the naming
+            // left the mark beside it. A mark alone is what a refused restore was removing.
+            done << (QFileInfo::exists(kept)
+                         ? keptLine(name)
+                         : QStringLiteral("removed %1: the mark of a restore under way when the "
+                                          "program was ended, which left no copy of the "
+                                          "database")
+                               .arg(markName));
+        } else {
             QString unknown;
-            bool committed = false;
-            if (!read) {
-                unknown = QStringLiteral("its mark could not be read");
-            } else {
-                try {
-                    Connection db(database, key, Connection::Mode::ReadOnly);
-                    committed =
-                        db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong() != before;
-                } catch (const DbError& e) {
-                    unknown = WithoutFullStop(e.text());
-                }
-            }
+            const bool committed = restoreCommitted(mark, database, key, unknown);
             if (unknown.isEmpty() && !committed) {
                 RemoveWithCompanions(part);
                 done << QStringLiteral("removed %1.part: the restore under way when the program "
@@ -78,9 +108,7 @@ QStringList FinishInterruptedRestores(const QString& database, const QByteArray&
                             .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
                 continue; // the mark stays for the next start
             } else if (unknown.isEmpty()) {
-                done << QStringLiteral("kept %1: the database as the restore under way when the "
-                                       "program was ended replaced it")
-                            .arg(name);
+                done << keptLine(name);
             } else {
                 done << QStringLiteral("kept %1: the database as it was before a restore that "
                                        "was under way when the program was ended; whether the "

@@ -1,4 +1,4 @@
-#include "data/RestoreAdvice.h"
+#include "data/maintenance/RestoreAdvice.h"
 
 #include "data/Database.h"
 #include "platform/HelpAgent.h"

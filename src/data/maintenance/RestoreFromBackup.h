@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/BackupCheck.h"
+#include "data/maintenance/BackupCheck.h"
 
 #include <QString>
 #include <functional>

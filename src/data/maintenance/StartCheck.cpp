@@ -1,10 +1,10 @@
-#include "data/StartCheck.h"
+#include "data/maintenance/StartCheck.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/DatabaseMaintenance.h"
 #include "data/DbError.h"
-#include "data/StoppableReads.h"
+#include "data/maintenance/DatabaseMaintenance.h"
+#include "data/maintenance/StoppableReads.h"
 #include "platform/ProcessResources.h"
 #include "platform/Registry.h"
 

@@ -1,8 +1,8 @@
-#include "data/Compaction.h"
+#include "data/maintenance/Compaction.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
-#include "data/MaintenanceFiles.h"
+#include "data/maintenance/MaintenanceFiles.h"
 #include "platform/HelpAgent.h"
 #include "platform/Paths.h"
 #include "platform/ProcessResources.h"

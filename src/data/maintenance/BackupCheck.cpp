@@ -1,12 +1,12 @@
-#include "data/BackupCheck.h"
+#include "data/maintenance/BackupCheck.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/FileLayer.h"
 #include "data/Schema.h"
-#include "data/StopSwitch.h"
 #include "data/StoredMoney.h"
+#include "data/maintenance/StopSwitch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -198,8 +198,7 @@ CheckedBackup CheckBackupFile(const QString& file, const QString& database, cons
         return checkBackup(file, database, key, std::move(stop));
     } catch (const DbError& e) {
         // Nothing was let go or written yet.
-        throw DbError(e.text() + QStringLiteral(" The database was not restored and is as it was."),
-                      e.code());
+        throw DbError(RestoreRefusal(e.text()), e.code());
     }
 }
 

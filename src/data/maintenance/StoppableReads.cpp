@@ -1,4 +1,4 @@
-#include "data/StoppableReads.h"
+#include "data/maintenance/StoppableReads.h"
 
 #include "data/FileLayer.h"
 

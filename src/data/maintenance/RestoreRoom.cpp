@@ -1,4 +1,4 @@
-#include "data/RestoreRoom.h"
+#include "data/maintenance/RestoreRoom.h"
 
 #include "data/Connection.h"
 #include "data/Database.h"
@@ -84,10 +84,9 @@ void RequireRestoreRoom(const QString& folder, const RestorePlan& plan)
     const qint64 free = disk.bytesAvailable();
     if (free >= needed)
         return;
-    throw DbError(
-        QStringLiteral("The database was not restored: the disk of %1 has %2 free, and the "
-                       "restore needs %3 (%4) there. %5 more must be made free first. The "
-                       "database is as it was.")
+    throw DbError(RestoreRefusal(
+        QStringLiteral("The disk of %1 has %2 free, and the restore needs %3 (%4) there. %5 "
+                       "more must be made free first.")
             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), sizeText(free),
                  sizeText(needed),
                  (plan.livePages > 0 ? QStringLiteral("a copy of the database as it is now, kept "
@@ -97,7 +96,7 @@ void RequireRestoreRoom(const QString& folder, const RestorePlan& plan)
                      (plan.upToDate() > 0 ? QStringLiteral(", then brought up to date (%1)")
                                                 .arg(sizeText(plan.upToDate()))
                                           : QString()),
-                 sizeText(needed - free)));
+                 sizeText(needed - free))));
 }
 
 namespace {

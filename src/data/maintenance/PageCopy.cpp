@@ -1,4 +1,4 @@
-#include "data/PageCopy.h"
+#include "data/maintenance/PageCopy.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -10,7 +10,7 @@ PageCopy::PageCopy(Connection& from, Connection& to, const QString& failure)
 {
     m_backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!m_backup)
-        throw DbError(to.lastErrorText(), sqlite3_extended_errcode(to.handle()));
+        throw DbError(m_failure.arg(to.lastErrorText()), sqlite3_extended_errcode(to.handle()));
 }
 
 PageCopy::~PageCopy()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/DatabaseMaintenance.h"
-#include "data/StopSwitch.h"
+#include "data/maintenance/DatabaseMaintenance.h"
+#include "data/maintenance/StopSwitch.h"
 
 #include <QByteArray>
 #include <QString>

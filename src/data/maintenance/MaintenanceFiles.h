@@ -44,6 +44,9 @@ bool WriteSyncedFile(const QString& file, const QByteArray& bytes);
 
 // An error's text to go inside a sentence.
 QString WithoutFullStop(QString text);
+// What the user is told of a restore refused or failed with the database as it was: `why`,
+// then that it was not restored and is as it was. Every such refusal ends so.
+QString RestoreRefusal(const QString& why);
 // The engine found the file damaged or not a database of ours: it cannot be copied as it
 // is, and the restore moves it aside whole.
 bool UnreadableFile(const DbError& e);

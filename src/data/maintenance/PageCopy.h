@@ -9,8 +9,9 @@ struct sqlite3_backup;
 // caller orders: the destination's write lock first (lock), then the pages (copyAllButLast),
 // then the last page and the commit (commit). Until the commit the destination is as it was
 // to every other reader and writer, and a PageCopy dropped before it leaves it so; from
-// lock() to the commit no other writer commits into the destination. Each step throws
-// DbError with `failure` around the failing side's own words; the copy is then dropped.
+// lock() to the commit no other writer commits into the destination. Its making and each
+// step throw DbError with `failure` around the failing side's own words; the copy is then
+// dropped.
 class PageCopy
 {
 public:
