@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtTest>
 
 // Who may log in at the counter, and the operator log rows of the sessions.
@@ -264,9 +263,7 @@ private Q_SLOTS:
         WorkerHold hold;
         QString answer;
         bool buttonsOff = false;
-        QTimer::singleShot(0, &w, [&] {
-            if (!hold.waitHeld())
-                return;
+        hold.whileHeld(&w, [&] {
             answer = station.ask(asked);
             buttonsOff = !w.cmdOK->isEnabled() && !w.cmdCancel->isEnabled();
             w.cmdOK->click();
@@ -306,9 +303,7 @@ private Q_SLOTS:
         w.txtUserName->setText(QStringLiteral("amy"));
         w.txtPassword->setText(QStringLiteral("Secret1"));
         WorkerHold hold;
-        QTimer::singleShot(0, &w, [&] {
-            if (!hold.waitHeld())
-                return;
+        hold.whileHeld(&w, [&] {
             w.reject();
             if (ending)
                 EndEveryLoop();

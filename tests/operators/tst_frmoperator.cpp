@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QTimer>
 #include <QtTest>
 
 class TestOperatorWindow : public QObject
@@ -187,9 +186,7 @@ private Q_SLOTS:
         auto* next = f.findChild<QWidget*>(QStringLiteral("cmdNext"));
         WorkerHold hold;
         bool turned = false, buttonsOff = false, closed = true;
-        QTimer::singleShot(0, &f, [&] {
-            if (!hold.waitHeld())
-                return;
+        hold.whileHeld(&f, [&] {
             turned = true;
             buttonsOff = !update->isEnabled() && !next->isEnabled();
             f.cmdUpdate_Click();

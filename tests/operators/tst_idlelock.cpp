@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -381,9 +380,7 @@ private Q_SLOTS:
         w.txtPassword->setText(QStringLiteral("ali-idle"));
         WorkerHold hold;
         bool turned = false, okOff = false, closed = true;
-        QTimer::singleShot(0, &w, [&] {
-            if (!hold.waitHeld())
-                return;
+        hold.whileHeld(&w, [&] {
             turned = true;
             okOff = !w.cmdOK->isEnabled();
             w.cmdOK->click();

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtTest>
 
 class TestPasswords : public QObject
@@ -232,9 +231,7 @@ private Q_SLOTS:
         d.Text3->setText(QStringLiteral("fresh"));
         WorkerHold hold;
         bool turned = false, buttonsOff = false;
-        QTimer::singleShot(0, &d, [&] {
-            if (!hold.waitHeld())
-                return;
+        hold.whileHeld(&d, [&] {
             turned = true;
             buttonsOff = !d.OKButton->isEnabled() && !d.CancelButton->isEnabled();
             d.OKButton->click();

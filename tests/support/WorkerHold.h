@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 // While it lives: holds each piece of WorkerWait's work on its worker until the test lets it
 // go (at most a minute), and counts the pieces. A piece run on the window's thread itself is
 // counted and never held, since nothing could let it go there.
@@ -35,6 +37,14 @@ public:
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
+    }
+    // Runs `during` inside the window's wait, once a piece of work waits at the hold.
+    void whileHeld(QObject* context, std::function<void()> during)
+    {
+        QTimer::singleShot(0, context, [this, during = std::move(during)] {
+            if (waitHeld())
+                during();
+        });
     }
     int started()
     {
