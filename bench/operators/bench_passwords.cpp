@@ -4,9 +4,10 @@
 // the idle lock again, changes a password and saves a new operator with both passwords, each
 // by pressing the window's own button, several rounds of each. Prints, for each, the longest
 // time a USAGE waited for its answer while the button's work ran (the median and the worst
-// of the rounds), the button's own time, and the longest answer outside all of them. The
-// server sends its answers on its 100 ms tick, so an answer within about 100 ms is the most
-// it can do.
+// of the rounds), the longest time the window thread's loop did not turn meanwhile (a 5 ms
+// timer's longest gap), the button's own time, and the longest answer outside all of them.
+// The server sends its answers on its 100 ms tick, so an answer within about 100 ms is the
+// most it can do.
 //   bench_passwords [rounds (5)]
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -193,6 +194,17 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The longest gap between the loop's turns within the phase.
+double longestStall(const std::vector<Clock::time_point>& turns, const Phase& ph)
+{
+    double most = 0;
+    for (std::size_t i = 1; i < turns.size(); ++i)
+        if (turns[i] > ph.from && turns[i - 1] < ph.to)
+            most = std::max(most,
+                            msBetween(std::max(turns[i - 1], ph.from), std::min(turns[i], ph.to)));
+    return most;
+}
+
 // The longest wait of a USAGE sent or waiting within the phase.
 double longestDuring(const std::vector<PollingStation::Poll>& polls, const Phase& ph)
 {
@@ -333,6 +345,11 @@ int main(int argc, char** argv)
          },
          {}});
 
+    // The window thread's loop: when it turned.
+    std::vector<Clock::time_point> turns;
+    QTimer turning;
+    QObject::connect(&turning, &QTimer::timeout, [&turns] { turns.push_back(Clock::now()); });
+    turning.start(5);
     std::vector<double> pressMs[4];
     bool allDone = true;
     for (int r = 0; r < rounds; ++r)
@@ -372,13 +389,18 @@ int main(int argc, char** argv)
     }
     std::printf("%d rounds, %zu USAGE polls; longest answer outside the presses: %.0f ms\n", rounds,
                 polls.size(), outside);
-    std::printf("%-16s %14s %14s %14s\n", "press", "answer median", "answer worst", "press median");
+    std::printf("%-16s %14s %14s %14s %14s\n", "press", "answer median", "answer worst",
+                "loop stall", "press median");
     for (std::size_t k = 0; k < scenarios.size(); ++k) {
         std::vector<double> worst;
-        for (const Phase& ph : scenarios[k].phases)
+        double stall = 0;
+        for (const Phase& ph : scenarios[k].phases) {
             worst.push_back(longestDuring(polls, ph));
-        std::printf("%-16s %11.0f ms %11.0f ms %11.0f ms\n", scenarios[k].name, median(worst),
-                    *std::max_element(worst.begin(), worst.end()), median(pressMs[k]));
+            stall = std::max(stall, longestStall(turns, ph));
+        }
+        std::printf("%-16s %11.0f ms %11.0f ms %11.0f ms %11.0f ms\n", scenarios[k].name,
+                    median(worst), *std::max_element(worst.begin(), worst.end()), stall,
+                    median(pressMs[k]));
     }
     return allDone && !station.failed() ? 0 : 1;
 }
