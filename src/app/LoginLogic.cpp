@@ -6,6 +6,7 @@
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "operators/OperatorLookup.h"
+#include "platform/WorkerWait.h"
 
 LoginLogic::LoginLogic(Connection& db) : m_db(db)
 {
@@ -30,7 +31,8 @@ LoginLogic::Found LoginLogic::findOperator(const QString& userName)
     return {f.opCode, f.loginPassHash};
 }
 
-LoginLogic::Result LoginLogic::check(const QString& userName, const QString& password)
+std::optional<LoginLogic::Result> LoginLogic::check(const QString& userName,
+                                                    const QString& password)
 {
     m_errorText.clear();
     Found found;
@@ -46,19 +48,40 @@ LoginLogic::Result LoginLogic::check(const QString& userName, const QString& pas
         }
     }
     if (!found.passwordHash.isEmpty()) {
-        if (VerifyPassword(password, found.passwordHash))
-            return {Outcome::Operator, found.opCode, false};
-        return {Outcome::Refused, -2, false};
+        const std::optional<bool> matched = WorkerWait::run<bool>(
+            [password, hash = found.passwordHash] { return VerifyPassword(password, hash); });
+        if (!matched)
+            return std::nullopt;
+        if (*matched)
+            return Result{Outcome::Operator, found.opCode, false};
+        return Result{Outcome::Refused, -2, false};
     }
     // No operator, or one without a password (who can never log in): the supervisor?
     if (!m_supervisorReadable)
-        return {Outcome::AccountUnreadable, -2, lookupFailed};
-    if (userName == m_superName && VerifyPassword(password, m_superHash)) {
-        Result in{Outcome::Supervisor, 0, lookupFailed};
-        const QString builtIn = BuiltInSuperPass();
-        in.loginPassBuiltIn = password == builtIn;
-        in.idlePassBuiltIn = VerifyPassword(builtIn, m_superIdleHash);
-        return in;
-    }
-    return {Outcome::Refused, -2, lookupFailed};
+        return Result{Outcome::AccountUnreadable, -2, lookupFailed};
+    if (userName != m_superName)
+        return Result{Outcome::Refused, -2, lookupFailed};
+    struct Checked
+    {
+        bool matched = false;
+        bool idleBuiltIn = false;
+    };
+    const QString builtIn = BuiltInSuperPass();
+    // Both checks in one piece of work: whether the idle password is still the built-in
+    // one matters only once the supervisor is in.
+    const std::optional<Checked> checked = WorkerWait::run<Checked>(
+        [password, builtIn, hash = m_superHash, idleHash = m_superIdleHash] {
+            Checked c;
+            c.matched = VerifyPassword(password, hash);
+            c.idleBuiltIn = c.matched && VerifyPassword(builtIn, idleHash);
+            return c;
+        });
+    if (!checked)
+        return std::nullopt;
+    if (!checked->matched)
+        return Result{Outcome::Refused, -2, lookupFailed};
+    Result in{Outcome::Supervisor, 0, lookupFailed};
+    in.loginPassBuiltIn = password == builtIn;
+    in.idlePassBuiltIn = checked->idleBuiltIn;
+    return in;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class Connection;
 
@@ -38,7 +39,9 @@ public:
 
     explicit LoginLogic(Connection& db);
 
-    Result check(const QString& userName, const QString& password);
+    // The password is checked on a worker while the caller's thread waits in a loop of its
+    // own (WorkerWait); nothing when the program's end stopped that wait.
+    std::optional<Result> check(const QString& userName, const QString& password);
 
     bool supervisorReadable() const { return m_supervisorReadable; }
     QString errorText() const { return m_errorText; }

@@ -1,27 +1,18 @@
 #include "data/WaitingEnds.h"
 
+#include "data/KeptFile.h"
 #include "platform/Paths.h"
-#include "platform/PrivateFiles.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace {
 const QString kFileName = QStringLiteral("WaitingEnds.json");
-// Lines said about unreadable files and not yet taken by a log.
-constexpr int kMaxNotices = 16;
+// Far more ends than ever wait at once: a file past it was not written by this program.
+constexpr qint64 kMaxBytes = 16 << 20;
 
 QString cleanPath(const QString& database)
 {
@@ -35,19 +26,18 @@ struct Entry
     WaitingEnd end;
 };
 
+KeptFile endsFile()
+{
+    return KeptFile(WaitingEndsFile(), QStringLiteral("ends"), kMaxBytes,
+                    {QStringLiteral("The file of session ends waiting to be made"),
+                     QStringLiteral("the ends are kept in a new file"),
+                     QStringLiteral("no end is kept in it")});
+}
+
 // The whole list, written beside the file, synced and moved into its place: the file is
 // the old list or the new one, whatever stops the program meanwhile.
 bool writeAll(const QList<Entry>& all)
 {
-    const QString path = WaitingEndsFile();
-    const QString folder = QFileInfo(path).absolutePath();
-    if (all.isEmpty()) {
-        if (!QFileInfo::exists(path))
-            return true;
-        return QFile::remove(path) && SyncFolder(folder);
-    }
-    if (!MakePrivateFolder(folder))
-        return false;
     QJsonArray ends;
     for (const Entry& e : all) {
         QJsonObject end{{QStringLiteral("database"), e.database},
@@ -61,95 +51,38 @@ bool writeAll(const QList<Entry>& all)
         }
         ends.append(end);
     }
-    const QByteArray data =
-        QJsonDocument(QJsonObject{{QStringLiteral("ends"), ends}}).toJson(QJsonDocument::Compact);
-    return ReplacePrivateFile(path, data);
-}
-
-// What was said about files moved aside, until a log takes it.
-QStringList& notices()
-{
-    static QStringList lines;
-    return lines;
+    return endsFile().write(ends);
 }
 
 // The entries of the file; nothing when there is none. A file that cannot be read or parsed
-// is moved aside under a dated name, never written over: the ends it holds may be another
-// database file's. False when it could not be moved, and nothing may be written then.
+// is moved aside, never written over: the ends it holds may be another database file's.
+// What could be read of it is kept in a new file at once. False when it could not be moved,
+// and nothing may be written then.
 bool readAll(QList<Entry>& all)
 {
     all.clear();
-    const QString path = WaitingEndsFile();
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return true;
-    QFile file(path);
-    QString why;
-    QByteArray data;
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
-    } else {
-        data = file.readAll();
-        if (file.error() != QFile::NoError)
-            why = file.errorString();
-        file.close();
-    }
-    if (why.isEmpty()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-        const QJsonValue ends = doc.object().value(QStringLiteral("ends"));
-        if (error.error != QJsonParseError::NoError)
-            why = error.errorString();
-        else if (!doc.isObject() || !ends.isArray())
-            why = QStringLiteral("no list of ends");
-        for (const QJsonValue& v : ends.toArray()) {
-            const QJsonObject o = v.toObject();
-            Entry e;
-            e.database = o.value(QStringLiteral("database")).toString();
-            e.salt = o.value(QStringLiteral("salt")).toString();
-            e.end.ip = o.value(QStringLiteral("ip")).toString();
-            e.end.sessionKey = o.value(QStringLiteral("key")).toString();
-            e.end.at =
-                QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
-            e.end.byStation = o.value(QStringLiteral("byStation")).toBool();
-            e.end.ownBookNo = o.value(QStringLiteral("ownBookNo")).toInt();
-            if (!e.database.isEmpty() && !e.end.ip.isEmpty() && e.end.at.isValid())
-                all << e;
-            else
-                why = QStringLiteral("an end that cannot be read");
-        }
-    }
-    if (why.isEmpty())
-        return true;
-    // The ends that could be read go on being kept; the file stays as it was, aside.
-    const QFileInfo info(path);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral("-unreadable-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem + QLatin1Char('.') + info.suffix();
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = stem + QStringLiteral("-%1.").arg(n) + info.suffix();
-    const bool moved =
-        std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
-    const int renameError = moved ? 0 : errno;
-    const QString line =
-        moved ? QStringLiteral("The file of session ends waiting to be made, %1, could not be "
-                               "read [%2]; it was moved to %3 and the ends are kept in a new file")
-                    .arg(QDir::toNativeSeparators(path), why, QDir::toNativeSeparators(aside))
-              : QStringLiteral("The file of session ends waiting to be made, %1, could not be "
-                               "read [%2] nor moved aside [%3]; it is left as it is and no end "
-                               "is kept in it")
-                    .arg(QDir::toNativeSeparators(path), why,
-                         QString::fromLocal8Bit(std::strerror(renameError)));
-    qWarning("%s", qPrintable(line));
-    if (notices().size() < kMaxNotices)
-        notices() << line;
-    if (!moved) {
+    const auto take = [&](const QJsonValue& v) {
+        const QJsonObject o = v.toObject();
+        Entry e;
+        e.database = o.value(QStringLiteral("database")).toString();
+        e.salt = o.value(QStringLiteral("salt")).toString();
+        e.end.ip = o.value(QStringLiteral("ip")).toString();
+        e.end.sessionKey = o.value(QStringLiteral("key")).toString();
+        e.end.at =
+            QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+        e.end.byStation = o.value(QStringLiteral("byStation")).toBool();
+        e.end.ownBookNo = o.value(QStringLiteral("ownBookNo")).toInt();
+        if (e.database.isEmpty() || e.end.ip.isEmpty() || !e.end.at.isValid())
+            return QStringLiteral("an end that cannot be read");
+        all << e;
+        return QString();
+    };
+    bool movedAside = false;
+    if (!endsFile().read(take, &movedAside)) {
         all.clear();
         return false;
     }
-    SyncFolder(info.absolutePath());
-    // What could be read is kept in the new file at once.
-    if (!all.isEmpty())
+    if (movedAside && !all.isEmpty())
         writeAll(all);
     return true;
 }
@@ -211,9 +144,4 @@ bool ForgetWaitingEnds(const QString& database)
     const qsizetype before = all.size();
     all.removeIf([&](const Entry& e) { return e.database == path; });
     return all.size() == before || writeAll(all);
-}
-
-QStringList TakeWaitingEndsNotices()
-{
-    return std::exchange(notices(), {});
 }

@@ -4,13 +4,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 // Session ends that did not reach the database file and are to be made again at their own
 // time. They are kept on the disk, so that a quit or a kill does not lose them: one
 // owner-only file beside the settings, written and synced whenever the list changes. Each
 // end belongs to one database file, told by its path and the salt the engine reads from
-// it; an end is only ever handed back for that file.
+// it; an end is only ever handed back for that file. A file that cannot be read or parsed
+// is never written over (see KeptFile): it is moved aside, the ends that could be read are
+// kept in a new file, and new ends go there.
 struct WaitingEnd
 {
     QString ip;
@@ -36,11 +37,6 @@ QList<WaitingEnd> LoadWaitingEnds(const QString& database, const QByteArray& sal
 // the disk when this returns true.
 bool SaveWaitingEnds(const QString& database, const QByteArray& salt,
                      const QList<WaitingEnd>& ends);
-// A file of waiting ends that cannot be read or parsed is never written over: it is moved
-// aside under a dated name (said on the standard error), the ends that could be read are
-// kept in a new file, and new ends go there. What was said since the last call, as lines for
-// a log.
-QStringList TakeWaitingEndsNotices();
 // The file at this path was replaced by a restore: its waiting ends are not to be made into
 // what took its place.
 bool ForgetWaitingEnds(const QString& database);

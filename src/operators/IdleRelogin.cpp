@@ -5,6 +5,7 @@
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
 #include "operators/OperatorLookup.h"
+#include "platform/WorkerWait.h"
 
 IdleRelogin::IdleRelogin(Connection* db) : m_db(db)
 {
@@ -43,8 +44,8 @@ void IdleRelogin::readSettings()
     }
 }
 
-IdleRelogin::Result IdleRelogin::attempt(const QString& userName, const QString& password,
-                                         int currentOpCode)
+std::optional<IdleRelogin::Result> IdleRelogin::attempt(const QString& userName,
+                                                        const QString& password, int currentOpCode)
 {
     Result r;
     ++m_tries;
@@ -70,20 +71,24 @@ IdleRelogin::Result IdleRelogin::attempt(const QString& userName, const QString&
         }
     }
 
-    if (!found.idlePassHash.isEmpty()) {
-        // Only the operator whose session it is; nobody unlocks another's session.
-        if (found.opCode == currentOpCode && VerifyPassword(password, found.idlePassHash)) {
-            r.outcome = Outcome::Operator;
-            r.opCode = currentOpCode;
-        }
+    // An operator found by the name opens only that operator's own session; otherwise only
+    // the supervisor's exact name goes on to a check.
+    const bool supervisor = found.idlePassHash.isEmpty();
+    QString hash;
+    if (!supervisor && found.opCode == currentOpCode)
+        hash = found.idlePassHash;
+    else if (supervisor && !m_superName.isEmpty() && userName == m_superName)
+        hash = m_superIdleHash;
+    r.selectPassword = !supervisor;
+    if (hash.isEmpty())
         return r;
-    }
-
-    r.selectPassword = false;
-    if (!m_superName.isEmpty() && !m_superIdleHash.isEmpty() && userName == m_superName &&
-        VerifyPassword(password, m_superIdleHash)) {
-        r.outcome = Outcome::Supervisor;
-        r.opCode = 0;
+    const std::optional<bool> matched =
+        WorkerWait::run<bool>([password, hash] { return VerifyPassword(password, hash); });
+    if (!matched)
+        return std::nullopt;
+    if (*matched) {
+        r.outcome = supervisor ? Outcome::Supervisor : Outcome::Operator;
+        r.opCode = supervisor ? 0 : currentOpCode;
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class Connection;
 
@@ -38,7 +39,10 @@ public:
     // The connection for the next tries (the window opens one again when it had none).
     void setConnection(Connection* db);
 
-    Result attempt(const QString& userName, const QString& password, int currentOpCode);
+    // The password is checked on a worker while the caller's thread waits in a loop of its
+    // own (WorkerWait); nothing when the program's end stopped that wait.
+    std::optional<Result> attempt(const QString& userName, const QString& password,
+                                  int currentOpCode);
 
     bool settingsReadable() const { return m_settingsReadable; }
     // Why the settings could not be read, or why the last look-up failed.

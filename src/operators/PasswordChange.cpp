@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/Statement.h"
+#include "platform/WorkerWait.h"
 
 PasswordChange::PasswordChange(Connection& db, int opCode) : m_db(db), m_opCode(opCode)
 {
@@ -30,26 +31,39 @@ PasswordChange::PasswordChange(Connection& db, int opCode) : m_db(db), m_opCode(
     }
 }
 
-PasswordChange::Result PasswordChange::change(Kind kind, const QString& oldPassword,
-                                              const QString& newPassword,
-                                              const QString& confirmPassword)
+std::optional<PasswordChange::Result> PasswordChange::change(Kind kind, const QString& oldPassword,
+                                                             const QString& newPassword,
+                                                             const QString& confirmPassword)
 {
     // Either change needs an account with a login password. An idle password that was
     // never set is matched by an empty old password.
-    bool oldOk = !m_loginHash.isEmpty();
-    if (oldOk && kind == Kind::Login)
-        oldOk = VerifyPassword(oldPassword, m_loginHash);
-    else if (oldOk && kind == Kind::Idle)
-        oldOk =
-            m_idleHash.isEmpty() ? oldPassword.isEmpty() : VerifyPassword(oldPassword, m_idleHash);
-    if (!oldOk)
-        return {521, QStringLiteral("Invalid old password, please try again!")};
+    const QString oldHash = kind == Kind::Login ? m_loginHash : m_idleHash;
+    const bool oldUnset = kind == Kind::Idle && m_idleHash.isEmpty();
+    const bool newOk = !newPassword.trimmed().isEmpty() && confirmPassword == newPassword;
+    struct Checked
+    {
+        bool oldOk = false;
+        QString hash;
+    };
+    std::optional<Checked> checked = Checked{};
+    if (!m_loginHash.isEmpty())
+        // The old password's check and the new one's hash in one piece of work.
+        checked = WorkerWait::run<Checked>([oldPassword, newPassword, oldHash, oldUnset, newOk] {
+            Checked c;
+            c.oldOk = oldUnset ? oldPassword.isEmpty() : VerifyPassword(oldPassword, oldHash);
+            if (c.oldOk && newOk)
+                c.hash = HashPassword(newPassword);
+            return c;
+        });
+    if (!checked)
+        return std::nullopt;
+    if (!checked->oldOk)
+        return Result{521, QStringLiteral("Invalid old password, please try again!")};
+    if (!newOk)
+        return Result{522, QStringLiteral("Invalid new password!\r\nPlease confirm the password is "
+                                          "typed correctly.")};
 
-    if (newPassword.trimmed().isEmpty() || confirmPassword != newPassword)
-        return {522, QStringLiteral("Invalid new password!\r\nPlease confirm the password is "
-                                    "typed correctly.")};
-
-    const QString hash = HashPassword(newPassword);
+    const QString hash = checked->hash;
     if (hash.isEmpty())
         throw DbError(QStringLiteral("The password could not be hashed."));
     // The column comes from this fixed choice, never from text.
@@ -69,5 +83,5 @@ PasswordChange::Result PasswordChange::change(Kind kind, const QString& oldPassw
     if (m_db.execute(sql, params) == 0)
         throw DbError(QStringLiteral("The account was deleted since the dialog was opened."));
     (kind == Kind::Login ? m_loginHash : m_idleHash) = hash;
-    return {0, QStringLiteral("New password saved!")};
+    return Result{0, QStringLiteral("New password saved!")};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class Connection;
 
@@ -26,10 +27,12 @@ public:
     // that cannot be read leaves both stored passwords empty, so every change is refused.
     PasswordChange(Connection& db, int opCode);
 
-    // Checks the old password, then the new one twice, then stores the new one's hash.
+    // Checks the old password, then the new one twice, then stores the new one's hash. The
+    // check and the hash are made on a worker while the caller's thread waits in a loop of its
+    // own (WorkerWait); nothing, and nothing stored, when the program's end stopped that wait.
     // Throws DbError when the save fails.
-    Result change(Kind kind, const QString& oldPassword, const QString& newPassword,
-                  const QString& confirmPassword);
+    std::optional<Result> change(Kind kind, const QString& oldPassword, const QString& newPassword,
+                                 const QString& confirmPassword);
 
     bool loginPasswordSet() const { return !m_loginHash.isEmpty(); }
     bool idlePasswordSet() const { return !m_idleHash.isEmpty(); }

@@ -13,9 +13,11 @@ bool MakePrivateFolder(const QString& folder);
 // Makes `file` empty and owner-only when it does not exist (its folder must exist). True
 // when it exists after.
 bool CreatePrivateFile(const QString& file);
-// Puts `data` in `file` whole: written beside it owner-only, synced, moved into its place and
-// the folder synced, so that whatever stops the program meanwhile the file is the old one or
-// the new one. The folder must exist. True when the new file is in place.
+// Puts `data` in `file` whole: written beside it owner-only into a temporary made new under a
+// name of its own, synced, moved into its place and the folder synced, so that whatever stops
+// the program meanwhile the file is the old one or the new one. No write follows a link: one
+// at the file's name is replaced, not written through. Temporaries a killed run left are
+// removed. The folder must exist. True when the new file is in place.
 bool ReplacePrivateFile(const QString& file, const QByteArray& data);
 // Syncs the folder's entries (a file made, moved or removed in it) to the disk.
 bool SyncFolder(const QString& folder);

@@ -42,6 +42,8 @@ void HeldFrames::clear()
 {
     m_heldWork = HeldWork();
     m_afterCheck.clear();
+    m_ran = {};
+    m_rekept.clear();
 }
 
 void HeldFrames::hold(Piece work)
@@ -81,13 +83,12 @@ bool HeldFrames::mustFollow(int i, const QString& action, const QString& msg)
 }
 
 QList<SessionEndMade> HeldFrames::mayEnd(int i, const QString& action, const QString& msg,
-                                         bool* afterCheck) const
+                                         const QDateTime& at, bool* afterCheck) const
 {
     *afterCheck = false;
     const Slot& slot = m_connections[i];
-    const QDateTime now = Clock::instance().now();
     if (action == QLatin1String("LOGOUT"))
-        return {{slot.remoteIP, msg, now, LogoutBy::Station, slot.ownBookNo}};
+        return {{slot.remoteIP, msg, at, LogoutBy::Station, slot.ownBookNo}};
     if (action != QLatin1String("LOGIN"))
         return {};
     // What the login will find: the user its connection's NAMEPASS passed and the sessions the
@@ -95,7 +96,7 @@ QList<SessionEndMade> HeldFrames::mayEnd(int i, const QString& action, const QSt
     // it ends what it would once the check passes.
     *afterCheck = slot.heldCheck && slot.heldCheckPending;
     return FrameHandlers::loginEnds(slot.remoteIP, heldRuns(i),
-                                    slot.heldCheck.value_or(slot.checkedUser), msg, now, &m_users);
+                                    slot.heldCheck.value_or(slot.checkedUser), msg, at, &m_users);
 }
 
 void HeldFrames::noteHeld(int i, const QString& action, const QString& msg)
@@ -221,8 +222,11 @@ void HeldFrames::runHeld(qint64 budgetNs)
         m_heldWork.run(
             [this](const Piece& work) {
                 if (work.leaving) {
+                    noteRan(work);
                     m_leaving.finishLeaving(work);
                 } else if (work.frame.isEmpty()) {
+                    if (work.join || !work.ends.isEmpty())
+                        noteRan(work);
                     m_batch.makeEnds(work.ends);
                     m_batch.keptSettled(work.ends);
                     if (work.work)
@@ -237,6 +241,7 @@ void HeldFrames::runHeld(qint64 budgetNs)
     }
     // What waits behind a supervisor check keeps on the disk the ends it makes or may make.
     m_batch.keepOnDisk(m_heldWork.takeEndsToKeep());
+    reworkKept();
     m_server.scheduleDrain();
 }
 
@@ -308,6 +313,11 @@ HeldWork::Ran HeldFrames::runHeldFrame(const Piece& work)
     --m_connections[i].held;
     QString action, stationIP, msg;
     ParseMessage(QString::fromLatin1(work.frame), action, stationIP, msg);
+    // What it changes of who runs which session, of a station's sessions or of a member.
+    if (action == QLatin1String("LOGIN") || action == QLatin1String("LOGOUT") ||
+        action == QLatin1String("SETPASS") || action == QLatin1String("USAGE") ||
+        action == QLatin1String("DATETIME"))
+        noteRan(work);
     // Its answers take the place kept for them, once the run is over: put there one by one,
     // each would move the rest of the queue.
     QList<Outbound> queued = std::exchange(m_connections[i].queue, {});
@@ -393,6 +403,116 @@ void HeldFrames::probeLock()
     // work is answered at once and no connection gets two frames within a period.
     m_lockProbe.stop();
     m_server.tickNow();
+}
+
+void HeldFrames::noteRan(const Piece& work)
+{
+    if (work.index != 0)
+        m_ran.connections.insert({work.index, work.serial});
+    if (!work.ip.isEmpty())
+        m_ran.stations.insert(work.ip);
+    HeldWork::Touches touches = work.changes;
+    for (const SessionEndMade& end : work.ends) {
+        m_ran.stations.insert(end.ip);
+        touches.addKey(end.sessionKey);
+    }
+    for (const QString& ip : touches.stations)
+        m_ran.stations.insert(ip);
+    for (int member : touches.members)
+        m_ran.members.insert(member);
+    for (const QString& card : touches.cards)
+        m_ran.cards.insert(card);
+}
+
+void HeldFrames::reworkKept()
+{
+    if (m_ran.connections.isEmpty() && m_ran.stations.isEmpty() && m_ran.members.isEmpty() &&
+        m_ran.cards.isEmpty())
+        return;
+    // Only the work whose ends it can have changed: of the same connection, station, member or
+    // customer card.
+    const Ran ran = std::exchange(m_ran, {});
+    QSet<QPair<int, quint64>> affected =
+        m_heldWork.connectionsMeeting(ran.stations, ran.members, ran.cards);
+    affected.unite(ran.connections);
+    const qsizetype from = m_rekept.size();
+    for (const auto& [i, serial] : affected) {
+        if (i >= m_connections.size())
+            continue;
+        const Slot& slot = m_connections[i];
+        // A connection with a held NAMEPASS, LOGIN or LOGOUT; one whose supervisor check
+        // is out is worked out again once it is answered and its frames run.
+        if (slot.serial != serial || slot.held == 0 || slot.checksRead == slot.checksRun ||
+            slot.waiting)
+            continue;
+        reworkHeldOf(i);
+    }
+    // The ends the work makes now are on the disk before the work that made them is committed.
+    QList<SessionEndMade> added;
+    for (qsizetype k = from; k < m_rekept.size(); ++k)
+        for (const SessionEndMade& end : m_rekept[k].after)
+            if (!m_rekept[k].before.contains(end))
+                added << end;
+    m_batch.keepOnDisk(added);
+    // Without a batch each write committed on its own.
+    if (!m_batch.isOpen())
+        batchClosed(true);
+}
+
+void HeldFrames::reworkHeldOf(int i)
+{
+    Slot& slot = m_connections[i];
+    const quint64 serial = slot.serial;
+    // From what has run: the user its NAMEPASS passed and the sessions it runs now, then its
+    // held frames in their order, each as it was held.
+    slot.heldCheck.reset();
+    slot.heldCheckPending = false;
+    slot.heldTakes.clear();
+    m_heldWork.reworkFrames(
+        i, serial, [&](const Piece& p, bool handedOut) -> std::optional<QList<SessionEndMade>> {
+            QString action, stationIP, msg;
+            ParseMessage(QString::fromLatin1(p.frame), action, stationIP, msg);
+            bool afterCheck = false;
+            QList<SessionEndMade> ends = mayEnd(i, action, msg, p.at, &afterCheck);
+            noteHeld(i, action, msg);
+            // A login behind a supervisor check keeps its ends apart until the check passes.
+            if (afterCheck || m_afterCheck.contains(p.id) || ends == p.kept)
+                return std::nullopt;
+            if (handedOut)
+                m_rekept.append({i, serial, p.id, p.kept, ends});
+            return ends;
+        });
+}
+
+void HeldFrames::batchClosed(bool committed)
+{
+    if (m_rekept.isEmpty())
+        return;
+    const QList<Rekept> rekept = std::exchange(m_rekept, {});
+    QList<SessionEndMade> settled;
+    QSet<QPair<int, quint64>> again;
+    for (auto r = rekept.crbegin(); r != rekept.crend(); ++r) {
+        const QList<SessionEndMade>& gone = committed ? r->before : r->after;
+        const QList<SessionEndMade>& stays = committed ? r->after : r->before;
+        for (const SessionEndMade& end : gone)
+            if (!stays.contains(end))
+                settled << end;
+        if (committed)
+            continue;
+        // Undone: the frames end what they did before the batch, until worked out again.
+        m_heldWork.reworkFrames(r->index, r->serial,
+                                [&](const Piece& p, bool) -> std::optional<QList<SessionEndMade>> {
+                                    if (p.id != r->id)
+                                        return std::nullopt;
+                                    return r->before;
+                                });
+        again.insert({r->index, r->serial});
+    }
+    m_batch.keptSettled(settled);
+    if (!again.isEmpty()) {
+        m_ran.connections = std::move(again);
+        reworkKept();
+    }
 }
 
 void HeldFrames::checkAnswered(int i, quint64 serial, quint64 check, bool matched)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -26,7 +27,8 @@ class TickBatch;
 // station still to be made, as does a frame of any station that reads what held work changes:
 // the lock changes when answers leave, never what they say, who runs a session, or their order.
 // Every held piece that ends or may end a session is kept on the disk while it waits, so that
-// the counter's end loses none. A long run goes in slices that let reads in between them; each
+// the counter's end loses none; what held work that ran changes of it is worked out again as
+// that work is committed. A long run goes in slices that let reads in between them; each
 // held frame runs as its connection, and its answers take the place kept for them.
 class HeldFrames : public QObject
 {
@@ -82,7 +84,7 @@ public:
     // will find. `afterCheck` is set for a login behind a supervisor check that has not passed
     // yet: the ends are those it makes once the check passes.
     QList<SessionEndMade> mayEnd(int index, const QString& action, const QString& msg,
-                                 bool* afterCheck) const;
+                                 const QDateTime& at, bool* afterCheck) const;
     // A held frame that changes who the connection's NAMEPASS passes or what it runs, as far
     // as can be told before it runs; or all of it ran.
     void noteHeld(int index, const QString& action, const QString& msg);
@@ -123,6 +125,9 @@ public:
     // The connection's supervisor check `check` was answered: the logins held behind it keep
     // their ends on the disk from now on when it passed, none when it failed.
     void checkAnswered(int index, quint64 serial, quint64 check, bool matched);
+    // The batch the held work ran in is over: what the frames still held no longer end is kept no
+    // longer; undone, they end what they did before it, worked out again.
+    void batchClosed(bool committed);
 
 private:
     using Outbound = StationConnection::Outbound;
@@ -134,6 +139,12 @@ private:
     // The answers of the held frames that ran, each in the place kept for it.
     void placeHeldAnswers();
     void probeLock();
+    // Held work that ran may change what the work still held ends: noted as it runs, and the
+    // ends of the frames it may change worked out again from the file once the run is over, by
+    // the same function that worked them out when they were held.
+    void noteRan(const Piece& work);
+    void reworkKept();
+    void reworkHeldOf(int index);
 
     Server& m_server;
     StationConnections& m_connections;
@@ -162,4 +173,24 @@ private:
     };
     QList<Placed> m_placed;
     QHash<quint64, AfterCheck> m_afterCheck;
+    // What the held work that ran changed, and the connections it ran for.
+    struct Ran
+    {
+        QSet<QPair<int, quint64>> connections;
+        QSet<QString> stations;
+        QSet<int> members;
+        QSet<QString> cards;
+    };
+    Ran m_ran;
+    // Held frames whose ends were worked out again in the open batch: those added are kept on
+    // the disk at once, those dropped once it commits.
+    struct Rekept
+    {
+        int index = 0;
+        quint64 serial = 0;
+        quint64 id = 0;
+        QList<SessionEndMade> before;
+        QList<SessionEndMade> after;
+    };
+    QList<Rekept> m_rekept;
 };

@@ -33,6 +33,12 @@ struct HeldWork::Node
                 return link;
         Q_UNREACHABLE();
     }
+    const Link& linkIn(const Chain* chain) const { return const_cast<Node*>(this)->linkIn(chain); }
+    bool linkedIn(const Chain* chain) const
+    {
+        return std::any_of(links.cbegin(), links.cend(),
+                           [&](const Link& link) { return link.chain == chain; });
+    }
 };
 
 namespace {
@@ -496,10 +502,137 @@ bool HeldWork::mayEnd(const QString& ip, const QString& sessionKey) const
             return end.ip == ip && bookingOf(end.sessionKey) == bookNo;
         });
     };
-    for (const Node* node = m_first; node; node = node->next)
+    // A piece that ends a session of the station is held for that station.
+    const auto chain = m_chains.find(QLatin1Char('s') + ip);
+    if (chain == m_chains.end())
+        return false;
+    const Chain* station = &chain->second;
+    for (const Node* node = station->first; node; node = node->linkIn(station).next) {
+        if (m_reworking && node->order >= m_reworking->order)
+            break;
         if (names(node->piece.ends) || names(node->piece.kept))
             return true;
+    }
     return false;
+}
+
+QSet<QPair<int, quint64>> HeldWork::connectionsMeeting(const QSet<QString>& stations,
+                                                       const QSet<int>& members,
+                                                       const QSet<QString>& cards) const
+{
+    QSet<QPair<int, quint64>> found;
+    if (!stations.isEmpty())
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+            if (it.key().first != 0 && stations.contains(it->first))
+                found.insert(it.key());
+    const auto framesIn = [&](const QString& key) {
+        const auto chain = m_chains.find(key);
+        if (chain == m_chains.end())
+            return;
+        const Chain* things = &chain->second;
+        for (const Node* node = things->first; node; node = node->linkIn(things).next)
+            if (!node->piece.frame.isEmpty())
+                found.insert({node->piece.index, node->piece.serial});
+    };
+    for (int member : members)
+        framesIn(QLatin1Char('m') + QString::number(member));
+    for (const QString& card : cards)
+        framesIn(QLatin1Char('c') + card);
+    return found;
+}
+
+void HeldWork::reworkFrames(int index, quint64 serial, const Rework& rework)
+{
+    // Its frames are all in its station's chain.
+    const auto connection = m_connections.constFind({index, serial});
+    if (connection == m_connections.cend() || connection->first.isEmpty())
+        return;
+    const auto chain = m_chains.find(QLatin1Char('s') + connection->first);
+    if (chain == m_chains.end())
+        return;
+    const Chain* station = &chain->second;
+    for (Node* node = station->first; node; node = node->linkIn(station).next) {
+        Piece& p = node->piece;
+        if (p.index != index || p.serial != serial || p.frame.isEmpty() || node == m_running)
+            continue;
+        // Its ends were handed out (as the pieces held before the last hand-out), whatever they
+        // were: those it gets now are kept by the caller, not handed out again.
+        const bool handedOut = node->order < m_unkeptFrom;
+        m_reworking = node;
+        std::optional<QList<SessionEndMade>> kept = rework(p, handedOut);
+        m_reworking = nullptr;
+        if (!kept || *kept == p.kept)
+            continue;
+        // It changes every session it may end.
+        Touches more;
+        for (const SessionEndMade& end : *kept)
+            more.addKey(end.sessionKey);
+        count(*node, -1);
+        p.kept = std::move(*kept);
+        p.endsKept = p.endsKept || handedOut;
+        touchMore(node, more);
+        node->bytes = bytesOf(p);
+        count(*node, 1);
+        // What it writes is no longer its station's alone, or is again: in its lane if ready.
+        if (const bool own = writesOwnStationOnly(p); own != node->own) {
+            const bool ready =
+                m_ready.erase(node->order) + m_readyOwn.erase({node->depth, node->order}) > 0;
+            node->own = own;
+            if (ready)
+                markReady(node);
+        }
+    }
+}
+
+void HeldWork::touchMore(Node* node, const Touches& more)
+{
+    Piece& p = node->piece;
+    QVarLengthArray<QString, 4> keys;
+    for (int member : more.members)
+        if (!p.changes.members.contains(member)) {
+            p.changes.members.insert(member);
+            keys.append(QLatin1Char('m') + QString::number(member));
+        }
+    for (const QString& card : more.cards)
+        if (!p.changes.cards.contains(card)) {
+            p.changes.cards.insert(card);
+            keys.append(QLatin1Char('c') + card);
+        }
+    for (int booking : more.bookings)
+        if (!p.changes.bookings.contains(booking)) {
+            p.changes.bookings.insert(booking);
+            keys.append(QLatin1Char('b') + QString::number(booking));
+        }
+    if (keys.isEmpty())
+        return;
+    if (node->links.isEmpty())
+        m_unnamed.erase(node->order);
+    const auto notReady = [this](const Node* n) {
+        m_ready.erase(n->order);
+        m_readyOwn.erase({n->depth, n->order});
+    };
+    for (const QString& key : keys) {
+        auto [at, added] = m_chains.try_emplace(key);
+        Chain& chain = at->second;
+        if (added)
+            chain.key = key;
+        else if (node->linkedIn(&chain))
+            continue; // it reads it already
+        // In its place by the order the work came: what came before it stays before it.
+        Node* before = chain.last;
+        while (before && before->order > node->order)
+            before = before->linkIn(&chain).prev;
+        Node* after = before ? before->linkIn(&chain).next : chain.first;
+        node->links.append({&chain, before, after});
+        (before ? before->linkIn(&chain).next : chain.first) = node;
+        (after ? after->linkIn(&chain).prev : chain.last) = node;
+        if (before)
+            ++node->behind;
+        else if (after && after->behind++ == 0)
+            notReady(after);
+    }
+    if (node->behind > 0)
+        notReady(node);
 }
 
 QList<SessionEndMade> HeldWork::takeEndsToKeep()

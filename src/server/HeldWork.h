@@ -6,11 +6,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -186,8 +188,21 @@ public:
     bool joinHeld(int index, quint64 serial) const;
     // Another connection's join of the station is held before the connection's own.
     bool joinHeldBefore(const QString& ip, int index, quint64 serial) const;
-    // A held piece may end the session.
+    // A held piece may end the session (while a connection's frames are worked out again, a
+    // piece before the frame being worked out).
     bool mayEnd(const QString& ip, const QString& sessionKey) const;
+    // The connections with held work at one of these stations, or with a held frame that names
+    // one of these members or customer cards.
+    QSet<QPair<int, quint64>> connectionsMeeting(const QSet<QString>& stations,
+                                                 const QSet<int>& members,
+                                                 const QSet<QString>& cards) const;
+    // The connection's held frames, in their order, each given to `rework` with whether its ends
+    // were handed out to be kept on the disk: the ends it returns are the frame's kept ends from
+    // now on (kept by the caller when those before were handed out), and what the frame changes
+    // grows with them (later work that reads what they end waits behind it). Nothing returned
+    // leaves them as they were.
+    using Rework = std::function<std::optional<QList<SessionEndMade>>(const Piece&, bool)>;
+    void reworkFrames(int index, quint64 serial, const Rework& rework);
     // These bytes fit beside what the station has held.
     bool fits(const QString& ip, qint64 bytes) const
     {
@@ -232,6 +247,8 @@ private:
     // Holds it as the last piece, as it is.
     void append(Piece piece);
     void markReady(Node* node);
+    // The piece names more than when it was held: it joins the chains of what it names now.
+    void touchMore(Node* node, const Touches& more);
     void clear();
     // Every table as a new one: what they grew to goes back once the queue is empty.
     void freshTables();
@@ -259,6 +276,8 @@ private:
     QHash<QPair<int, quint64>, QPair<QString, int>> m_connections;
     // The piece being run: a forget meanwhile takes it once it has run.
     Node* m_running = nullptr;
+    // The frame whose ends are being worked out again.
+    const Node* m_reworking = nullptr;
     bool m_runningForgotten = false;
     QHash<QString, int> m_perStation;
     QHash<QString, qint64> m_bytes;

@@ -15,10 +15,6 @@
 #include <algorithm>
 
 namespace {
-// Running sessions without a station number at most kept with their address; past it the
-// oldest booking's goes (its session is then its first station's, as after an older program).
-constexpr int kMaxSessionAddresses = 1024;
-
 // The owners of the database file open when the server started, as kept on the disk; with
 // no file (before a start, or once the file is let go for a restore) nothing is written.
 struct SessionAddresses
@@ -49,8 +45,14 @@ void NoteSessionAddress(int bookNo, const QString& ip)
     const auto at = a.owners.constFind(bookNo);
     if (at != a.owners.cend() && *at == ip)
         return;
-    if (at == a.owners.cend() && a.owners.size() >= kMaxSessionAddresses)
-        a.owners.remove(*std::min_element(a.owners.keyBegin(), a.owners.keyEnd()));
+    if (at == a.owners.cend() && a.owners.size() >= kMaxSessionOwners) {
+        // Past the bound the oldest bookings go: one older than all that are kept is not
+        // kept, so that its station's polls write nothing (nor push out another to poll).
+        const int oldest = *std::min_element(a.owners.keyBegin(), a.owners.keyEnd());
+        if (bookNo < oldest)
+            return;
+        a.owners.remove(oldest);
+    }
     a.owners.insert(bookNo, ip);
     a.keep();
 }
@@ -89,7 +91,7 @@ void LoadSessionAddresses()
                 running.insert(it.key(), it.value());
             st.reset();
         }
-        while (running.size() > kMaxSessionAddresses)
+        while (running.size() > kMaxSessionOwners)
             running.remove(*std::min_element(running.keyBegin(), running.keyEnd()));
         a.database = database;
         a.salt = salt;
@@ -184,28 +186,52 @@ int RunningBooking::countFromDay(int namedDay, int today) const
 
 QString RunningSessionKey(const QString& ip)
 {
+    // Built as the counter builds the key of a session it ends for a station.
+    const auto keyOf = [](const Statement& st) -> QString {
+        const QString bookNo = st.value(0).toString();
+        const QVariant memNo = st.value(1);
+        const QString custIC = st.value(2).toString().trimmed();
+        const QString day = QString::number(st.value(3).toInt());
+        if (!memNo.isNull() && !memNo.toString().isEmpty())
+            return bookNo + QStringLiteral("%Mem%") + memNo.toString().trimmed() +
+                   QLatin1Char('%') + day;
+        if (!custIC.isEmpty() && custIC != kNoCustomerIC)
+            return bookNo + QStringLiteral("%Cust%") + custIC + QLatin1Char('%') + day;
+        return QString();
+    };
     try {
-        const int comNo = GetComNoByIP(ip);
-        if (comNo < 0)
-            return QString();
-        Statement& st = SharedConnection().cached(QStringLiteral(
-            "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND BDone=0 AND "
-            "BStart<>0 AND BEnd=0 AND Pay=0 ORDER BY BookNo DESC LIMIT 1"));
-        st.bind(1, comNo);
+        Connection& db = SharedConnection();
         QString key;
-        if (st.step()) {
-            const QString bookNo = st.value(0).toString();
-            const QVariant memNo = st.value(1);
-            const QString custIC = st.value(2).toString().trimmed();
-            const QString day = QString::number(st.value(3).toInt());
-            // Built as the counter builds the key of a session it ends for a station.
-            if (!memNo.isNull() && !memNo.toString().isEmpty())
-                key = bookNo + QStringLiteral("%Mem%") + memNo.toString().trimmed() +
-                      QLatin1Char('%') + day;
-            else if (!custIC.isEmpty() && custIC != kNoCustomerIC)
-                key = bookNo + QStringLiteral("%Cust%") + custIC + QLatin1Char('%') + day;
+        if (const int comNo = GetComNoByIP(ip); comNo >= 0) {
+            Statement& st = db.cached(QStringLiteral(
+                "SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE ComNo=? AND BDone=0 AND "
+                "BStart<>0 AND BEnd=0 AND Pay=0 ORDER BY BookNo DESC LIMIT 1"));
+            st.bind(1, comNo);
+            if (st.step())
+                key = keyOf(st);
+            st.reset();
+            return key;
         }
-        st.reset();
+        // A station without a number runs the sessions started from its address, as kept for
+        // them, the latest first.
+        QList<int> started;
+        const QHash<int, QString>& owners = sessionAddresses().owners;
+        for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+            if (it.value() == ip)
+                started << it.key();
+        std::sort(started.begin(), started.end(), std::greater<>());
+        Statement& st = db.cached(
+            QStringLiteral("SELECT BookNo, MemNo, CustIC, BDate FROM Booking WHERE BookNo=? AND "
+                           "(ComNo IS NULL OR ComNo=0) AND BDone=0 AND BStart<>0 AND BEnd=0 AND "
+                           "Pay=0"));
+        for (int bookNo : started) {
+            st.bind(1, bookNo);
+            if (st.step())
+                key = keyOf(st);
+            st.reset();
+            if (!key.isEmpty())
+                break;
+        }
         return key;
     } catch (const DbError& e) {
         ReportServerError(ip + QStringLiteral(": ") + e.text(), false);

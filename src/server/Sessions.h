@@ -108,7 +108,8 @@ int CheckUsage(const QString& ip, QString& msg, int ownBookNo = 0, int* timedBoo
 int TimedBookNo(const QString& ip, const QString& sessionKey, int ownBookNo);
 
 // The key of the session running on the station at this address (the latest started), as
-// the counter builds it for a station's session; empty when none runs there.
+// the counter builds it for a station's session; empty when none runs there. A station without
+// a number runs the sessions started from its address.
 QString RunningSessionKey(const QString& ip);
 
 // GETPASS, SETPASS and GETBONUS.

@@ -41,9 +41,16 @@ struct StationConnection
     QString sessionKey;
     QString remoteIP;
     QList<Outbound> queue;
-    // More than the bound of its answers was left untaken: it goes as soon as that can be
-    // made, and nothing more is read from it or queued for it meanwhile.
+    // It took none of its answers for too long, or more of them wait than a station that reads
+    // can leave: it goes as soon as that can be made, and nothing more is read from it or queued
+    // for it meanwhile.
     bool stoppedReading = false;
+    // Bytes of its answers are left in its socket, the system not taking them (as many as when
+    // last looked at, at a tick): its next answer and the reading of its frames wait until they
+    // are taken. For how many ticks in a row it took none, and whether data came meanwhile.
+    qint64 untaken = 0;
+    int untakenTicks = 0;
+    bool readWaits = false;
     QString userName;
     // The user of the last successful NAMEPASS since the last LOGIN or LOGOUT.
     QString checkedUser;

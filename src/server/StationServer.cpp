@@ -92,6 +92,7 @@ bool StationServer::start(int port)
     m_activeCount = 0;
     m_connections.reset();
     m_unread.clear();
+    m_untaken.clear();
     // Who started each session without a station number, as kept for this file.
     LoadSessionAddresses();
     const QString own = GetLocalIP();
@@ -323,9 +324,9 @@ void StationServer::onNewConnection()
         // holds the station back, not in the counter's memory.
         socket->setReadBufferSize(kMaxFrameLength + 1);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // The system keeps no more for a station that stops reading than the counter does:
-        // such a station is found after a few answers, not after megabytes.
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kMaxUnsentBytes);
+        // The system keeps little for a station that stops reading: what it does not take soon
+        // waits in the counter, where it is counted and the station is found.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         // A station switched off hard sends no close: keep-alive finds it.
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         SetShortKeepAlive(socket->socketDescriptor(), kKeepAliveIdleSecs, kKeepAliveIntervalSecs,
@@ -429,6 +430,12 @@ void StationServer::readFrom(int i)
     if (m_connections[i].stoppedReading)
         return;
     QTcpSocket* socket = m_connections[i].socket;
+    // Nor is anything read from one that has not taken its answers yet: what it sends meanwhile
+    // waits with the system, whose flow control holds it back, and is read once it took them.
+    if (socket && socket->bytesToWrite() > 0) {
+        m_connections[i].readWaits = true;
+        return;
+    }
     const auto tooLong = [&](qint64 bytes) {
         AddInfoLog(QStringLiteral("Socket #%1 error on %2 [frame of %3 bytes is too long]")
                        .arg(i)
@@ -629,14 +636,48 @@ qint64 StationServer::unsentBytes(int i) const
 
 void StationServer::checkUnsent(int i)
 {
-    Slot& slot = m_connections[i];
+    const Slot& slot = m_connections[i];
     if (i < 1 || slot.stoppedReading || !slot.socket || m_connections.slotFree(i) || slot.gone)
         return;
-    const qint64 unsent = unsentBytes(i);
-    if (unsent <= kMaxUnsentBytes)
+    if (const qint64 unsent = unsentBytes(i); unsent > kMaxUnsentBytes)
+        letGoUnread(i, unsent);
+}
+
+void StationServer::checkUntaken()
+{
+    if (m_untaken.isEmpty())
         return;
+    const QList<QPair<int, quint64>> untaken = std::exchange(m_untaken, {});
+    for (const auto& [i, serial] : untaken) {
+        if (i >= m_connections.size() || m_connections[i].serial != serial)
+            continue;
+        Slot& slot = m_connections[i];
+        if (!slot.socket || slot.stoppedReading || m_connections.slotFree(i) || slot.gone)
+            continue;
+        const qint64 bytes = slot.socket->bytesToWrite();
+        if (bytes == 0) {
+            // All taken: it is answered again, and what it sent meanwhile is read.
+            slot.untaken = 0;
+            if (std::exchange(slot.readWaits, false))
+                markUnread(i);
+            continue;
+        }
+        m_untaken.append({i, serial});
+        if (bytes < slot.untaken) {
+            slot.untaken = bytes;
+            slot.untakenTicks = 0;
+        } else if (++slot.untakenTicks >= kUntakenTicks) {
+            letGoUnread(i, unsentBytes(i));
+        }
+    }
+    scheduleDrain();
+}
+
+void StationServer::letGoUnread(int i, qint64 unsent)
+{
     // A station that takes nothing must not make the counter hold its answers: it goes as
     // one that stopped reading, its sessions ended at this moment.
+    Slot& slot = m_connections[i];
     slot.stoppedReading = true;
     AddInfoLog(QStringLiteral("Socket #%1 error on %2 [%3 bytes not taken: it stopped reading]")
                    .arg(i)
@@ -762,7 +803,8 @@ void StationServer::HandleMessage(const QByteArray& data, int i)
             (m_held.mustFollow(i, action, msg) || m_handlers.frameWrites(i, action, msg))) {
             // It changes every session it may end: reads of them wait behind it.
             bool afterCheck = false;
-            QList<SessionEndMade> kept = m_held.mayEnd(i, action, msg, &afterCheck);
+            QList<SessionEndMade> kept =
+                m_held.mayEnd(i, action, msg, Clock::instance().now(), &afterCheck);
             HeldWork::Touches changes = m_handlers.changes(i, action, msg);
             for (const SessionEndMade& end : kept)
                 changes.addKey(end.sessionKey);
@@ -1020,12 +1062,15 @@ int StationServer::sendFrames(bool tick)
     // A station that reset its connection is found inside the write or the flush: its end
     // waits until every connection had its turn.
     const ConnectionLeaving::Walk walk(m_leaving);
+    if (tick)
+        checkUntaken();
     const int count = connectionCount();
     for (int i = 1; i <= count && i < m_connections.size(); ++i) {
         Slot& slot = m_connections[i];
-        // A frame whose work waits for the file's lock holds back what follows it.
+        // A frame whose work waits for the file's lock holds back what follows it, and so do
+        // bytes of its answers the system has not taken yet.
         if (slot.queue.isEmpty() || slot.sentTurn >= m_turn || !isConnected(i) ||
-            slot.stoppedReading || slot.queue.first().heldFrame != 0)
+            slot.stoppedReading || slot.queue.first().heldFrame != 0 || slot.untaken > 0)
             continue;
         const Outbound& out = slot.queue.first();
         const QString frame = out.action + QLatin1Char('?') + slot.remoteIP + QLatin1Char('?') +
@@ -1049,9 +1094,13 @@ int StationServer::sendFrames(bool tick)
         }
         m_connections[i].sentTurn = turn;
         ++sent;
-        // What the system could not take stays with the socket, counted with the queue.
-        if (socket->bytesToWrite() > 0)
-            checkUnsent(i);
+        // What the system could not take stays with the socket, looked at from the next tick
+        // on.
+        if (const qint64 untaken = socket->bytesToWrite(); untaken > 0) {
+            m_connections[i].untaken = untaken;
+            m_connections[i].untakenTicks = 0;
+            m_untaken.append({i, m_connections[i].serial});
+        }
     }
     return sent;
 }

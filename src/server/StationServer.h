@@ -7,6 +7,7 @@
 #include "server/ServerLog.h"
 #include "server/Sessions.h"
 #include "server/StationConnections.h"
+#include "server/StationFrame.h"
 #include "server/SupervisorTurns.h"
 #include "server/TickBatch.h"
 
@@ -149,10 +150,6 @@ public:
         m_supervisor.setVerifier(std::move(verifier));
     }
 
-    // What a connection may leave untaken, in bytes on the wire: those handed to its socket
-    // and not yet sent, with its queued answers. One that has more has stopped reading: it
-    // goes as a drop does (its sessions end at that moment), whatever it sends meanwhile.
-    static constexpr qint64 kMaxUnsentBytes = 48 * 1024;
     // Answers and commands a connection's queue keeps (the places kept for held frames'
     // answers are not counted: those are bounded with what the station holds).
     static constexpr int kMaxQueuedFrames = 64;
@@ -162,6 +159,22 @@ public:
     // overlong frame does (the frames held before still run), and a new connection that would
     // pass it is refused.
     static constexpr qint64 kMaxHeldBytes = HeldWork::kMaxBytesPerStation;
+    // The longest answer on the wire: one that echoes the longest frame, with its action, the
+    // address and a time left in place of the day.
+    static constexpr qint64 kMaxAnswerBytes = kMaxFrameLength + 64;
+    // A connection that takes none of the bytes left in its socket for this many ticks in a row
+    // (some seconds) has stopped reading: it goes as a drop does (its sessions end at that
+    // moment), whatever it sends meanwhile. One that takes some is never let go for it.
+    static constexpr int kUntakenTicks = 50;
+    // What may wait for a connection, in bytes on the wire: its queued answers and what its
+    // socket holds. Answers released together stay below it: those of all the frames its
+    // station may have held, a full queue of the longest answers, the one its socket holds and
+    // a supervisor check's. One that has more goes as one that stopped reading does.
+    static constexpr qint64 kMaxUnsentBytes =
+        kMaxHeldBytes + (kMaxQueuedFrames + 2) * kMaxAnswerBytes;
+    // What the system keeps of a connection's answers besides the counter: the longest fits
+    // whole; past that they wait in the counter, where they are counted.
+    static constexpr int kSendBufferBytes = 48 * 1024;
     // What an answer waiting in a connection's queue costs, counted with what it holds.
     static constexpr qint64 kQueuedAnswerBytes = 160;
     static constexpr int kMaxPerAddress = StationConnections::kMaxPerAddress;
@@ -262,6 +275,11 @@ private:
     // Over the bound, it goes: at once inside a walk's end, else as soon as the code that
     // queued the answer is over.
     void checkUnsent(int index) override;
+    // The connections whose sockets hold bytes the system has not taken, once a tick: those
+    // that took them all are read and answered again, one that took none for too long goes.
+    void checkUntaken();
+    // It goes as one that stopped reading, with this many bytes not taken.
+    void letGoUnread(int index, qint64 unsent);
     SessionState sessionState(int index) const;
     void setSessionState(int index, const SessionState& state);
     void handleFrame(int index, const QString& action, const QString& msg) override;
@@ -304,11 +322,15 @@ private:
     qint64 m_letGo = 0;
     QTimer m_giveBack;
     QThreadPool m_givingBack;
+    // The connections whose sockets hold bytes not yet taken, with their serials: only these
+    // are looked at by the tick for it.
+    QList<QPair<int, quint64>> m_untaken;
     // The transaction of the tick's writing work, and the session ends made again.
     TickBatch m_batch{{[this](quint64 batch, bool committed) {
                            if (!committed)
                                undoBatch(batch);
                            m_batchFrames.clear();
+                           m_held.batchClosed(committed);
                        },
                        [this](const SessionEndMade& end) { settleEndMadeAgain(end); },
                        [this](const QString& line) { AddInfoLog(line); }}};

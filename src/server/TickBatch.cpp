@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/KeptFile.h"
 #include "data/WaitingEnds.h"
 #include "platform/HelpAgent.h"
 #include "server/StationNotifier.h"
@@ -285,7 +286,7 @@ void TickBatch::keepWaiting()
 
 void TickBatch::sayFileNotices()
 {
-    for (const QString& line : TakeWaitingEndsNotices())
+    for (const QString& line : KeptFile::takeNotices())
         m_hooks.log(line);
 }
 

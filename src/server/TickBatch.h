@@ -81,7 +81,7 @@ public:
 
 private:
     void keepWaiting();
-    // What the file of waiting ends had to say (one moved aside), into the log.
+    // What the files beside the settings had to say (one moved aside), into the log.
     void sayFileNotices();
     void onHeldWritesWanted(sqlite3* db, bool waiting);
 

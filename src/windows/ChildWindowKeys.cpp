@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -38,6 +39,16 @@ QString keyText(const QWidget* w)
     return {};
 }
 
+// The items of a menu bar in use now that carry the key.
+QList<Control> menuItemsWithKey(QMenuBar* bar, const QKeySequence& key)
+{
+    QList<Control> out;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key)
+            out.append({bar, a});
+    return out;
+}
+
 // The controls of a window that are in use now and carry the key, in the window's order.
 QList<Control> controlsWithKey(QWidget* window, const QKeySequence& key)
 {
@@ -47,9 +58,7 @@ QList<Control> controlsWithKey(QWidget* window, const QKeySequence& key)
         if (!usable(w))
             continue;
         if (auto* bar = qobject_cast<QMenuBar*>(w)) {
-            for (QAction* a : bar->actions())
-                if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == key)
-                    out.append({bar, a});
+            out.append(menuItemsWithKey(bar, key));
             continue;
         }
         const QString text = keyText(w);
@@ -94,7 +103,7 @@ void press(const Control& c, bool alone)
 }
 } // namespace
 
-ChildWindowKeys::ChildWindowKeys(QMdiArea* area) : QObject(area), m_area(area)
+ChildWindowKeys::ChildWindowKeys(QMdiArea* area) : m_area(area)
 {
     // The letters are shared by every window of the program (the menu bar's, a docked
     // pane's, the child's), and the close key may be the child frame's own on one desktop
@@ -197,8 +206,19 @@ bool ChildWindowKeys::eventFilter(QObject* watched, QEvent* event)
     if (!shortcut->isAmbiguous() && receiver && window->isAncestorOf(receiver))
         return false;
     const QList<Control> controls = controlsWithKey(window, key);
-    if (controls.isEmpty())
-        return false; // the letter is the menu bar's
+    if (controls.isEmpty()) {
+        // The letter is the menu bar's. Where a control of another window shows it too (a
+        // docked pane's), the desktop would give it every other press, which there only
+        // moves the focus: the menu opens at every press.
+        auto* main = qobject_cast<QMainWindow*>(m_area->window());
+        auto* bar = main ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+        const QList<Control> items =
+            shortcut->isAmbiguous() && bar ? menuItemsWithKey(bar, key) : QList<Control>();
+        if (items.isEmpty())
+            return false;
+        press(items.first(), true);
+        return true;
+    }
     if (controls.size() == 1) {
         press(controls.first(), true);
         return true;

@@ -10,13 +10,15 @@ class QMdiSubWindow;
 // - an underlined letter (Alt and the letter) presses the control of the child window or
 //   docked pane that has the keyboard, ahead of the menu bar's item or another window's
 //   control with the same letter; when the window has several controls with that letter,
-//   the focus moves to the next of them;
+//   the focus moves to the next of them; a letter that window does not underline is the
+//   menu bar's, even where a docked pane underlines it;
 // - Ctrl+F4 closes the active child window, as Ctrl+W does.
 class ChildWindowKeys : public QObject
 {
     Q_OBJECT
 public:
-    // Serves the area's windows for as long as the area lives.
+    // Serves the area's windows. Its owner ends it before the area's own end begins: the
+    // filter sees every event of the application, the area's last ones too.
     explicit ChildWindowKeys(QMdiArea* area);
     ~ChildWindowKeys() override;
 

@@ -700,7 +700,7 @@ void RecordForm::cmdEdit_Click()
 
 void RecordForm::cmdUpdate_Click()
 {
-    if (m_state == State::Browsing)
+    if (m_state == State::Browsing || m_slowWork.running())
         return;
     if (GetRegNumber(kRegDatabase, QStringLiteral("PromptUpd"), 0) == 1 &&
         AskYesNo(QStringLiteral("Are you sure to update this record?"),
@@ -733,7 +733,7 @@ void RecordForm::cmdUpdate_Click()
 
 void RecordForm::cmdCancel_Click()
 {
-    if (m_state == State::Browsing)
+    if (m_state == State::Browsing || m_slowWork.running())
         return;
     const bool wasAdding = m_state == State::Adding;
     m_state = State::Browsing;
@@ -1046,6 +1046,11 @@ void RecordForm::Unload()
 
 void RecordForm::closeEvent(QCloseEvent* event)
 {
+    // The save that waits for its slow work goes on with the window's rows.
+    if (m_slowWork.running()) {
+        event->ignore();
+        return;
+    }
     // Nothing pending is saved and nothing is asked.
     Unload();
     event->accept();

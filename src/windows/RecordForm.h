@@ -2,6 +2,7 @@
 
 #include "windows/FieldBinder.h"
 #include "windows/RecordCommands.h"
+#include "windows/WindowWait.h"
 
 #include <QList>
 #include <QPointer>
@@ -175,6 +176,9 @@ protected:
     void UnbindGrids();
     // Runs a command, reporting a failure with ShowErrorResult; true when it ran through.
     bool runCommand(const std::function<void()>& command);
+    // Slow work of the window's own (a password's hash) waits here: while it runs, the
+    // window's commands and its close are refused.
+    WindowWait& slowWork() { return m_slowWork; }
     Recordset& requireRecordset() const;
     // The main toolbar, only while this is the active table window.
     void toolbarButtons(int first, int last, bool enabled);
@@ -234,6 +238,7 @@ private:
     bool m_syncingGrid = false;
     // The position Refresh stands on once the rows are counted (0: none).
     int m_refreshPosition = 0;
+    WindowWait m_slowWork;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

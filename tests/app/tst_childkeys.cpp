@@ -172,24 +172,66 @@ private Q_SLOTS:
         }
     }
 
-    // A pane docked beside the area (the search pane) is a window of its own for the keys.
+    // A pane docked beside the area (the search pane) is a window of its own for the keys:
+    // with the keyboard in it, its letter presses its control, ahead of the menu bar's item
+    // with the same letter (&Option, &File). With the keyboard in a child window that does
+    // not underline the letter, the letter is the menu bar's at every press: the menu opens
+    // and the keyboard stays out of the pane.
+    void aDockedPanesLetterIsItsOwn_data()
+    {
+        QTest::addColumn<bool>("inChild"); // the keyboard in a child window, else in the pane
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu"); // the menu that opens; none: the pane's control
+        QTest::newRow("keyboard in the pane, Cl&ose") << false << int(Qt::Key_O) << "";
+        QTest::newRow("keyboard in the pane, &Find") << false << int(Qt::Key_F) << "";
+        QTest::newRow("keyboard in a child, &Option") << true << int(Qt::Key_O) << "mnuOption";
+        QTest::newRow("keyboard in a child, &File") << true << int(Qt::Key_F) << "mnufile";
+    }
     void aDockedPanesLetterIsItsOwn()
     {
+        QFETCH(bool, inChild);
+        QFETCH(int, key);
+        QFETCH(QString, menu);
         QVERIFY(mainWindowActive());
         QWidget* pane = m_main->pane(4);
         auto* find = new QWidget(pane);
         auto* box = new QLineEdit(find);
+        auto* findButton = new QPushButton(QStringLiteral("&Find"), find);
+        findButton->move(0, 40);
         auto* close = new QPushButton(QStringLiteral("Cl&ose"), find);
-        close->move(0, 40);
+        close->move(0, 80);
         find->resize(pane->width(), 200);
         pane->show();
         find->show();
-        box->setFocus();
-        QVERIFY(box->hasFocus());
-        QSignalSpy pressed(close, &QPushButton::clicked);
-        QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
-        QCOMPARE(activeMenu(), QString());
-        QTRY_COMPARE(pressed.count(), 1);
+        QPushButton* control = key == Qt::Key_O ? close : findButton;
+        QSignalSpy pressed(control, &QPushButton::clicked);
+        QWidget* typing = box;
+        if (inChild) {
+            m_fx->db().execute(QStringLiteral("INSERT INTO Vendor (VName) VALUES ('Ah Seng')"));
+            QWidget* child = shown(new frmVendor);
+            child->setFocus(Qt::OtherFocusReason);
+            typing = QApplication::focusWidget();
+            QVERIFY(typing && frameOf(child)->isAncestorOf(typing));
+        }
+        if (!inChild) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key(key), Qt::AltModifier);
+            QCOMPARE(activeMenu(), QString());
+            QVERIFY(!m_main->menuBar()->activeAction());
+            QTRY_COMPARE(pressed.count(), 1);
+            return;
+        }
+        // The desktop would hand every other press of a letter that two windows show to the
+        // other one.
+        for (int n = 1; n <= 2; ++n) {
+            typing->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(typing, Qt::Key(key), Qt::AltModifier);
+            QCOMPARE(activeMenu(), menu);
+            QVERIFY(!pane->isAncestorOf(QApplication::focusWidget()));
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+        QCOMPARE(pressed.count(), 0);
     }
 
     // A letter the window does not underline is still the menu bar's.

@@ -13,6 +13,7 @@
 #include "operators/ui/frmOperator.h"
 #include "operators/ui/frmPrintOCard.h"
 #include "operators/ui/frmSetPass.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBoxPrompter.h"
 #include "reporting/ui/frmGphOpt.h"
 #include "reporting/ui/frmRptOpt.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
@@ -137,6 +139,40 @@ private Q_SLOTS:
             e->setText(QStringLiteral("Wendrix"));
             QCOMPARE(e->displayText(), QStringLiteral("*******"));
         }
+    }
+
+    // Escape closes a small window of the program wherever its keyboard is, as the desktop's
+    // habit is.
+    void escapeClosesTheWindow_data()
+    {
+        QTest::addColumn<WindowMaker>("make");
+        QTest::addColumn<QString>("control"); // that has the keyboard
+        QTest::newRow("convertor, minute box")
+            << WindowMaker([] { return new frmCalculator; }) << "Text1";
+        QTest::newRow("convertor, rate box")
+            << WindowMaker([] { return new frmCalculator; }) << "Text3";
+        QTest::newRow("help contents, the page")
+            << WindowMaker([] { return new HelpViewer; }) << "txtHelp";
+        QTest::newRow("help contents, its Contents button")
+            << WindowMaker([] { return new HelpViewer; }) << "cmdContents";
+        QTest::newRow("tip of the day") << WindowMaker([] { return new frmTip; }) << "";
+    }
+    void escapeClosesTheWindow()
+    {
+        QFETCH(WindowMaker, make);
+        QFETCH(QString, control);
+        QPointer<QWidget> w = make();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget* keyboard = control.isEmpty() ? w->focusWidget() : w->findChild<QWidget*>(control);
+        QVERIFY(keyboard);
+        keyboard->setFocus(Qt::OtherFocusReason);
+        QVERIFY(keyboard->hasFocus());
+        QTest::keyClick(keyboard, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w || !w->isVisible());
     }
 
     // The program's message boxes of every kind, and the print dialog, have the frame of its

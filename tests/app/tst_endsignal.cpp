@@ -312,6 +312,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("commands");
         QTest::addColumn<QString>("window");
+        QTest::newRow("the main window") << ""
+                                         << "frmMain";
         QTest::newRow("the idle lock's login") << "idle"
                                                << "frmIdleLog";
         QTest::newRow("About") << "mnuHelpAbout"

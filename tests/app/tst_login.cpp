@@ -1,6 +1,8 @@
 #include "../server/OutsideWriteLock.h"
+#include "../server/TestStation.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "WorkerHold.h"
 
 #include "app/LoginLogic.h"
 #include "app/OperatorLog.h"
@@ -13,11 +15,13 @@
 #include "operators/CurrentOperator.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "server/StationServer.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 // Who may log in at the counter, and the operator log rows of the sessions.
@@ -135,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(addOperator("Neil", "o'neil", "q"), 3);
         addOperator("Nop", "nopass", "");
         LoginLogic logic(m_fx->db());
-        const LoginLogic::Result r = logic.check(user, password);
+        const LoginLogic::Result r = logic.check(user, password).value();
         QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(r.opCode, code);
         QVERIFY(!r.lookupFailed);
@@ -161,9 +165,9 @@ private Q_SLOTS:
         m_fx->db().execute(sql);
         LoginLogic logic(m_fx->db());
         QVERIFY(!logic.supervisorReadable());
-        QCOMPARE(int(logic.check(QString(), QString()).outcome),
+        QCOMPARE(int(logic.check(QString(), QString())->outcome),
                  int(LoginLogic::Outcome::AccountUnreadable));
-        QCOMPARE(int(logic.check(QStringLiteral("Admin"), kSupervisorPassword).outcome),
+        QCOMPARE(int(logic.check(QStringLiteral("Admin"), kSupervisorPassword)->outcome),
                  int(LoginLogic::Outcome::AccountUnreadable));
         // The window says so.
         frmLogin w;
@@ -218,6 +222,105 @@ private Q_SLOTS:
         QCOMPARE(rows[0].loginTime, 9 * 3600 + 30 * 60 + 15);
         QCOMPARE(rows[0].logoutDate, 0);
         QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    // The password's check runs on a worker while the window waits: a station is answered
+    // meanwhile, both buttons are off, and neither a second OK, Enter nor Esc starts anything;
+    // what follows is the one check's outcome.
+    void checkWaitsOffTheWindowThread_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code"); // -2 refused
+        QTest::newRow("operator") << "amy"
+                                  << "Secret1" << 1;
+        QTest::newRow("wrong password") << "amy"
+                                        << "nope" << -2;
+        QTest::newRow("supervisor") << "Admin" << kSupervisorPassword << 0;
+    }
+    void checkWaitsOffTheWindowThread()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        QCOMPARE(addOperator("Amy", "amy", "Secret1"), 1);
+        m_fx->db().execute(QStringLiteral("INSERT INTO IP (IPAddr) VALUES ('127.0.0.2')"));
+        m_fx->db().execute(QStringLiteral("INSERT INTO Computer (ComNo, IPAddr, ComStatus, Pay, "
+                                          "OPay) VALUES (1, '127.0.0.2', 'Free', 1.5, 2)"));
+        StationServer server;
+        const quint16 port = FreePort();
+        QVERIFY(server.start(port));
+        TestStation station(QStringLiteral("127.0.0.2"));
+        QVERIFY(station.connectTo(port));
+        const QString asked = QStringLiteral("DATETIME?127.0.0.2?");
+        QVERIFY(station.ask(asked).startsWith(asked));
+
+        frmLogin w;
+        w.Load();
+        w.show();
+        w.txtUserName->setText(user);
+        w.txtPassword->setText(password);
+        WorkerHold hold;
+        QString answer;
+        bool buttonsOff = false;
+        hold.whileHeld(&w, [&] {
+            answer = station.ask(asked);
+            buttonsOff = !w.cmdOK->isEnabled() && !w.cmdCancel->isEnabled();
+            w.cmdOK->click();
+            QTest::keyClick(w.txtPassword, Qt::Key_Return);
+            QTest::keyClick(&w, Qt::Key_Escape);
+            hold.release();
+        });
+        w.cmdOK->click();
+        QVERIFY2(answer.startsWith(asked), qPrintable(answer));
+        QVERIFY(buttonsOff);
+        QCOMPARE(hold.started(), 1);
+        QVERIFY(w.cmdOK->isEnabled() && w.cmdCancel->isEnabled());
+        QCOMPARE(w.OK, code != kNobodyLoggedIn);
+        QCOMPARE(w.isVisible(), code == kNobodyLoggedIn);
+        QCOMPARE(CurrentOpCode, code);
+        QCOMPARE(logRows().size(), code == kNobodyLoggedIn ? 0 : 1);
+        // Esc asked nothing.
+        QVERIFY(m_prompter->shown().isEmpty());
+    }
+
+    // The window let go while the check runs (as the program's end lets every waiting dialog
+    // go, then ends every loop): it closes at once with nobody logged in, whatever the check
+    // finds after.
+    void closedWhileTheCheckRuns_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("closed") << false;
+        QTest::newRow("the program ends") << true;
+    }
+    void closedWhileTheCheckRuns()
+    {
+        QFETCH(bool, ending);
+        addOperator("Amy", "amy", "Secret1");
+        frmLogin w;
+        w.Load();
+        w.show();
+        w.txtUserName->setText(QStringLiteral("amy"));
+        w.txtPassword->setText(QStringLiteral("Secret1"));
+        WorkerHold hold;
+        hold.whileHeld(&w, [&] {
+            w.reject();
+            if (ending)
+                EndEveryLoop();
+        });
+        w.cmdOK->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(!w.OK);
+        hold.release();
+        QThreadPool::globalInstance()->waitForDone();
+        if (ending)
+            LetLoopsRunAgain();
+        QCoreApplication::processEvents();
+        QCOMPARE(hold.started(), 1);
+        QVERIFY(!w.OK);
+        QCOMPARE(CurrentOpCode, kNobodyLoggedIn);
+        QVERIFY(logRows().isEmpty());
     }
 
     void closeAsksBeforeQuitting()

@@ -6,8 +6,17 @@
 #include "app/ui/ShellRoutines.h"
 #include "app/ui/frmMain.h"
 #include "bookings/ui/frmAddMaxUsage.h"
+#include "data/Codecs.h"
+#include "data/Connection.h"
 #include "operators/CurrentOperator.h"
 #include "platform/Registry.h"
+#include "reporting/ComputerDetails.h"
+#include "reporting/ComputerReportLayouts.h"
+#include "reporting/PeriodReportLayouts.h"
+#include "reporting/ReportData.h"
+#include "reporting/ui/ReportPageView.h"
+#include "reporting/ui/ReportPreview.h"
+#include "reporting/ui/modReport.h"
 #include "windows/MainServices.h"
 #include "windows/ScreenFit.h"
 
@@ -17,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -199,6 +209,52 @@ private Q_SLOTS:
             QVERIFY2(wholeInView(sub), qPrintable(state(sub)));
             QCOMPARE(sub->widget()->size(), child);
         }
+    }
+
+    // A report opens wide enough for its page at the zoom it opens at, with no bar across
+    // its page or the area: the main window grows for it where the screen has room.
+    void aReportOpensAtItsPagesWidth_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QString>("report");
+        for (const QRect& s : {kMain, kRight, kLeft}) {
+            const QString on = QStringLiteral("%1x%2: ").arg(s.width()).arg(s.height());
+            QTest::newRow(qPrintable(on + "bookings")) << s << QStringLiteral("bookings");
+            QTest::newRow(qPrintable(on + "computer hardware")) << s << QStringLiteral("hardware");
+        }
+    }
+    void aReportOpensAtItsPagesWidth()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QString, report);
+        const int today = ToDayNumber(QDate::currentDate());
+        m_fx->db().execute(
+            QStringLiteral("INSERT INTO Booking (ComNo, CustIC, BDate, BDur, BStart, "
+                           "BEnd, Pay, BDone) VALUES (1, '800101-14-0001', ?, 60, "
+                           "36000, 39600, 2.5, 1)"),
+            {today});
+        auto data = std::make_shared<ReportData>();
+        const bool bookings = report == QLatin1String("bookings");
+        if (bookings)
+            LoadPeriodReport(m_fx->db(), 1, today, today, *data);
+        else
+            LoadComputerDetails(m_fx->db(), InstalledItems::Hardware, std::nullopt, *data);
+        QVERIFY(showMain(QRect(screen.topLeft() + kFirstPlace, kFirstSize)));
+        auto* preview = new ReportPreview(bookings ? drBookDet() : drComDet(), data);
+        ShowChildWindow(preview);
+        settle();
+        auto* sub = qobject_cast<QMdiSubWindow*>(preview->parentWidget());
+        QVERIFY(sub);
+        QVERIFY2(screen.contains(m_main->frameGeometry()), qPrintable(state(sub)));
+        QVERIFY2(wholeInView(sub), qPrintable(state(sub)));
+        auto* pages = preview->findChild<QScrollArea*>(QStringLiteral("scrPages"));
+        QVERIFY(pages);
+        const QString page = QStringLiteral("page %1 in the view %2")
+                                 .arg(rectText(preview->pageView()->geometry()),
+                                      rectText(pages->viewport()->rect()));
+        QVERIFY2(!pages->horizontalScrollBar()->isVisible(), qPrintable(page));
+        QVERIFY2(pages->viewport()->width() >= preview->pageView()->width(), qPrintable(page));
+        QCOMPARE(preview->pageView()->zoom(), double(preview->logicalDpiX()));
     }
 
     // A pane docked at the top (the credit top-up strip) or the left (the search pane) takes

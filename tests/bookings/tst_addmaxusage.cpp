@@ -483,9 +483,9 @@ private Q_SLOTS:
         QCOMPARE(first->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("25.00"));
         QCOMPARE(second->findChild<QLineEdit*>("Text1_11")->text(), QStringLiteral("20.00"));
     }
-    // With two table windows open, the strip's Add or Cancel hands the focus back to the
-    // window it served: that window stays active, keeps the toolbar of its state and the
-    // search pane stays on it.
+    // The "+" gives the strip's box the keyboard. With two table windows open, the strip's
+    // Add or Cancel hands the focus back to the window it served: that window stays active,
+    // keeps the toolbar of its state and the search pane stays on it.
     void stripKeepsItsWindowActive_data()
     {
         QTest::addColumn<QString>("opener"); // the "+" pressed
@@ -547,8 +547,11 @@ private Q_SLOTS:
         QTest::mouseClick(plus, Qt::LeftButton);
         frmAddMaxUsage* strip = frmAddMaxUsage::loaded();
         QVERIFY(strip && strip->isVisible());
-        stripBox()->setFocus();
+        // The box has the keyboard, its text (the renewal's period) ready to be typed over.
+        QTRY_VERIFY(stripBox()->hasFocus());
+        QTRY_COMPARE(stripBox()->selectedText(), stripBox()->text());
         QTest::keyClicks(stripBox(), QStringLiteral("3"));
+        QCOMPARE(stripBox()->text(), QStringLiteral("3"));
         QTest::mouseClick(strip->findChild<QPushButton*>(add ? "Command1" : "Command2"),
                           Qt::LeftButton);
         settle();

@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "WorkerHold.h"
 #include "data/Codecs.h"
 #include "data/Connection.h"
 #include "data/PasswordHash.h"
@@ -159,6 +160,71 @@ private Q_SLOTS:
         QCOMPARE(stored("OpName", code).toString(), QStringLiteral("Siti A"));
         QCOMPARE(stored("LoginPass", code).toString(), login);
         QCOMPARE(stored("IdlePass", code).toString(), idle);
+    }
+
+    // The typed passwords are hashed on a worker while the window waits: the loop turns, the
+    // window's buttons are off, and a second Update, a Cancel, a close or typing changes
+    // nothing. The program's end meanwhile saves nothing and keeps the new row; Update later
+    // saves it once.
+    void saveHashesOffTheWindowThread_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("saved") << false;
+        QTest::newRow("the program ends") << true;
+    }
+    void saveHashesOffTheWindowThread()
+    {
+        QFETCH(bool, ending);
+        frmOperator f;
+        f.show();
+        f.cmdAdd_Click();
+        box(f, 0)->setText(QStringLiteral("Siti"));
+        typeIc(f, "123456", "12", "1234");
+        box(f, 10)->setText(QStringLiteral("login1"));
+        box(f, 11)->setText(QStringLiteral("idle1"));
+        auto* update = f.findChild<QWidget*>(QStringLiteral("cmdUpdate"));
+        auto* next = f.findChild<QWidget*>(QStringLiteral("cmdNext"));
+        WorkerHold hold;
+        bool turned = false, buttonsOff = false, closed = true;
+        hold.whileHeld(&f, [&] {
+            turned = true;
+            buttonsOff = !update->isEnabled() && !next->isEnabled();
+            f.cmdUpdate_Click();
+            f.cmdCancel_Click();
+            closed = f.close();
+            QTest::keyClick(box(f, 0), Qt::Key_X);
+            if (ending)
+                EndEveryLoop();
+            else
+                hold.release();
+        });
+        f.cmdUpdate_Click();
+        QVERIFY(turned);
+        QVERIFY(buttonsOff);
+        QVERIFY(!closed);
+        QCOMPARE(hold.started(), 1);
+        QCOMPARE(box(f, 0)->text(), QStringLiteral("Siti"));
+        QVERIFY(update->isEnabled() || !update->isVisible());
+        const auto rows = [this] {
+            return db().scalar(QStringLiteral("SELECT count(*) FROM Operator")).toInt();
+        };
+        if (ending) {
+            QCOMPARE(errors(), QStringList{QStringLiteral(
+                                   "The program is ending: the operator was not saved.")});
+            QCOMPARE(f.state(), RecordForm::State::Adding);
+            QCOMPARE(rows(), 0);
+            hold.release();
+            LetLoopsRunAgain();
+            m_prompts->clear();
+            f.cmdUpdate_Click();
+            QCOMPARE(hold.started(), 2);
+        }
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join(';')));
+        QCOMPARE(f.state(), RecordForm::State::Browsing);
+        QCOMPARE(rows(), 1);
+        const int code = f.GetOID().toInt();
+        QVERIFY(VerifyPassword(QStringLiteral("login1"), stored("LoginPass", code).toString()));
+        QVERIFY(VerifyPassword(QStringLiteral("idle1"), stored("IdlePass", code).toString()));
     }
 
     void neverSetIdlePasswordStaysUnset()

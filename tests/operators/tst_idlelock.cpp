@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "WorkerHold.h"
 #include "data/Connection.h"
 #include "data/Database.h"
 #include "data/Options.h"
@@ -235,7 +236,7 @@ private Q_SLOTS:
             user = QString::number(ali);
         IdleRelogin logic(&db());
         QVERIFY(logic.settingsReadable());
-        const IdleRelogin::Result r = logic.attempt(user, password, codes[sessionOf]);
+        const IdleRelogin::Result r = logic.attempt(user, password, codes[sessionOf]).value();
         QCOMPARE(int(r.outcome), outcome);
         QVERIFY(!r.lookupFailed);
         if (r.accepted())
@@ -262,7 +263,7 @@ private Q_SLOTS:
                      {superName, superIdlePass});
         IdleRelogin logic(&db());
         for (const QString& name : {superName.toString(), QString()})
-            QVERIFY(!logic.attempt(name, QString(), 0).accepted());
+            QVERIFY(!logic.attempt(name, QString(), 0)->accepted());
     }
 
     void unreadableSettingsStayLocked()
@@ -271,11 +272,12 @@ private Q_SLOTS:
         db().execute(QStringLiteral("DELETE FROM Options"));
         IdleRelogin logic(&db());
         QVERIFY(!logic.settingsReadable());
-        const auto r = logic.attempt(QStringLiteral("ali"), QStringLiteral("ali-idle"), ali);
+        const auto r =
+            logic.attempt(QStringLiteral("ali"), QStringLiteral("ali-idle"), ali).value();
         QCOMPARE(r.outcome, IdleRelogin::Outcome::SettingsUnreadable);
         QVERIFY(!logic.errorText().isEmpty());
         IdleRelogin noDatabase(nullptr);
-        QCOMPARE(noDatabase.attempt("Admin", kSupervisorPassword, 0).outcome,
+        QCOMPARE(noDatabase.attempt("Admin", kSupervisorPassword, 0)->outcome,
                  IdleRelogin::Outcome::SettingsUnreadable);
     }
 
@@ -287,12 +289,12 @@ private Q_SLOTS:
         db().execute(QStringLiteral("ALTER TABLE Options RENAME TO OptionsAway"));
         IdleRelogin logic(&db());
         QVERIFY(!logic.settingsReadable());
-        QCOMPARE(logic.attempt("ali", "ali-idle", ali).outcome,
+        QCOMPARE(logic.attempt("ali", "ali-idle", ali)->outcome,
                  IdleRelogin::Outcome::SettingsUnreadable);
         db().execute(QStringLiteral("ALTER TABLE OptionsAway RENAME TO Options"));
-        QCOMPARE(logic.attempt("ali", "ali-idle", ali).outcome, IdleRelogin::Outcome::Operator);
+        QCOMPARE(logic.attempt("ali", "ali-idle", ali)->outcome, IdleRelogin::Outcome::Operator);
         QVERIFY(logic.settingsReadable());
-        QCOMPARE(logic.attempt("Admin", kSupervisorPassword, ali).outcome,
+        QCOMPARE(logic.attempt("Admin", kSupervisorPassword, ali)->outcome,
                  IdleRelogin::Outcome::Supervisor);
 
         CurrentOpCode = ali;
@@ -317,7 +319,7 @@ private Q_SLOTS:
         IdleRelogin logic(&db());
         QList<bool> warns;
         for (int i = 0; i < 6; ++i)
-            warns << logic.attempt("x", "y", 0).warn;
+            warns << logic.attempt("x", "y", 0)->warn;
         QCOMPARE(warns, (QList<bool>{false, false, true, false, false, true}));
     }
 
@@ -354,6 +356,62 @@ private Q_SLOTS:
         QCOMPARE(CurrentOpCode, ali);
         // The third press warned, the accepted one too.
         QCOMPARE(m_agent.said.count("Hey! Don't try cheat me. I know what u are doing now."), 1);
+    }
+
+    // The idle password's check runs on a worker while the window waits: the loop turns, OK
+    // is off, and neither a second OK, Enter nor a close starts another try. The program's
+    // end meanwhile leaves the lock shut and the session as it was; a later press works.
+    void reloginCheckWaitsOffTheWindowThread_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("checked") << false;
+        QTest::newRow("the program ends") << true;
+    }
+    void reloginCheckWaitsOffTheWindowThread()
+    {
+        QFETCH(bool, ending);
+        const int ali = addOperator("ali", "ali-idle");
+        CurrentOpCode = ali;
+        speaking();
+        frmIdleLog w;
+        w.Load();
+        w.show();
+        w.txtUserName->setText(QStringLiteral("ali"));
+        w.txtPassword->setText(QStringLiteral("ali-idle"));
+        WorkerHold hold;
+        bool turned = false, okOff = false, closed = true;
+        hold.whileHeld(&w, [&] {
+            turned = true;
+            okOff = !w.cmdOK->isEnabled();
+            w.cmdOK->click();
+            QTest::keyClick(w.txtPassword, Qt::Key_Return);
+            closed = w.close();
+            if (ending)
+                EndEveryLoop();
+            else
+                hold.release();
+        });
+        w.cmdOK->click();
+        QVERIFY(turned);
+        QVERIFY(okOff);
+        QVERIFY(!closed);
+        QCOMPARE(hold.started(), 1);
+        QVERIFY(w.cmdOK->isEnabled());
+        QVERIFY(!m_agent.said.contains("Invalid username or password, please try again!"));
+        if (!ending) {
+            QVERIFY(w.accepted());
+            QVERIFY(!w.isVisible());
+            QCOMPARE(CurrentOpCode, ali);
+            return;
+        }
+        QVERIFY(!w.accepted());
+        QVERIFY(w.isVisible());
+        hold.release();
+        LetLoopsRunAgain();
+        QCOMPARE(CurrentOpCode, ali);
+        w.cmdOK->click();
+        QVERIFY(w.accepted());
+        QCOMPARE(hold.started(), 2);
     }
 
     void supervisorTakesTheSessionOver()

@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "WorkerHold.h"
 #include "data/Connection.h"
 #include "data/Options.h"
 #include "data/PasswordHash.h"
@@ -10,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QtTest>
 
 class TestPasswords : public QObject
@@ -107,7 +109,7 @@ private Q_SLOTS:
                        .arg(other));
         const QString supervisor = stored("SELECT SuperPass || SuperIdlePass FROM Options");
         PasswordChange change(db(), me);
-        const auto r = change.change(PasswordChange::Kind(kind), oldText, newText, confirm);
+        const auto r = change.change(PasswordChange::Kind(kind), oldText, newText, confirm).value();
         QCOMPARE(r.error, error);
         const QString column = kind == 1 ? "LoginPass" : "IdlePass";
         const QString now =
@@ -144,7 +146,7 @@ private Q_SLOTS:
         const QString opRow = stored("SELECT LoginPass || IdlePass FROM Operator");
         PasswordChange change(db(), 0);
         QVERIFY(change.change(PasswordChange::Kind(kind), kSupervisorPassword, "fresh", "fresh")
-                    .saved());
+                    ->saved());
         const QString login = stored("SELECT SuperPass FROM Options");
         const QString idle = stored("SELECT SuperIdlePass FROM Options");
         QCOMPARE(VerifyPassword("fresh", kind == 1 ? login : idle), true);
@@ -156,7 +158,7 @@ private Q_SLOTS:
     void nobodyLoggedInChangesNothing()
     {
         PasswordChange change(db(), kNobodyLoggedIn);
-        QCOMPARE(change.change(PasswordChange::Kind::Login, "", "x", "x").error, 521);
+        QCOMPARE(change.change(PasswordChange::Kind::Login, "", "x", "x")->error, 521);
     }
 
     void chooserCloseChoosesNothing()
@@ -202,6 +204,66 @@ private Q_SLOTS:
         QVERIFY(!d.isVisible());
         QVERIFY(lock.Timer1.isActive());
         QVERIFY(VerifyPassword("idle", stored("SELECT IdlePass FROM Operator")));
+    }
+
+    // The old password's check and the new one's hash run on a worker while the dialog
+    // waits: the loop turns, both buttons are off, and neither a second OK nor Enter starts
+    // another change. Let go meanwhile (as the program's end lets every waiting dialog go),
+    // the dialog closes at once, says nothing and stores nothing.
+    void changeWaitsOffTheWindowThread_data()
+    {
+        QTest::addColumn<int>("closing"); // 0 no, 1 the dialog is let go, 2 and every loop ends
+        QTest::newRow("saved") << 0;
+        QTest::newRow("closed") << 1;
+        QTest::newRow("the program ends") << 2;
+    }
+    void changeWaitsOffTheWindowThread()
+    {
+        QFETCH(int, closing);
+        CurrentOpCode = addOperator("pw", "ip");
+        const QString before = stored("SELECT LoginPass FROM Operator");
+        frmSetPass::SetPassType = 1;
+        frmSetPass d;
+        d.Load();
+        d.show();
+        d.Text1->setText(QStringLiteral("pw"));
+        d.Text2->setText(QStringLiteral("fresh"));
+        d.Text3->setText(QStringLiteral("fresh"));
+        WorkerHold hold;
+        bool turned = false, buttonsOff = false;
+        hold.whileHeld(&d, [&] {
+            turned = true;
+            buttonsOff = !d.OKButton->isEnabled() && !d.CancelButton->isEnabled();
+            d.OKButton->click();
+            QTest::keyClick(d.Text3, Qt::Key_Return);
+            if (closing == 0) {
+                hold.release();
+                return;
+            }
+            d.reject();
+            if (closing == 2)
+                EndEveryLoop();
+        });
+        d.OKButton->click();
+        QVERIFY(turned);
+        QVERIFY(buttonsOff);
+        QVERIFY(!d.isVisible());
+        if (closing == 0) {
+            QCOMPARE(hold.started(), 1);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(m_prompts->textsTitled("Password Status"), QStringList{"New password saved!"});
+            QVERIFY(VerifyPassword("fresh", stored("SELECT LoginPass FROM Operator")));
+            return;
+        }
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        hold.release();
+        QThreadPool::globalInstance()->waitForDone();
+        if (closing == 2)
+            LetLoopsRunAgain();
+        QCoreApplication::processEvents();
+        QCOMPARE(hold.started(), 1);
+        QVERIFY(m_prompts->shown().isEmpty());
+        QCOMPARE(stored("SELECT LoginPass FROM Operator"), before);
     }
 
     void newPasswordBoxesRefuseTwoCharacters()

@@ -88,6 +88,60 @@ private Q_SLOTS:
         }
     }
 
+    // A file beside the settings is replaced through a temporary of its own: nothing planted
+    // at a name it writes is written through, and what a killed run left does not stay.
+    void replacedFileFollowsNoLink_data()
+    {
+        QTest::addColumn<QString>("at");   // the name planted, after the file's own
+        QTest::addColumn<bool>("link");    // a link to a file elsewhere, or a plain file
+        QTest::addColumn<bool>("remains"); // still there after the file was replaced
+        QTest::newRow("a link at an older run's temporary") << ".new" << true << true;
+        QTest::newRow("a link at the file's name") << "" << true << false;
+        QTest::newRow("a link at a temporary's name") << ".Ab3dE5fG.new" << true << true;
+        QTest::newRow("a temporary a killed run left") << ".Ab3dE5fG.new" << false << false;
+        QTest::newRow("an older run's temporary") << ".new" << false << false;
+    }
+    void replacedFileFollowsNoLink()
+    {
+        QFETCH(QString, at);
+        QFETCH(bool, link);
+        QFETCH(bool, remains);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString file = dir.path() + "/Kept.json";
+        const QString target = elsewhere.path() + "/precious.txt";
+        const QString planted = file + at;
+        {
+            QFile out(link ? target : planted);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("precious");
+        }
+        QVERIFY(::chmod(QFile::encodeName(link ? target : planted).constData(), 0644) == 0);
+        if (link)
+            QVERIFY(QFile::link(target, planted));
+        for (const QByteArray data : {QByteArray("first"), QByteArray("second")}) {
+            QVERIFY(ReplacePrivateFile(file, data));
+            QVERIFY(!QFileInfo(file).isSymLink());
+            QCOMPARE(modeOf(file), 0600);
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), data);
+        }
+        if (link) {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("precious"));
+            QCOMPARE(modeOf(target), 0644);
+        }
+        QCOMPARE(QFileInfo(planted).isSymLink() || QFileInfo::exists(planted),
+                 remains || at.isEmpty());
+        // Nothing but the file and what was planted is left beside it.
+        const QStringList names =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(names.size(), remains ? 2 : 1);
+    }
+
     void iniStoreKeepsTextAndNumbersApart()
     {
         QTemporaryDir dir;

@@ -39,10 +39,10 @@ public:
             (void)QTest::qWaitFor([&] { return readSome(); }, waitMs);
         return m_received.isEmpty() ? QString() : m_received.takeFirst();
     }
-    QString ask(const QString& frame)
+    QString ask(const QString& frame, int waitMs = 3000)
     {
         send(frame);
-        return next();
+        return next(waitMs);
     }
     // Everything received during the wait.
     QStringList drain(int waitMs)

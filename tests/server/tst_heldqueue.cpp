@@ -43,6 +43,7 @@ private slots:
     void waitingWorkIsNotLookedAtAgain_data();
     void waitingWorkIsNotLookedAtAgain();
     void runInSlicesKeepsOrderAndMoments();
+    void reworkedEndsKeepWhatReadsThemBehind();
     void stationWithLittleHeldGoesFirst_data();
     void stationWithLittleHeldGoesFirst();
     void drainedQueueKeepsNoTables_data();
@@ -407,6 +408,63 @@ void TestHeldQueue::runInSlicesKeepsOrderAndMoments()
     QCOMPARE(ran, expected);
     QCOMPARE(slices, 8);
     QVERIFY(held.isEmpty());
+}
+
+void TestHeldQueue::reworkedEndsKeepWhatReadsThemBehind()
+{
+    // Station A's login waits behind its supervisor check and keeps nothing; station B's read of
+    // member 15 runs meanwhile. Worked out again, the login ends member 15's session: B's read
+    // waits behind it from then on, and the ends are the caller's to keep (the login's were
+    // handed out before).
+    HeldWork held;
+    held.hold(frame(1, kA, "NAMEPASS"));
+    held.hold(frame(1, kA, "LOGIN"));
+    HeldWork::Piece bonus = frame(2, kB, "GETBONUS");
+    bonus.reads.addUser("Mem", "15");
+    held.hold(bonus);
+    QVERIFY(held.takeEndsToKeep().isEmpty());
+    HeldWork::Touches member;
+    member.addUser("Mem", "15");
+    QVERIFY(!held.changesAny(member));
+    QCOMPARE(held.connectionsMeeting({kA}, {}, {}), (QSet<QPair<int, quint64>>{{1, 1}}));
+    QCOMPARE(held.connectionsMeeting({}, {15}, {}), (QSet<QPair<int, quint64>>{{2, 2}}));
+
+    const SessionEndMade end{kA, "8%Mem%15%46023", kNoon};
+    const qint64 bytes = held.bytesFor(kA);
+    QStringList given;
+    held.reworkFrames(
+        1, 1,
+        [&](const HeldWork::Piece& piece, bool handedOut) -> std::optional<QList<SessionEndMade>> {
+            given << QString::fromLatin1(piece.frame) + (handedOut ? " handed out" : "");
+            if (piece.frame != "LOGIN")
+                return std::nullopt;
+            return QList<SessionEndMade>{end};
+        });
+    QCOMPARE(given, (QStringList{"NAMEPASS handed out", "LOGIN handed out"}));
+    QCOMPARE(held.pieces().at(1).kept, QList<SessionEndMade>{end});
+    QVERIFY(held.takeEndsToKeep().isEmpty());
+    QVERIFY(held.mayEnd(kA, end.sessionKey));
+    QVERIFY(held.changesAny(member));
+    QCOMPARE(held.connectionsMeeting({}, {15}, {}), (QSet<QPair<int, quint64>>{{1, 1}, {2, 2}}));
+    // What it keeps and names counts with what the station holds.
+    QCOMPARE(held.bytesFor(kA), bytes + 3 * HeldWork::kNamedBytes);
+
+    QStringList ran;
+    bool checkOut = true;
+    const auto tick = [&] {
+        held.run([&](const HeldWork::Piece& piece) {
+            ran << QString::fromLatin1(piece.frame);
+            return checkOut && piece.index == 1 ? HeldWork::Ran::Waits : HeldWork::Ran::Done;
+        });
+    };
+    tick();
+    QCOMPARE(ran, QStringList{"NAMEPASS"});
+    checkOut = false;
+    held.answered(1, 1);
+    tick();
+    QCOMPARE(ran, (QStringList{"NAMEPASS", "NAMEPASS", "LOGIN", "GETBONUS"}));
+    QVERIFY(held.isEmpty());
+    QCOMPARE(held.bytesFor(kA), 0);
 }
 
 void TestHeldQueue::stationWithLittleHeldGoesFirst_data()

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "server/HeldWork.h"
 #include "server/ServerErrors.h"
+#include "server/StationFrame.h"
 #include "server/StationServer.h"
 
 #include <QElapsedTimer>
@@ -186,6 +187,18 @@ void TestHeldWork::sameOutcomeUnderLock_data()
     QTest::newRow("64 frames, then a command of the counter")
         << QStringList{"connect"}
         << repeated(64, {"COMSTATE?{ip}?Busy", "COMSTATE?{ip}?Free"}) + QStringList{"counter LOCK"}
+        << QStringList{} << QStringList{} << false;
+    // The answers of the longest frames, each echoing its frame, leave one a tick when the
+    // lock goes, all of them to the station that reads them.
+    const int fields =
+        int(QString("NAMEPASS?" + kIP + "?Cust%" + kCust + "%%" + QString::number(D)).size());
+    const QString longest = "NAMEPASS?{ip}?Cust%" + kCust + "%" +
+                            QString(kMaxFrameLength - fields, QLatin1Char('p')) + "%{d}";
+    QTest::newRow("status, then two of the longest frames")
+        << QStringList{"connect"} << QStringList{"COMSTATE?{ip}?Busy", longest, longest}
+        << QStringList{} << QStringList{} << false;
+    QTest::newRow("status, then three of the longest frames")
+        << QStringList{"connect"} << QStringList{"COMSTATE?{ip}?Busy", longest, longest, longest}
         << QStringList{} << QStringList{} << false;
     // A status the column refuses is answered without waiting for the lock, and does not
     // count toward the held frames.

@@ -29,9 +29,11 @@
 #include <sqlcipher/sqlite3.h>
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -70,6 +72,7 @@ private slots:
     void anotherStationsLogoutRefused();
     void usageResumesAfterRestart();
     void startForgetsAddressesOfEndedSessions();
+    void addressesPastTheBoundNotRewritten();
     void supervisorBackoff();
     void supervisorCheckLetsOthersOn();
     void connectionLimits();
@@ -102,6 +105,8 @@ private slots:
     void resetInsideTheSendLoop();
     void stationThatStopsReadingGoes_data();
     void stationThatStopsReadingGoes();
+    void stationThatReadsStays_data();
+    void stationThatReadsStays();
 
 private:
     Connection& db() { return m_fx->db(); }
@@ -334,9 +339,13 @@ void TestStationServer::loginNeedsNamePass()
     // The supervisor under the settings row's name only, and never with the built-in first
     // password, even while it is the stored one.
     db().execute("UPDATE Options SET SuperPass=?", {HashPassword("Wendrix")});
-    QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Admin%Admin%Wendrix%" + d), "DONE?127.0.0.2?1");
+    // The password's hash is slow on a loaded machine or a checked build: its answer is waited
+    // for as long as it takes.
+    constexpr int kHashWaitMs = 120000;
+    QCOMPARE(a->ask("NAMEPASS?127.0.0.2?Admin%Admin%Wendrix%" + d, kHashWaitMs),
+             "DONE?127.0.0.2?1");
     db().execute("UPDATE Options SET SuperPass=?", {HashPassword(kSupervisorPassword)});
-    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%" + kSupervisorPassword + "%" + d),
+    QCOMPARE(b->ask("NAMEPASS?127.0.0.3?Admin%Admin%" + kSupervisorPassword + "%" + d, kHashWaitMs),
              "NAMEPASS?127.0.0.3?Admin%Admin%" + kSupervisorPassword + "%10:00:00");
     QCOMPARE(b->ask("LOGIN?127.0.0.3?Admin%Admin%" + d), "LOGIN?127.0.0.3?0");
     QCOMPARE(status(kB), "Occupied");
@@ -756,6 +765,52 @@ void TestStationServer::startForgetsAddressesOfEndedSessions()
                  {ToTimeOfDay(QTime(12, 5)), login.section('?', 2).toInt()});
     QVERIFY(m_server->start(m_port));
     QVERIFY(!QFileInfo::exists(SessionOwnersFile()));
+}
+
+void TestStationServer::addressesPastTheBoundNotRewritten()
+{
+    // More sessions without a station number run than are kept with their address: the
+    // newest are kept, and the stations' polls of the older ones change nothing and write
+    // nothing, nor push out a session kept for its station.
+    const QString d = QString::number(D);
+    m_server->stop();
+    const int sessions = kMaxSessionOwners + 2;
+    db().execute("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+                 "INSERT INTO Booking (CustIC, BDate, BDur, BStart, BStartDay) "
+                 "SELECT 'past-' || k, ?, 60, ?, ? FROM n",
+                 {sessions, D, 11 * 3600 + 50 * 60, D});
+    const int first =
+        db().scalar("SELECT MIN(BookNo) FROM Booking WHERE CustIC LIKE 'past-%'").toInt();
+    const auto key = [&](int k) -> QString {
+        return QString::number(first + k - 1) + "%Cust%past-" + QString::number(k) + "%" + d;
+    };
+    QHash<int, QString> owners;
+    for (int k = 3; k <= sessions; ++k)
+        owners.insert(first + k - 1, kNoRow);
+    QVERIFY(SaveSessionOwners(SharedConnection().path(), SharedConnection().salt(), owners));
+    // Marked as written long ago: any write since shows.
+    const QByteArray file = QFile::encodeName(SessionOwnersFile());
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, file.constData(), longAgo, 0) == 0);
+    const auto written = [&] {
+        struct stat st = {};
+        ::stat(file.constData(), &st);
+        return QPair<quint64, qint64>(st.st_ino, st.st_mtim.tv_sec);
+    };
+    const auto before = written();
+    QVERIFY(m_server->start(m_port));
+    auto s = station(kNoRow);
+    auto b = station(kB);
+    QVERIFY(s && b);
+    for (int round = 0; round < 5; ++round)
+        for (const int k : {1, 2})
+            QVERIFY(s->ask("USAGE?" + kNoRow + "?" + key(k)).startsWith("USAGE?"));
+    QCOMPARE(written(), before);
+    // Each kept session is still its own station's only.
+    for (const int k : {3, 4, sessions})
+        QCOMPARE(b->ask("USAGE?" + kB + "?" + key(k)), "LOCK?" + kB + "?");
+    QVERIFY(s->ask("USAGE?" + kNoRow + "?" + key(3)).startsWith("USAGE?"));
+    QCOMPARE(written(), before);
 }
 
 void TestStationServer::usageResumesAfterRestart()
@@ -1397,20 +1452,15 @@ void TestStationServer::statusLength()
 QTEST_GUILESS_MAIN(TestStationServer)
 void TestStationServer::stationThatStopsReadingGoes_data()
 {
-    QTest::addColumn<bool>("reads");
     QTest::addColumn<bool>("locked");
-    for (const bool locked : {false, true}) {
-        const QString under = locked ? ", under another program's lock" : "";
-        QTest::newRow(qPrintable("it reads nothing" + under)) << false << locked;
-        QTest::newRow(qPrintable("it asks faster than it takes" + under)) << true << locked;
-    }
+    QTest::newRow("it reads nothing") << false;
+    QTest::newRow("it reads nothing, under another program's lock") << true;
 }
 
 void TestStationServer::stationThatStopsReadingGoes()
 {
-    // Answers a station leaves untaken are bounded: past a few of them it goes as a drop
-    // does, its session ended once, at that moment.
-    QFETCH(bool, reads);
+    // A station that takes none of its answers for some seconds goes as a drop does, its
+    // session ended once, at that moment.
     QFETCH(bool, locked);
     const QString d = QString::number(D);
     auto a = station(kA);
@@ -1431,19 +1481,23 @@ void TestStationServer::stationThatStopsReadingGoes()
         QVERIFY(lock->held());
     }
     // Past one byte the station's socket takes nothing more from the system.
-    if (!reads)
-        a->socket().setReadBufferSize(1);
-    // Each frame read on its own before the next is sent: one that reads asks for them as
-    // fast as the counter reads them, far faster than it answers.
+    a->socket().setReadBufferSize(1);
+    // The test sends the ticks: while the counter has yet to read a frame, and once it has
+    // stopped reading the station, whose bytes it keeps untaken, each look is a tick.
+    m_server->setTickInterval(3600 * 1000);
     QSignalSpy handled(m_server.get(), &StationServer::frameHandled);
-    for (int k = 0; k < 100 && m_server->activeCount() > 0; ++k) {
+    int sent = 0;
+    while (m_server->activeCount() > 0 && sent < 500) {
         const qsizetype before = handled.size();
         a->send(namePass);
-        QTRY_VERIFY(handled.size() > before || m_server->activeCount() == 0);
-        if (!reads)
-            QTest::qWait(150);
+        ++sent;
+        QTRY_VERIFY_WITH_TIMEOUT(handled.size() > before ||
+                                     (m_server->SendPending(), m_server->activeCount() == 0),
+                                 60000);
     }
-    QCOMPARE(m_server->activeCount(), 0);
+    m_server->setTickInterval(100);
+    // It went once the system held all it would for it, not at the first answers.
+    QVERIFY2(sent > 3, qPrintable(QString::number(sent)));
     QVERIFY(m_server->infoLog().contains("it stopped reading"));
     QCOMPARE(m_server->sessionLog().count(kA + " just kicked out by the server."), 1);
     m_clock.advanceSecs(30 * 60);
@@ -1465,6 +1519,106 @@ void TestStationServer::stationThatStopsReadingGoes()
     QTRY_VERIFY(!QFileInfo::exists(WaitingEndsFile()));
     QTest::qWait(300);
     QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE CustIC=?", {kCust}).toInt(), 2);
+}
+
+void TestStationServer::stationThatReadsStays_data()
+{
+    // Frames of the given length sent between ticks, as the list says (the frames of the first
+    // entry behind the station's own supervisor check, answered after them when `behindCheck`);
+    // the answers that reach the station, which reads everything.
+    QTest::addColumn<QList<int>>("perTick");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("behindCheck");
+    QTest::addColumn<int>("answers");
+    QTest::newRow("two of 26,000 bytes released together by its supervisor check")
+        << QList<int>{2} << 26000 << true << 3;
+    QTest::newRow("three of the longest released together by its supervisor check")
+        << QList<int>{3} << kMaxFrameLength << true << 4;
+    const QList<int> everyTick(40, 1);
+    QTest::newRow("the longest every tick") << everyTick << kMaxFrameLength << false << 40;
+    QList<int> twoNowAndThen;
+    for (int k = 0; k < 10; ++k)
+        twoNowAndThen << 1 << 2 << 0 << 1;
+    QTest::newRow("the longest every tick, two in one tick now and then")
+        << twoNowAndThen << kMaxFrameLength << false << 40;
+    // Faster than one a tick, it keeps no more than a full queue of answers: the oldest go.
+    QTest::newRow("70 of the longest in one tick")
+        << QList<int>{70} << kMaxFrameLength << false << StationServer::kMaxQueuedFrames;
+}
+
+void TestStationServer::stationThatReadsStays()
+{
+    // Held answers released together, and the longest frames sent as fast as a station may,
+    // reach a station that reads everything, one a tick, in order: it is never let go for them.
+    QFETCH(QList<int>, perTick);
+    QFETCH(int, length);
+    QFETCH(bool, behindCheck);
+    QFETCH(int, answers);
+    const QString d = QString::number(D);
+    auto a = station(kA);
+    QVERIFY(a);
+    // Its join is done: nothing of it is held.
+    QTRY_COMPARE(status(kA), "Free");
+    QByteArray received;
+    connect(&a->socket(), &QTcpSocket::readyRead, this, [&] { received += a->socket().readAll(); });
+    const QByteArray head = "NAMEPASS?127.0.0.2?";
+    const auto frame = [&](int k) -> QString {
+        // Each its own password, whose echo tells the answers apart.
+        const QString fields = "Cust%" + kCust + "%%" + d;
+        return QString::fromLatin1(head) + "Cust%" + kCust + "%" +
+               QString(length - int(head.size()) - int(fields.size()),
+                       QLatin1Char(char('a' + k % 26))) +
+               "%" + d;
+    };
+    QCOMPARE(frame(0).size(), length);
+    if (behindCheck)
+        QVERIFY(holdSupervisorCheck(*a));
+    m_server->setTickInterval(3600 * 1000); // the test sends the ticks itself
+    QSignalSpy handled(m_server.get(), &StationServer::frameHandled);
+    const auto heard = [&] { return int(received.count(head)); };
+    int frames = 0;
+    int left = 0;
+    for (const int count : perTick) {
+        for (int k = 0; k < count; ++k) {
+            const qsizetype before = handled.size();
+            a->send(frame(frames++));
+            QTRY_VERIFY_WITH_TIMEOUT(handled.size() > before || m_server->activeCount() == 0,
+                                     30000);
+            QCOMPARE(m_server->activeCount(), 1);
+        }
+        // The station takes what the tick sends before the next.
+        const int queued = m_server->queuedFrames(1);
+        m_server->SendPending();
+        left += queued - m_server->queuedFrames(1);
+        QTRY_COMPARE_WITH_TIMEOUT(heard(), left, 30000);
+    }
+    if (behindCheck)
+        m_checkRelease.release();
+    // Then ticks until all has come.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_server->SendPending(), heard() == answers || m_server->activeCount() == 0), 60000);
+    QTest::qWait(200);
+    m_server->SendPending();
+    QTest::qWait(200);
+    QCOMPARE(heard(), answers);
+    QCOMPARE(m_server->activeCount(), 1);
+    QVERIFY(a->socket().state() == QAbstractSocket::ConnectedState);
+    QVERIFY(!m_server->infoLog().contains("stopped reading"));
+    // In order, each echoing its frame: the last ones of the frames sent.
+    QList<QByteArray> got = received.split('?');
+    QStringList passwords;
+    for (const QByteArray& part : got)
+        if (part.startsWith("Cust%"))
+            passwords << QString::fromLatin1(part).section('%', 2, 2);
+    const int echoed = answers - (behindCheck ? 1 : 0);
+    QCOMPARE(passwords.size(), echoed);
+    for (int k = 0; k < echoed; ++k) {
+        const int from = frames - echoed + k;
+        QCOMPARE(passwords[k].size(), frame(from).section('%', 2, 2).size());
+        QCOMPARE(passwords[k].front(), QLatin1Char(char('a' + from % 26)));
+    }
+    if (behindCheck)
+        QVERIFY(received.startsWith("NAMEPASS?127.0.0.2?Admin%Admin%boss%"));
 }
 
 #include "tst_stationserver.moc"

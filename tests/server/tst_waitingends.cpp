@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -139,6 +140,7 @@ private slots:
     void keptEndsFollowTheWork();
     void heldLogoutNotItsOwnEndsNothing();
     void keptEndOfRefusedWorkGoesWithAFailedCommit();
+    void reworkedEndsGoWithAFailedCommit();
     void unreadableFileMovedAside_data();
     void unreadableFileMovedAside();
     void sessionAddressOutlivesAKill_data();
@@ -428,10 +430,12 @@ void TestWaitingEnds::endsOutliveTheirFault()
 // Steps, against the counter as a program of its own: "start" ("start hanging": its
 // supervisor checks never end), "kill", "stop" (its end as at SIGTERM), "pause" (its ticks come
 // only when asked), "tick", "advance S" (seconds), "lock" and "release" (another program's write
-// lock), "kept" (until an end is kept on the disk); "K connect [ADDRESS]", "K ask FRAME" (with the
-// file free), "K send FRAME" (read, not answered) and "K close" for the script's Kth station
-// connection. "{ip}" stands for the connection's address, "{d}" for the day, "{cust}" for the
-// customer's card, "{m15}" for the key of member 15's session.
+// lock), "kept" (until an end is kept on the disk), "unkept" (until none is), "runs Mem N" (until
+// member N's session is in the file), "changed Mem N" (until member N's password is "changed" in
+// the file); "K connect [ADDRESS]", "K ask FRAME" (with the file free), "K send FRAME" (read,
+// not answered) and "K close" for the script's Kth station connection. "{ip}" stands for the
+// connection's address, "{d}" for the day, "{cust}" for the customer's card, "{m15}" for the key of
+// member 15's session.
 void TestWaitingEnds::keptEndsFollowTheWork_data()
 {
     QTest::addColumn<QStringList>("script");
@@ -456,26 +460,32 @@ void TestWaitingEnds::keptEndsFollowTheWork_data()
                            "kill",
                            "release"}
         << QStringList{"Mem 15 12:30"};
-    // A station that came back without a row of its own takes its running session over with
-    // its USAGE, held for the lock, and goes: its end ends that session.
-    QTest::newRow("after a restart, a station without a row resumes with a held usage and goes, "
-                  "then a kill")
-        << QStringList{"start",
-                       "1 connect 127.0.0.5",
-                       "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
-                       "1 ask LOGIN?{ip}?Mem%15%{d}",
-                       "advance 600",
-                       "kill",
-                       "1 close",
-                       "start",
-                       "lock",
-                       "2 connect 127.0.0.5",
-                       "2 send USAGE?{ip}?{m15}",
-                       "advance 60",
-                       "2 close",
-                       "kept",
-                       "kill",
-                       "release"}
+    // A station without a row of its own, its member's session running, after a restart.
+    const QStringList noRowRestarted{"start",
+                                     "1 connect 127.0.0.5",
+                                     "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                                     "1 ask LOGIN?{ip}?Mem%15%{d}",
+                                     "advance 600",
+                                     "kill",
+                                     "1 close",
+                                     "start"};
+    // It comes back and goes under a lock, after a held USAGE that takes its running session
+    // over, a held DATETIME, or nothing: its connection took the session over as it joined (or
+    // with the USAGE), and its end ends it.
+    for (const auto& [what, sent] : std::initializer_list<std::pair<const char*, QStringList>>{
+             {"resumes with a held usage", {"2 send USAGE?{ip}?{m15}"}},
+             {"asks the time", {"2 send DATETIME?{ip}?"}},
+             {"comes back", {}}})
+        QTest::addRow("after a restart, a station without a row %s and goes, under a lock, then a "
+                      "kill",
+                      what)
+            << noRowRestarted + QStringList{"lock", "2 connect 127.0.0.5"} + sent +
+                   QStringList{"advance 60", "2 close", "kept", "kill", "release"}
+            << QStringList{"Mem 15 12:11"};
+    // Or with the file free, and a stop.
+    QTest::newRow("after a restart, a station without a row asks the time and goes, then a stop")
+        << noRowRestarted + QStringList{"2 connect 127.0.0.5", "2 ask DATETIME?{ip}?", "advance 60",
+                                        "2 close", "stop"}
         << QStringList{"Mem 15 12:11"};
     // A login held behind another connection's supervisor check runs after its connection went:
     // that connection's end, still waiting behind the check, ends the session the login started.
@@ -502,6 +512,52 @@ void TestWaitingEnds::keptEndsFollowTheWork_data()
                QStringList{"2 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
                            "2 send LOGIN?{ip}?Admin%Admin%{d}", "tick", "kill"}
         << QStringList{"Cust -"};
+    // Held work waits behind another connection's supervisor check that never ends, so the
+    // counter is killed with it still held, after what ran before it is committed.
+    const QStringList gate{"3 send NAMEPASS?{ip}?Admin%Admin%boss%{d}",
+                           "3 send COMSTATE?{ip}?Busy"};
+    // Member 15's login, held, runs before the check; member 16's login on the same connection,
+    // held behind the check, ends member 15's session when it runs: kept on the disk once member
+    // 15's session is in the file.
+    const QStringList loginBehindLogin =
+        QStringList{"start hanging",
+                    "1 connect",
+                    "3 connect",
+                    "1 ask NAMEPASS?{ip}?Mem%15%secret%{d}",
+                    "advance 600",
+                    "lock",
+                    "1 send LOGIN?{ip}?Mem%15%{d}"} +
+        gate +
+        QStringList{"advance 600", "1 send NAMEPASS?{ip}?Mem%16%other%{d}",
+                    "1 send LOGIN?{ip}?Mem%16%{d}", "release", "runs Mem 15"};
+    QTest::newRow("a login held behind the connection's earlier login, which commits, then a kill")
+        << loginBehindLogin + QStringList{"kill"} << QStringList{"Mem 15 12:20"};
+    QTest::newRow("a login held behind the connection's earlier login, which commits, then a stop")
+        << loginBehindLogin + QStringList{"stop"} << QStringList{"Mem 15 12:20"};
+    // Member 16's password is changed by held work of its own session's connection: the NAMEPASS
+    // held on another connection, which passed as it was held, fails once that work is
+    // committed, and the login behind it ends nothing.
+    QTest::newRow("a login held behind a namepass that a held password change makes fail, then "
+                  "a kill")
+        << QStringList{"start hanging",
+                       "1 connect",
+                       "2 connect",
+                       "3 connect",
+                       "1 ask NAMEPASS?{ip}?Mem%16%other%{d}",
+                       "1 ask LOGIN?{ip}?Mem%16%{d}",
+                       "2 ask LOGIN?{ip}?Cust%{cust}%{d}",
+                       "advance 2400",
+                       "lock",
+                       "1 send SETPASS?{ip}?16%changed"} +
+               gate +
+               QStringList{"2 send NAMEPASS?{ip}?Mem%16%other%{d}",
+                           "2 send LOGIN?{ip}?Mem%16%{d}",
+                           "kept",
+                           "release",
+                           "changed Mem 16",
+                           "unkept",
+                           "kill"}
+        << QStringList{"Cust -", "Mem 16 -"};
     QTest::newRow("a supervisor's login behind a check that passes, then a kill")
         << QStringList{"start"} + supervisor +
                QStringList{"lock",
@@ -574,6 +630,19 @@ void TestWaitingEnds::keptEndsFollowTheWork()
             lock->release();
         } else if (verb == "kept") {
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(WaitingEndsFile()), 10000);
+        } else if (verb == "unkept") {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(WaitingEndsFile()), 10000);
+        } else if (verb == "runs") {
+            QTRY_VERIFY_WITH_TIMEOUT(db().scalar("SELECT count(*) FROM Booking WHERE MemNo=? AND "
+                                                 "BStart<>0 AND BDone=0",
+                                                 {step.section(' ', 2).toInt()})
+                                             .toInt() == 1,
+                                     10000);
+        } else if (verb == "changed") {
+            QTRY_VERIFY_WITH_TIMEOUT(db().scalar("SELECT MPass FROM Member WHERE MemNo=?",
+                                                 {step.section(' ', 2).toInt()})
+                                             .toString() == "changed",
+                                     10000);
         } else {
             const size_t k = step.section(' ', 0, 0).toUInt() - 1;
             const QString what = step.section(' ', 1, 1);
@@ -722,6 +791,58 @@ void TestWaitingEnds::keptEndOfRefusedWorkGoesWithAFailedCommit()
     }
 }
 
+void TestWaitingEnds::reworkedEndsGoWithAFailedCommit()
+{
+    // Member 15's login, held for the lock, runs first; member 16's on the same connection waits
+    // behind another connection's supervisor check, and would end member 15's session: that end
+    // is kept on the disk before the commit. The commit fails: member 15's login is refused, and
+    // the end kept for it goes with it.
+    const QString d = QString::number(D);
+    db().execute("INSERT INTO Member (MemNo, MPass, MaxUsage, CurUsage, MEDate) VALUES "
+                 "(15, 'secret', 10, 0, ?), (16, 'other', 10, 0, ?)",
+                 {D + 30, D + 30});
+    db().execute("UPDATE Options SET SuperPass=?", {HashPassword("boss")});
+    static std::atomic<bool> checked{false};
+    checked = false;
+    startServer();
+    m_server->setSupervisorVerifier([](const SupervisorLogin&, const QString&) {
+        for (int k = 0; k < 6000 && !checked; ++k)
+            QThread::msleep(10);
+        return false;
+    });
+    TestStation b(kA), c(kA);
+    QVERIFY(b.connectTo(m_port));
+    QVERIFY(c.connectTo(m_port));
+    QVERIFY(b.ask("NAMEPASS?127.0.0.2?Mem%15%secret%" + d).startsWith("NAMEPASS"));
+    m_clock.advanceSecs(10 * 60);
+    auto lock = std::make_unique<OutsideWriteLock>(m_fx->file());
+    QVERIFY(lock->held());
+    const auto hold = [&](TestStation& station, const QString& frame) {
+        const int held = m_server->heldWork();
+        station.send(frame);
+        QTRY_COMPARE(m_server->heldWork(), held + 1);
+    };
+    hold(b, "LOGIN?127.0.0.2?Mem%15%" + d);
+    hold(c, "NAMEPASS?127.0.0.2?Admin%Admin%boss%" + d);
+    hold(c, "COMSTATE?127.0.0.2?Busy");
+    m_clock.advanceSecs(10 * 60);
+    hold(b, "NAMEPASS?127.0.0.2?Mem%16%other%" + d);
+    hold(b, "LOGIN?127.0.0.2?Mem%16%" + d);
+    refuseCommits(SharedConnection().handle());
+    refuse = true;
+    lock.reset();
+    QTRY_VERIFY(m_server->infoLog().contains("the logins and logouts of that tick were undone"));
+    QCOMPARE(b.next(), "DONE?127.0.0.2?3");
+    refuse = false;
+    QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
+    // The check fails: member 16's login runs, on a connection that runs nothing.
+    checked = true;
+    QTRY_COMPARE(m_server->heldWork(), 0);
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE MemNo=15").toInt(), 0);
+    QCOMPARE(db().scalar("SELECT count(*) FROM Booking WHERE MemNo=16 AND BDone=0").toInt(), 1);
+    QVERIFY(!QFileInfo::exists(WaitingEndsFile()));
+}
+
 void TestWaitingEnds::sessionAddressOutlivesAKill_data()
 {
     QTest::addColumn<QString>("then");
@@ -813,51 +934,141 @@ void TestWaitingEnds::sessionAddressOutlivesAKill()
 
 void TestWaitingEnds::unreadableFileMovedAside_data()
 {
+    // The file of waiting ends, or the one of the stations that started sessions.
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("what");
-    QTest::newRow("a file cut short") << "cut";
-    QTest::newRow("an end that cannot be read") << "entry";
-    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("ends: a file cut short") << "WaitingEnds"
+                                            << "cut";
+    QTest::newRow("ends: an end that cannot be read") << "WaitingEnds"
+                                                      << "entry";
+    QTest::newRow("ends: a folder in its place") << "WaitingEnds"
+                                                 << "folder";
+    QTest::newRow("ends: a link in its place") << "WaitingEnds"
+                                               << "link";
+    QTest::newRow("stations: an empty file") << "SessionOwners"
+                                             << "empty";
+    QTest::newRow("stations: a file cut short") << "SessionOwners"
+                                                << "cut";
+    QTest::newRow("stations: garbage") << "SessionOwners"
+                                       << "garbage";
+    QTest::newRow("stations: no list of files") << "SessionOwners"
+                                                << "nolist";
+    QTest::newRow("stations: a station that cannot be read") << "SessionOwners"
+                                                             << "entry";
+    QTest::newRow("stations: a file that cannot be read") << "SessionOwners"
+                                                          << "unreadable";
+    QTest::newRow("stations: a folder in its place") << "SessionOwners"
+                                                     << "folder";
+    QTest::newRow("stations: a link in its place") << "SessionOwners"
+                                                   << "link";
+    QTest::newRow("stations: more than the program writes") << "SessionOwners"
+                                                            << "large";
 }
 
 void TestWaitingEnds::unreadableFileMovedAside()
 {
+    // A file beside the settings that cannot be taken as it is was never dropped nor written
+    // over: moved aside unchanged, told, and a new file made for what is kept from then on.
+    QFETCH(QString, file);
     QFETCH(QString, what);
+    if (what == "unreadable" && ::geteuid() == 0)
+        QSKIP("every file can be read by the superuser");
     const QString d = QString::number(D);
-    const QString waiting = WaitingEndsFile();
-    const QString folder = QFileInfo(waiting).absolutePath();
-    // Ends of another database file, which this program cannot read.
-    const QByteArray bytes =
-        what == "cut" ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00")")
-                      : QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
-                                   R"("ip":"10.0.0.9","key":"7%Cust%1%46023","at":"yesterday"}]})");
+    const bool ends = file == "WaitingEnds";
+    const QString kept = ends ? WaitingEndsFile() : SessionOwnersFile();
+    const QString folder = QFileInfo(kept).absolutePath();
+    // What another database file keeps, which this program cannot read.
+    QByteArray bytes;
+    if (ends) {
+        bytes = what == "cut"
+                    ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00")")
+                : what == "entry"
+                    ? QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
+                                 R"("ip":"10.0.0.9","key":"7%Cust%1%46023","at":"yesterday"}]})")
+                    : QByteArray(R"({"ends":[{"database":"/elsewhere/KOV.mdb","salt":"00",)"
+                                 R"("ip":"10.0.0.9","key":"7%Cust%1%46023",)"
+                                 R"("at":"2026-01-01T12:00:00.000"}]})");
+    } else if (what == "large") {
+        // Well formed, but far more than the bound of sessions a file keeps.
+        bytes = R"({"files":[{"database":"/elsewhere/KOV.mdb","salt":"00","owners":[)";
+        for (int k = 1; k <= 40000; ++k)
+            bytes += (k > 1 ? "," : "") + QByteArray(R"({"book":)") + QByteArray::number(k) +
+                     R"(,"ip":"10.0.0.9"})";
+        bytes += "]}]}";
+    } else {
+        const QByteArray whole =
+            R"({"files":[{"database":"/elsewhere/KOV.mdb","salt":"00","owners":[)"
+            R"({"book":7,"ip":"10.0.0.9"}]}]})";
+        bytes = what == "empty"     ? QByteArray()
+                : what == "cut"     ? whole.left(whole.size() / 2)
+                : what == "garbage" ? QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                : what == "nolist"  ? QByteArray(R"({"files":{"database":"/elsewhere/KOV.mdb"}})")
+                : what == "entry"   ? QByteArray(R"({"files":[{"database":"/elsewhere/KOV.mdb",)"
+                                                   R"("salt":"00","owners":[{"book":"seven",)"
+                                                   R"("ip":"10.0.0.9"}]}]})")
+                                    : whole;
+    }
+    QTemporaryDir elsewhere;
+    const QString linked = elsewhere.path() + "/kept.json";
     if (what == "folder") {
-        QVERIFY(QDir().mkpath(waiting));
-        QFile inside(waiting + "/kept");
+        QVERIFY(QDir().mkpath(kept));
+        QFile inside(kept + "/kept");
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.write(bytes);
     } else {
-        QFile file(waiting);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        QFile out(what == "link" ? linked : kept);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
     }
+    if (what == "link")
+        QVERIFY(QFile::link(linked, kept));
+    if (what == "unreadable")
+        QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0) == 0);
     const auto aside = [&] {
-        return QDir(folder).entryList({"WaitingEnds-unreadable-*"},
-                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(folder).entryList({file + "-unreadable-*"},
+                                      QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     };
     const auto asideUnchanged = [&] {
-        QFile kept(folder + "/" + aside().value(0) + (what == "folder" ? "/kept" : ""));
-        return kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes;
+        const QString path = folder + "/" + aside().value(0);
+        if (what == "link" && QFile::symLinkTarget(path) != linked)
+            return false;
+        if (what == "unreadable")
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+        QFile moved(path + (what == "folder" ? "/kept" : ""));
+        return moved.open(QIODevice::ReadOnly) && moved.readAll() == bytes;
     };
 
-    // Said at start, on the standard error and in the log; the file is moved aside as it is.
+    // Said at start, on the standard error and in the log; the file is moved aside as it is,
+    // and no more than the bound is read of it.
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("could not be read .* it was moved to .*unreadable"));
+    const QString noRow = QStringLiteral("127.0.0.5");
+    db().execute("INSERT INTO IP (IPAddr) VALUES (?)", {noRow});
     startServer();
     QCOMPARE(aside().size(), 1);
     QVERIFY(asideUnchanged());
     QVERIFY2(m_server->infoLog().contains(aside().value(0)), qPrintable(m_server->infoLog()));
-    QVERIFY(!QFileInfo::exists(waiting));
+    if (what == "large")
+        QVERIFY2(m_server->infoLog().contains(QString::number(bytes.size()) + " bytes"),
+                 qPrintable(m_server->infoLog()));
+    QVERIFY(!QFileInfo::exists(kept) && !QFileInfo(kept).isSymLink());
 
+    if (!ends) {
+        // Who starts a session now is kept in a new file, and forgotten with its end.
+        TestStation s(noRow);
+        QVERIFY(s.connectTo(m_port));
+        const QString login = s.ask("LOGIN?" + noRow + "?Cust%" + kCust + "%" + d);
+        QVERIFY2(login.startsWith("LOGIN?" + noRow + "?"), qPrintable(login));
+        const QString key = login.section('?', 2) + "%Cust%" + kCust + "%" + d;
+        QVERIFY(QFileInfo(kept).isFile());
+        QCOMPARE(modeOf(kept), 0600);
+        m_clock.advanceSecs(10 * 60);
+        QCOMPARE(s.ask("LOGOUT?" + noRow + "?" + key), "DONE?" + noRow + "?4");
+        QVERIFY(!QFileInfo::exists(kept));
+        QCOMPARE(aside().size(), 1);
+        QVERIFY(asideUnchanged());
+        return;
+    }
     // The ends of the file open now are kept in a new file.
     TestStation a(kA);
     QVERIFY(a.connectTo(m_port));
@@ -867,12 +1078,12 @@ void TestWaitingEnds::unreadableFileMovedAside()
     OutsideWriteLock lock(m_fx->file());
     QVERIFY(lock.held());
     a.close();
-    QTRY_VERIFY(QFileInfo(waiting).isFile());
+    QTRY_VERIFY(QFileInfo(kept).isFile());
     m_clock.advanceSecs(60 * 60);
     lock.release();
     QTRY_COMPARE(booking("BDone", bookNo).toInt(), 1);
     QCOMPARE(booking("BDur", bookNo).toInt(), 40);
-    QTRY_VERIFY(!QFileInfo::exists(waiting));
+    QTRY_VERIFY(!QFileInfo::exists(kept));
     // The file moved aside is never written over.
     QCOMPARE(aside().size(), 1);
     QVERIFY(asideUnchanged());

@@ -113,11 +113,18 @@ void frmLogin::Load()
 
 void frmLogin::onOK()
 {
+    if (m_wait.running())
+        return;
     const QString name = txtUserName->text();
     const QString password = txtPassword->text();
     LoginLogic::Result result;
     if (m_logic) {
-        result = m_logic->check(name, password);
+        const std::optional<LoginLogic::Result> checked = m_wait.run<LoginLogic::Result>(
+            {cmdOK, cmdCancel}, [&] { return m_logic->check(name, password); });
+        // The window closed meanwhile, or the program ends.
+        if (!checked)
+            return;
+        result = *checked;
         if (result.lookupFailed)
             AgentSay(m_logic->errorText(), QStringLiteral("Internal Error"),
                      QStringLiteral("Alert"), false, true, true, true);
@@ -168,6 +175,8 @@ void frmLogin::onOK()
 
 void frmLogin::onCancel()
 {
+    if (m_wait.running())
+        return;
     OK = false;
     if (AskYesNo(QStringLiteral("Quit the program now?"), QStringLiteral("Confirm on Exit")) == 6)
         QDialog::reject();
@@ -185,6 +194,8 @@ void frmLogin::keyPressEvent(QKeyEvent* event)
 
 void frmLogin::done(int result)
 {
+    if (m_wait.deferClose(result))
+        return;
     QDialog::done(result);
     unload();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/WindowWait.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -44,5 +46,7 @@ private:
 
     std::unique_ptr<Connection> m_db;
     std::unique_ptr<LoginLogic> m_logic;
+    // The password's check, on a worker while the window waits.
+    WindowWait m_wait{this};
     bool m_unloaded = false;
 };

@@ -123,7 +123,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildToolbar();
     buildPanes();
     // The underlined letters and the close key of the child windows.
-    new ChildWindowKeys(m_mdi);
+    m_childKeys = std::make_unique<ChildWindowKeys>(m_mdi);
     buildStatusBar();
     wireCommands();
     followCommandStates();
@@ -144,6 +144,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 frmMain::~frmMain()
 {
+    // The keys' filter sees every event of the application: it goes while the area is
+    // whole, before the area's end sends its own.
+    m_childKeys.reset();
     if (m_busyCursor)
         QApplication::restoreOverrideCursor();
     SetProgressHandler({});

@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+class ChildWindowKeys;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -152,6 +154,7 @@ private:
     void syncPrintCommands();
 
     QMdiArea* m_mdi = nullptr;
+    std::unique_ptr<ChildWindowKeys> m_childKeys;
     QToolBar* m_toolbar = nullptr;
     QStatusBar* m_status = nullptr;
     QWidget* m_pictures[6] = {};

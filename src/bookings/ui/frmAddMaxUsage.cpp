@@ -176,6 +176,8 @@ void frmAddMaxUsage::Dock()
         FitChildWindows();
     if (QWidget* main = MainWindow().window)
         main->activateWindow();
+    // The "+" asked for a number: the box has the keyboard, its text selected to be typed over.
+    Text1->setFocus(Qt::OtherFocusReason);
 }
 
 bool frmAddMaxUsage::eventFilter(QObject* watched, QEvent* event)

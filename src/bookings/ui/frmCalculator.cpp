@@ -126,3 +126,13 @@ bool frmCalculator::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void frmCalculator::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window, as its close box does: nothing is converted.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -116,7 +116,7 @@ void frmIdleLog::Load()
 
 void frmIdleLog::cmdOK_Click()
 {
-    if (m_accepted)
+    if (m_accepted || m_wait.running())
         return;
     // A database that could not be opened when the lock fell is tried again at each press.
     if (!m_db) {
@@ -129,8 +129,14 @@ void frmIdleLog::cmdOK_Click()
     if (!m_logic)
         m_logic = std::make_unique<IdleRelogin>(m_db.get());
     m_logic->setConnection(m_db.get());
-    const IdleRelogin::Result r =
-        m_logic->attempt(txtUserName->text(), txtPassword->text(), CurrentOpCode);
+    const std::optional<IdleRelogin::Result> attempted =
+        m_wait.run<IdleRelogin::Result>({cmdOK}, [this] {
+            return m_logic->attempt(txtUserName->text(), txtPassword->text(), CurrentOpCode);
+        });
+    // The program ends meanwhile.
+    if (!attempted)
+        return;
+    const IdleRelogin::Result& r = *attempted;
     if (r.lookupFailed)
         AgentSay(m_logic->errorText(), QStringLiteral("Internal Error"), QStringLiteral("Alert"),
                  false, true, true, true);

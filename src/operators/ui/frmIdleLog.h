@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/WindowWait.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <memory>
@@ -53,6 +55,8 @@ private:
 
     std::unique_ptr<Connection> m_db;
     std::unique_ptr<IdleRelogin> m_logic;
+    // The password's check, on a worker while the window waits.
+    WindowWait m_wait;
     bool m_accepted = false;
     bool m_unloaded = false;
     bool m_drag = false;

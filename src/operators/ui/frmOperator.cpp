@@ -9,6 +9,7 @@
 #include "operators/OperatorRules.h"
 #include "operators/TableRights.h"
 #include "platform/Clock.h"
+#include "platform/WorkerWait.h"
 #include "windows/EntryFilter.h"
 #include "windows/Twips.h"
 #include "windows/UserError.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <array>
 
 namespace {
 RecordForm::Definition operatorDefinition()
@@ -340,6 +342,31 @@ void frmOperator::BeforeSave()
         OperatorRules::CheckICNo(Text1[2]->text(), Text1[3]->text(), Text1[4]->text());
     if (!ic.accepted())
         throw UserError(ic.number, ic.text, objectName());
+
+    // A typed password replaces the stored one by its hash, made on a worker while the window
+    // waits, before anything is written into the row.
+    using Hashes = std::array<QString, 2>;
+    const Hashes typed = {Text1[10]->text(), Text1[11]->text()};
+    Hashes hashes;
+    if (!typed[0].isEmpty() || !typed[1].isEmpty()) {
+        const std::optional<Hashes> made =
+            slowWork().run<Hashes>({picButtons, picStatBox}, [&typed]() -> std::optional<Hashes> {
+                return WorkerWait::run<Hashes>([typed] {
+                    Hashes h;
+                    for (int k : {0, 1})
+                        if (!typed[k].isEmpty())
+                            h[k] = HashPassword(typed[k]);
+                    return h;
+                });
+            });
+        if (!made)
+            throw DbError(QStringLiteral("The program is ending: the operator was not saved."));
+        hashes = *made;
+    }
+    for (int k : {0, 1})
+        if (!typed[k].isEmpty() && hashes[k].isEmpty())
+            throw DbError(QStringLiteral("The password could not be hashed."));
+
     const QString icNo = JoinICNo(Text1[2]->text(), Text1[3]->text(), Text1[4]->text());
     if (rs.value(QStringLiteral("OICNum")).isNull() ||
         rs.value(QStringLiteral("OICNum")).toString() != icNo)
@@ -352,16 +379,10 @@ void frmOperator::BeforeSave()
     if (Text1[6]->text() != m_shownArea || Text1[7]->text() != m_shownNumber)
         rs.setValue(QStringLiteral("OPhone"), JoinPhoneNo(Text1[6]->text(), Text1[7]->text()));
 
-    // A typed password replaces the stored one by its hash.
-    for (int i : {10, 11}) {
-        const QString typed = Text1[i]->text();
-        if (typed.isEmpty())
-            continue;
-        const QString hash = HashPassword(typed);
-        if (hash.isEmpty())
-            throw DbError(QStringLiteral("The password could not be hashed."));
-        rs.setValue(i == 10 ? QStringLiteral("LoginPass") : QStringLiteral("IdlePass"), hash);
-    }
+    for (int k : {0, 1})
+        if (!typed[k].isEmpty())
+            rs.setValue(k == 0 ? QStringLiteral("LoginPass") : QStringLiteral("IdlePass"),
+                        hashes[k]);
 }
 
 QVariant frmOperator::GetOID() const

@@ -130,7 +130,7 @@ void frmSetPass::Load()
 
 void frmSetPass::OKButton_Click()
 {
-    if (SetPassType != 1 && SetPassType != 2)
+    if ((SetPassType != 1 && SetPassType != 2) || m_wait.running())
         return;
     auto report = [](const QString& text) {
         AgentSay(text, QStringLiteral("Password Error"), QStringLiteral("Alert"), false, true,
@@ -145,9 +145,16 @@ void frmSetPass::OKButton_Click()
         return;
     }
     try {
-        const PasswordChange::Result r = m_change->change(
-            SetPassType == 1 ? PasswordChange::Kind::Login : PasswordChange::Kind::Idle,
-            Text1->text(), Text2->text(), Text3->text());
+        const PasswordChange::Kind kind =
+            SetPassType == 1 ? PasswordChange::Kind::Login : PasswordChange::Kind::Idle;
+        const std::optional<PasswordChange::Result> changed =
+            m_wait.run<PasswordChange::Result>({OKButton, CancelButton}, [&] {
+                return m_change->change(kind, Text1->text(), Text2->text(), Text3->text());
+            });
+        // The window closed meanwhile, or the program ends.
+        if (!changed)
+            return;
+        const PasswordChange::Result& r = *changed;
         if (!r.saved()) {
             report(r.text);
             return;
@@ -192,6 +199,8 @@ void frmSetPass::ReplaceBuiltIn(const QString& builtIn)
 
 void frmSetPass::done(int result)
 {
+    if (m_wait.deferClose(result))
+        return;
     QDialog::done(result);
     unload();
 }

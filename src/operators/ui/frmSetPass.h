@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/WindowWait.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -59,6 +61,8 @@ private:
 
     std::unique_ptr<Connection> m_db;
     std::unique_ptr<PasswordChange> m_change;
+    // The old password's check and the new one's hash, on a worker while the window waits.
+    WindowWait m_wait{this};
     bool m_loaded = false;
     bool m_unloaded = false;
     QString m_builtIn;

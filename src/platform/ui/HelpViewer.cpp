@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -103,4 +104,14 @@ void HelpViewer::openLink(const QUrl& url)
         return;
     }
     Launcher::instance().openUrl(target);
+}
+
+void HelpViewer::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the help, as it closes the desktop's help windows.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

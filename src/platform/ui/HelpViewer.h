@@ -23,6 +23,9 @@ public:
     QTextBrowser* browser() const { return m_browser; }
     QUrl source() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void openLink(const QUrl& url);
 

@@ -103,9 +103,20 @@ ReportPreview::ReportPreview(const ReportLayout& layout, std::shared_ptr<const R
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { showPage(v - 1); });
     connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { applyZoom(); });
 
-    resize(760, 600);
     applyZoom();
+    resize(sizeHint());
     updatePager();
+}
+
+QSize ReportPreview::sizeHint() const
+{
+    // A page is taller than most screens: the window scrolls it down, never across.
+    const int frame = 2 * m_scroll->frameWidth();
+    int across =
+        m_view->sizeHint().width() + frame + m_scroll->verticalScrollBar()->sizeHint().width();
+    if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, m_scroll))
+        across += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, m_scroll);
+    return {std::max(across, layout()->sizeHint().width()), kOpenHeight};
 }
 
 ReportPreview::~ReportPreview()

@@ -31,6 +31,9 @@ public:
     // bound to new rows.
     void setData(std::shared_ptr<const ReportData> data);
 
+    // Wide enough for the page at the zoom it opens at, beside the scroll bar of its height.
+    QSize sizeHint() const override;
+
     int pageCount() const { return m_renderer.pageCount(); }
     int currentPage() const; // from 0
     void showPage(int page);
@@ -59,6 +62,8 @@ private:
     void paginateA4();
     void applyZoom();
     void updatePager();
+
+    static constexpr int kOpenHeight = 600;
 
     Renewal m_renew;
     qint64 m_logLimit = kHeldLogLimitBytes;
