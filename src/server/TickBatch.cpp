@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/KeptFile.h"
+#include "data/Statement.h"
 #include "data/WaitingEnds.h"
 #include "platform/HelpAgent.h"
 #include "server/StationNotifier.h"
@@ -12,6 +13,17 @@
 #include <QThread>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
+
+namespace {
+// Each piece of a tick's work is in a savepoint: a long run makes thousands, each on a statement
+// prepared once.
+void savepointStep(const QString& sql)
+{
+    Statement& step = SharedConnection().cached(sql);
+    step.step();
+    step.reset();
+}
+} // namespace
 
 TickBatch::TickBatch(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
 {
@@ -47,7 +59,7 @@ bool TickBatch::run(const std::function<void()>& work)
     const qsizetype endsBefore = m_ends.size();
     if (outer && m_open) {
         try {
-            SharedConnection().exec(QStringLiteral("SAVEPOINT kov_frame"));
+            savepointStep(QStringLiteral("SAVEPOINT kov_frame"));
             savepoint = true;
         } catch (const DbError&) {
         }
@@ -59,7 +71,7 @@ bool TickBatch::run(const std::function<void()>& work)
         ok = false;
         if (savepoint) {
             try {
-                SharedConnection().exec(QStringLiteral("ROLLBACK TO kov_frame"));
+                savepointStep(QStringLiteral("ROLLBACK TO kov_frame"));
             } catch (const DbError&) {
             }
             // The session ends the frame wrote are undone with it, but their stations
@@ -75,7 +87,7 @@ bool TickBatch::run(const std::function<void()>& work)
     }
     if (savepoint) {
         try {
-            SharedConnection().exec(QStringLiteral("RELEASE kov_frame"));
+            savepointStep(QStringLiteral("RELEASE kov_frame"));
         } catch (const DbError&) {
         }
     }
