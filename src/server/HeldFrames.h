@@ -28,8 +28,10 @@ class TickBatch;
 // the lock changes when answers leave, never what they say, who runs a session, or their order.
 // Every held piece that ends or may end a session is kept on the disk while it waits, so that
 // the counter's end loses none; what held work that ran changes of it is worked out again as
-// that work is committed. A long run goes in slices that let reads in between them; each
-// held frame runs as its connection, and its answers take the place kept for them.
+// that work is committed. A long run goes in slices, with the loop's turn and the reads that came
+// meanwhile between them, and the answers of each leave at its commit; a station with little
+// held goes ahead of the others' backlog. Each held frame runs as its connection, and its
+// answers take the place kept for them.
 class HeldFrames : public QObject
 {
 public:
