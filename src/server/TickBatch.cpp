@@ -4,7 +4,6 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/KeptFile.h"
-#include "data/Statement.h"
 #include "data/WaitingEnds.h"
 #include "platform/HelpAgent.h"
 #include "server/StationNotifier.h"
@@ -13,17 +12,6 @@
 #include <QThread>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
-
-namespace {
-// Each piece of a tick's work is in a savepoint: a long run makes thousands, each on a statement
-// prepared once.
-void savepointStep(const QString& sql)
-{
-    Statement& step = SharedConnection().cached(sql);
-    step.step();
-    step.reset();
-}
-} // namespace
 
 TickBatch::TickBatch(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
 {
@@ -59,7 +47,8 @@ bool TickBatch::run(const std::function<void()>& work)
     const qsizetype endsBefore = m_ends.size();
     if (outer && m_open) {
         try {
-            savepointStep(QStringLiteral("SAVEPOINT kov_frame"));
+            // A long run makes thousands of these: each on a statement prepared once.
+            SharedConnection().execute(QStringLiteral("SAVEPOINT kov_frame"));
             savepoint = true;
         } catch (const DbError&) {
         }
@@ -71,7 +60,7 @@ bool TickBatch::run(const std::function<void()>& work)
         ok = false;
         if (savepoint) {
             try {
-                savepointStep(QStringLiteral("ROLLBACK TO kov_frame"));
+                SharedConnection().execute(QStringLiteral("ROLLBACK TO kov_frame"));
             } catch (const DbError&) {
             }
             // The session ends the frame wrote are undone with it, but their stations
@@ -87,7 +76,7 @@ bool TickBatch::run(const std::function<void()>& work)
     }
     if (savepoint) {
         try {
-            savepointStep(QStringLiteral("RELEASE kov_frame"));
+            SharedConnection().execute(QStringLiteral("RELEASE kov_frame"));
         } catch (const DbError&) {
         }
     }
